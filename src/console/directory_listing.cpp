@@ -1,0 +1,48 @@
+#include "console/directory_listing.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+namespace orvelant {
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code fec;
+    if (!it->is_regular_file(fec) || fec) continue;
+    std::string name = it->path().filename().string();
+    // A name with a line end cannot stand on one line of the listing.
+    if (name.find_first_of("\r\n") != std::string::npos) continue;
+    if (name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".dat") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  return names;
+}
+
+bool write_listing_file(const std::filesystem::path& dir) {
+  std::vector<std::string> names = list_data_files(dir);
+  std::ofstream out(dir / kListingFile, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  for (const std::string& n : names) out << n << '\n';
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace orvelant

@@ -1,0 +1,419 @@
+#include "console/format_template.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace orvelant {
+namespace {
+
+// Templates are the program's own constants; the limits only keep a
+// malformed template from running away.
+constexpr int kMaxNumber = 10000;
+constexpr long kMaxSteps = 1000000;
+
+enum class Kind { Text, Integer, Fixed, Exponent, DExponent, Scientific, General, Blanks, Slash, Dollar, Group };
+
+struct Node {
+  Kind kind = Kind::Text;
+  int repeat = 1;
+  int w = -1;  // -1: no width given
+  int d = -1;
+  std::vector<Node> children;
+};
+
+bool is_data(Kind k) {
+  return k == Kind::Text || k == Kind::Integer || k == Kind::Fixed || k == Kind::Exponent ||
+         k == Kind::DExponent || k == Kind::Scientific || k == Kind::General;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view tmpl) {
+    for (char c : tmpl) {
+      if (c != ' ') text_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+
+  std::vector<Node> parse() {
+    if (peek() == '(') ++pos_;
+    return parse_list();
+  }
+
+ private:
+  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+
+  int number() {
+    long v = 0;
+    while (std::isdigit(static_cast<unsigned char>(peek()))) {
+      v = std::min<long>(v * 10 + (text_[pos_] - '0'), kMaxNumber);
+      ++pos_;
+    }
+    return static_cast<int>(v);
+  }
+
+  bool has_number() const { return std::isdigit(static_cast<unsigned char>(peek())); }
+
+  void width_and_decimals(Node& n) {
+    if (has_number()) n.w = number();
+    if (peek() == '.') {
+      ++pos_;
+      n.d = number();
+    }
+    if (peek() == 'E' && n.d >= 0) {  // exponent digits, as in E12.5E3: accepted, not used
+      ++pos_;
+      number();
+    }
+  }
+
+  std::vector<Node> parse_list() {
+    std::vector<Node> nodes;
+    while (pos_ < text_.size()) {
+      char c = peek();
+      if (c == ')') {
+        ++pos_;
+        return nodes;
+      }
+      if (c == ',' || c == ':') {
+        ++pos_;
+        continue;
+      }
+      int count = -1;
+      if (has_number()) count = number();
+      c = peek();
+      Node n;
+      if (c == '(') {
+        ++pos_;
+        n.kind = Kind::Group;
+        n.children = parse_list();
+        n.repeat = count < 0 ? 1 : count;
+      } else if (c == '/') {
+        ++pos_;
+        n.kind = Kind::Slash;
+        n.repeat = count < 0 ? 1 : count;
+      } else if (c == '$' || c == '\\') {
+        ++pos_;
+        n.kind = Kind::Dollar;
+      } else if (c == 'X') {
+        ++pos_;
+        n.kind = Kind::Blanks;
+        n.w = count < 0 ? 1 : count;
+      } else if (c == 'T' && pos_ + 1 < text_.size() && text_[pos_ + 1] == 'R') {
+        pos_ += 2;
+        n.kind = Kind::Blanks;
+        n.w = has_number() ? number() : 1;
+      } else if (c == 'E' && pos_ + 1 < text_.size() && text_[pos_ + 1] == 'S') {
+        pos_ += 2;
+        n.kind = Kind::Scientific;
+        n.repeat = count < 0 ? 1 : count;
+        width_and_decimals(n);
+      } else if (c == 'A' || c == 'I' || c == 'F' || c == 'E' || c == 'D' || c == 'G') {
+        ++pos_;
+        n.kind = c == 'A'   ? Kind::Text
+                 : c == 'I' ? Kind::Integer
+                 : c == 'F' ? Kind::Fixed
+                 : c == 'E' ? Kind::Exponent
+                 : c == 'D' ? Kind::DExponent
+                            : Kind::General;
+        n.repeat = count < 0 ? 1 : count;
+        width_and_decimals(n);
+      } else {
+        ++pos_;  // not a descriptor this program writes: ignored
+        continue;
+      }
+      nodes.push_back(std::move(n));
+    }
+    return nodes;
+  }
+
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+std::string right_justify(std::string s, int w) {
+  if (w <= 0) return s;
+  if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+}
+
+std::string stars(int w) { return std::string(static_cast<std::size_t>(std::max(w, 0)), '*'); }
+
+// NaN, Infinity, -Infinity in a field of w characters (w = 0: minimal).
+std::string nonfinite(double v, int w) {
+  std::string s;
+  if (std::isnan(v)) {
+    s = "NaN";
+  } else if (v > 0) {
+    s = (w == 0 || w >= 8) ? "Infinity" : "Inf";
+  } else {
+    s = (w == 0 || w >= 9) ? "-Infinity" : "-Inf";
+  }
+  if (w == 0) return s;
+  if (w < 3 || static_cast<int>(s.size()) > w) return stars(w);
+  return right_justify(s, w);
+}
+
+// Decimal digits of |v| rounded to n significant digits and the decimal
+// exponent of the first digit, as a correctly rounded conversion gives them.
+struct Digits {
+  std::string digits;
+  int exponent = 0;
+};
+
+Digits significant_digits(double v, int n) {
+  n = std::clamp(n, 1, 800);
+  std::vector<char> buf(static_cast<std::size_t>(n) + 32);
+  std::snprintf(buf.data(), buf.size(), "%.*e", n - 1, std::fabs(v));
+  std::string s(buf.data());
+  Digits out;
+  auto e = s.find('e');
+  for (std::size_t i = 0; i < e; ++i) {
+    if (s[i] != '.') out.digits += s[i];
+  }
+  out.exponent = std::atoi(s.c_str() + e + 1);
+  return out;
+}
+
+std::string exponent_part(int e, char letter) {
+  char buf[16];
+  int mag = std::abs(e);
+  if (mag <= 99) {
+    std::snprintf(buf, sizeof buf, "%c%c%02d", letter, e < 0 ? '-' : '+', mag);
+  } else {
+    std::snprintf(buf, sizeof buf, "%c%03d", e < 0 ? '-' : '+', mag);
+  }
+  return buf;
+}
+
+// A number text in w characters; a leading "0." may give up its zero to fit.
+std::string fit_field(std::string sign, std::string body, int w) {
+  if (w == 0) return sign + body;
+  if (static_cast<int>(sign.size() + body.size()) > w && body.size() > 1 && body[0] == '0' && body[1] == '.') {
+    body.erase(0, 1);
+  }
+  if (static_cast<int>(sign.size() + body.size()) > w) return stars(w);
+  return right_justify(sign + body, w);
+}
+
+}  // namespace
+
+std::string format_integer(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (w <= 0) return s;
+  return right_justify(s, w);
+}
+
+std::string format_fixed(double v, int w, int d) {
+  if (!std::isfinite(v)) return nonfinite(v, w);
+  d = std::clamp(d, 0, 400);
+  std::vector<char> buf(static_cast<std::size_t>(d) + 340);
+  std::snprintf(buf.data(), buf.size(), "%.*f", d, std::fabs(v));
+  std::string body(buf.data());
+  if (d == 0) body += '.';
+  return fit_field(std::signbit(v) ? "-" : "", body, w);
+}
+
+std::string format_exponent(double v, int w, int d, char letter) {
+  if (!std::isfinite(v)) return nonfinite(v, w);
+  d = std::max(d, 1);
+  std::string body;
+  if (v == 0) {
+    body = "0." + std::string(static_cast<std::size_t>(d), '0') + exponent_part(0, letter);
+  } else {
+    Digits g = significant_digits(v, d);
+    body = "0." + g.digits + exponent_part(g.exponent + 1, letter);
+  }
+  return fit_field(std::signbit(v) && v != 0 ? "-" : "", body, w);
+}
+
+std::string format_scientific(double v, int w, int d) {
+  if (!std::isfinite(v)) return nonfinite(v, w);
+  d = std::max(d, 0);
+  std::string body;
+  if (v == 0) {
+    body = "0." + std::string(static_cast<std::size_t>(d), '0') + exponent_part(0, 'E');
+  } else {
+    Digits g = significant_digits(v, d + 1);
+    body = g.digits.substr(0, 1) + "." + g.digits.substr(1) + exponent_part(g.exponent, 'E');
+  }
+  return fit_field(std::signbit(v) && v != 0 ? "-" : "", body, w);
+}
+
+std::string format_general(double v, int w, int d) {
+  if (!std::isfinite(v)) return nonfinite(v, w);
+  d = std::max(d, 1);
+  int fixed_width = w > 4 ? w - 4 : 0;
+  if (v == 0) {
+    return format_fixed(0.0, fixed_width, d - 1) + "    ";
+  }
+  Digits g = significant_digits(v, d);
+  if (g.exponent >= -1 && g.exponent <= d - 1) {
+    int k = g.exponent >= 0 ? g.exponent + 1 : 0;
+    return format_fixed(v, fixed_width, d - k) + "    ";
+  }
+  return format_exponent(v, w, d, 'E');
+}
+
+std::string format_free_real(double v) {
+  if (!std::isfinite(v)) return nonfinite(v, 25);
+  std::string sign = std::signbit(v) ? "-" : "";
+  if (v == 0) return right_justify(sign + "0.0000000000000000", 20) + "     ";
+  Digits g = significant_digits(v, 17);
+  if (g.exponent >= -1 && g.exponent <= 16) {
+    std::string body = g.exponent >= 0
+                           ? g.digits.substr(0, static_cast<std::size_t>(g.exponent) + 1) + "." +
+                                 g.digits.substr(static_cast<std::size_t>(g.exponent) + 1)
+                           : "0." + g.digits;
+    return right_justify(sign + body, 20) + "     ";
+  }
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "E%c%03d", g.exponent < 0 ? '-' : '+', std::abs(g.exponent));
+  return right_justify(sign + g.digits.substr(0, 1) + "." + g.digits.substr(1) + exp, 25);
+}
+
+std::string format_free_integer(long long v) { return right_justify(std::to_string(v), 11); }
+
+namespace {
+
+// Walks the parsed template over the items.
+class Writer {
+ public:
+  explicit Writer(std::span<const Item> items) : items_(items) {}
+
+  std::string run(const std::vector<Node>& nodes) {
+    walk(nodes, 0);
+    // Reversion: while items remain, a new record starts at the last
+    // top-level group (or the start of the template when it has none).
+    std::size_t restart = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].kind == Kind::Group) restart = i;
+    }
+    while (!stopped_ && next_ < items_.size() && steps_ < kMaxSteps) {
+      std::size_t before = next_;
+      end_record();
+      dollar_ = false;
+      walk(nodes, restart);
+      if (next_ == before) break;  // no data descriptor to take the items
+    }
+    if (!dollar_) end_record();
+    else out_ += record_;
+    return std::move(out_);
+  }
+
+ private:
+  void end_record() {
+    out_ += record_;
+    out_ += '\n';
+    record_.clear();
+    pending_ = 0;
+  }
+
+  void put(const std::string& field) {
+    record_.append(static_cast<std::size_t>(pending_), ' ');
+    pending_ = 0;
+    record_ += field;
+  }
+
+  void walk(const std::vector<Node>& nodes, std::size_t from) {
+    for (std::size_t i = from; i < nodes.size() && !stopped_; ++i) {
+      const Node& n = nodes[i];
+      for (int r = 0; r < n.repeat && !stopped_; ++r) {
+        if (++steps_ > kMaxSteps) {
+          stopped_ = true;
+          return;
+        }
+        if (n.kind == Kind::Group) {
+          walk(n.children, 0);
+        } else if (n.kind == Kind::Blanks) {
+          pending_ = std::min(pending_ + n.w, kMaxNumber);
+        } else if (n.kind == Kind::Slash) {
+          end_record();
+        } else if (n.kind == Kind::Dollar) {
+          dollar_ = true;
+        } else if (is_data(n.kind)) {
+          if (next_ >= items_.size()) {
+            stopped_ = true;
+            return;
+          }
+          put(field(n, items_[next_++]));
+        }
+      }
+    }
+  }
+
+  static std::string field(const Node& n, const Item& item) {
+    if (n.kind == Kind::Text) {
+      std::string s;
+      if (auto* t = std::get_if<std::string>(&item.value)) s = *t;
+      else if (auto* i = std::get_if<long long>(&item.value)) s = std::to_string(*i);
+      else s = format_free_real(std::get<double>(item.value));
+      if (n.w < 0) return s;
+      if (static_cast<int>(s.size()) >= n.w) return s.substr(0, static_cast<std::size_t>(n.w));
+      return std::string(static_cast<std::size_t>(n.w) - s.size(), ' ') + s;
+    }
+    if (n.kind == Kind::Integer) {
+      int w = std::max(n.w, 0);
+      if (auto* i = std::get_if<long long>(&item.value)) return format_integer(*i, w);
+      return w == 0 ? std::string("*") : stars(w);
+    }
+    double v = 0;
+    if (auto* x = std::get_if<double>(&item.value)) v = *x;
+    else if (auto* i = std::get_if<long long>(&item.value)) v = static_cast<double>(*i);
+    else return n.w > 0 ? stars(n.w) : std::string("*");
+    int w = std::max(n.w, 0);
+    int d = std::max(n.d, 0);
+    switch (n.kind) {
+      case Kind::Fixed: return format_fixed(v, w, d);
+      case Kind::Exponent: return format_exponent(v, w, d, 'E');
+      case Kind::DExponent: return format_exponent(v, w, d, 'D');
+      case Kind::Scientific: return format_scientific(v, w, d);
+      default: return format_general(v, w, d);
+    }
+  }
+
+  std::span<const Item> items_;
+  std::size_t next_ = 0;
+  std::string out_;
+  std::string record_;
+  int pending_ = 0;
+  bool stopped_ = false;
+  bool dollar_ = false;
+  long steps_ = 0;
+};
+
+}  // namespace
+
+std::string format_template(std::string_view tmpl, std::span<const Item> items) {
+  std::vector<Node> nodes = Parser(tmpl).parse();
+  return Writer(items).run(nodes);
+}
+
+std::string format_template(std::string_view tmpl, std::initializer_list<Item> items) {
+  return format_template(tmpl, std::span<const Item>(items.begin(), items.size()));
+}
+
+std::string format_free(std::span<const Item> items) {
+  std::string out;
+  bool previous_text = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& v = items[i].value;
+    bool text = std::holds_alternative<std::string>(v);
+    // A record begins with one blank; no separator between adjacent texts.
+    if (i == 0 || !(text && previous_text)) out += ' ';
+    if (text) out += std::get<std::string>(v);
+    else if (auto* n = std::get_if<long long>(&v)) out += format_free_integer(*n);
+    else out += format_free_real(std::get<double>(v));
+    previous_text = text;
+  }
+  out += '\n';
+  return out;
+}
+
+std::string format_free(std::initializer_list<Item> items) {
+  return format_free(std::span<const Item>(items.begin(), items.size()));
+}
+
+}  // namespace orvelant

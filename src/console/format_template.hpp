@@ -1,0 +1,44 @@
+#pragma once
+// Records laid out by format templates such as "(3X,A,F10.6)", and the
+// free-form records. Every console line of the program goes through here.
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orvelant {
+
+// One item of an output list: a text, an integer or a real.
+struct Item {
+  std::variant<std::string, long long, double> value;
+
+  Item(const char* s) : value(std::string(s)) {}
+  Item(std::string s) : value(std::move(s)) {}
+  Item(std::string_view s) : value(std::string(s)) {}
+  Item(char c) : value(std::string(1, c)) {}
+  Item(int v) : value(static_cast<long long>(v)) {}
+  Item(long long v) : value(v) {}
+  Item(double v) : value(v) {}
+};
+
+// The records the template writes for the items, each ended by a line end,
+// except that a template ending in "$" leaves its last record open.
+std::string format_template(std::string_view tmpl, std::span<const Item> items);
+std::string format_template(std::string_view tmpl, std::initializer_list<Item> items);
+
+// One free-form record with its line end.
+std::string format_free(std::span<const Item> items);
+std::string format_free(std::initializer_list<Item> items);
+
+// Field formatters, exposed for the label code and for tests.
+std::string format_integer(long long v, int w);          // Iw; w = 0 is I0
+std::string format_fixed(double v, int w, int d);        // Fw.d
+std::string format_exponent(double v, int w, int d, char letter);  // Ew.d, Dw.d
+std::string format_scientific(double v, int w, int d);   // ESw.d
+std::string format_general(double v, int w, int d);      // Gw.d
+std::string format_free_real(double v);                  // 17 significant digits
+std::string format_free_integer(long long v);            // I11
+
+}  // namespace orvelant

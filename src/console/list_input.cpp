@@ -1,0 +1,142 @@
+#include "console/list_input.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace orvelant {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::optional<double> parse_real_value(std::string_view t) {
+  std::size_t i = 0;
+  std::string s;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
+  std::size_t mantissa_digits = 0;
+  while (i < t.size() && is_digit(t[i])) { s += t[i++]; ++mantissa_digits; }
+  if (i < t.size() && t[i] == '.') {
+    s += t[i++];
+    while (i < t.size() && is_digit(t[i])) { s += t[i++]; ++mantissa_digits; }
+  }
+  if (mantissa_digits == 0) return std::nullopt;
+  if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+    s += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
+    std::size_t exponent_digits = 0;
+    while (i < t.size() && is_digit(t[i])) { s += t[i++]; ++exponent_digits; }
+    if (exponent_digits == 0) return std::nullopt;
+  }
+  if (i != t.size()) return std::nullopt;
+  // Out of range values read as an infinity or a zero, as the library gives them.
+  return std::strtod(s.c_str(), nullptr);
+}
+
+std::optional<int> parse_integer_value(std::string_view t) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  if (i == t.size()) return std::nullopt;
+  long long v = 0;
+  for (; i < t.size(); ++i) {
+    if (!is_digit(t[i])) return std::nullopt;
+    v = v * 10 + (t[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return std::nullopt;
+  }
+  if (negative) v = -v;
+  if (v > INT_MAX || v < INT_MIN) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+template <class T, class Parse>
+ReadResult ListReader::read_list(std::span<T> targets, Parse parse, const char* what) {
+  const std::size_t n = targets.size();
+  std::size_t k = 0;
+  bool after_comma = true;  // a comma before any value stands for an empty value
+  while (k < n) {
+    if (next_record_ >= records_.size()) return {ReadStatus::EndOfFile, {}, 0};
+    const std::string& rec = records_[next_record_];
+    const int line = static_cast<int>(next_record_) + 1;
+    std::size_t p = 0;
+    bool record_done = false;
+    while (!record_done && k < n) {
+      while (p < rec.size() && is_blank(rec[p])) ++p;
+      if (p >= rec.size()) {
+        record_done = true;  // the end of a record separates values too
+        break;
+      }
+      char c = rec[p];
+      if (c == ',') {
+        if (after_comma) ++k;  // empty value: the target keeps its value
+        after_comma = true;
+        ++p;
+        continue;
+      }
+      if (c == '/') {
+        ++next_record_;
+        return {};
+      }
+      std::size_t start = p;
+      while (p < rec.size() && !ends_value(rec[p])) ++p;
+      std::string_view token(rec.data() + start, p - start);
+      std::size_t repeat = 1;
+      bool empty_values = false;
+      if (auto star = token.find('*'); star != std::string_view::npos) {
+        auto r = parse_integer_value(token.substr(0, star));
+        bool digits_only = star > 0 && is_digit(token[0]);
+        if (!r || *r <= 0 || !digits_only) {
+          return {ReadStatus::Error, std::string("Bad repeat count in item ") + std::to_string(k + 1) + " of list input",
+                  line};
+        }
+        repeat = static_cast<std::size_t>(*r);
+        token = token.substr(star + 1);
+        empty_values = token.empty();
+      }
+      if (!empty_values) {
+        auto v = parse(token);
+        if (!v) {
+          return {ReadStatus::Error,
+                  std::string("Bad ") + what + " number in item " + std::to_string(k + 1) + " of list input", line};
+        }
+        for (std::size_t r = 0; r < repeat && k < n; ++r) targets[k++] = *v;
+      } else {
+        k = std::min(n, k + repeat);
+      }
+      after_comma = false;
+      while (p < rec.size() && is_blank(rec[p])) ++p;
+      if (p < rec.size() && rec[p] == ',') {
+        after_comma = true;
+        ++p;
+      }
+    }
+    // A record ends the read once its last needed value is taken; the rest is skipped.
+    ++next_record_;
+  }
+  return {};
+}
+
+ReadResult ListReader::read_reals(std::span<double> targets) {
+  return read_list(targets, parse_real_value, "real");
+}
+
+ReadResult ListReader::read_integers(std::span<int> targets) {
+  return read_list(targets, parse_integer_value, "integer");
+}
+
+std::optional<int> read_i3(std::string_view line) {
+  std::string field;
+  for (char c : line.substr(0, 3)) {
+    if (c != ' ') field += c;
+  }
+  if (field.empty()) return 0;
+  if (field == "+" || field == "-") return std::nullopt;
+  return parse_integer_value(field);
+}
+
+}  // namespace orvelant

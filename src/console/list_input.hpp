@@ -1,0 +1,45 @@
+#pragma once
+// Reading numbers: free-form lists that run across records, and the "(i3)" field.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvelant {
+
+enum class ReadStatus { Ok, EndOfFile, Error };
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::Ok;
+  std::string message;  // set on Error, e.g. "Bad real number in item 2 of list input"
+  int line = 0;         // 1-based record at which an error was met
+};
+
+// Free-form reads over the records of one text, each read starting on a new
+// record and skipping the rest of the record that held its last value.
+class ListReader {
+ public:
+  explicit ListReader(const std::vector<std::string>& records) : records_(records) {}
+
+  ReadResult read_reals(std::span<double> targets);
+  ReadResult read_integers(std::span<int> targets);
+
+ private:
+  template <class T, class Parse>
+  ReadResult read_list(std::span<T> targets, Parse parse, const char* what);
+
+  const std::vector<std::string>& records_;
+  std::size_t next_record_ = 0;
+};
+
+// One value of a free-form list.
+std::optional<double> parse_real_value(std::string_view text);
+std::optional<int> parse_integer_value(std::string_view text);
+
+// "(i3)": the first three characters of the line as an integer; blanks are
+// ignored, an all-blank field is 0; nullopt for anything else.
+std::optional<int> read_i3(std::string_view line);
+
+}  // namespace orvelant

@@ -1,0 +1,26 @@
+#pragma once
+// The maker's notice lines shown in the banner and on the notice screen.
+
+#include <string_view>
+
+namespace orvelant::notice {
+
+inline constexpr std::string_view kCopyright = "(c) Orvelant authors";
+inline constexpr std::string_view kLicence = "Released under the terms in LICENSE.";
+inline constexpr std::string_view kProduct = "Orvelant 1.0";
+inline constexpr std::string_view kQuestions = "Questions and reports: see README.";
+inline constexpr std::string_view kHelp = "Type ? or ?? at the file prompt for help.";
+inline constexpr std::string_view kLicenceHelp = "Type LICENSE at the file prompt for the notice.";
+inline constexpr std::string_view kVersion = "Version 1.0";
+
+inline constexpr std::string_view kTitle = " Orvelant NONLINEAR REGRESSION MODELING SOFTWARE";
+inline constexpr std::string_view kRule = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~";  // 47
+
+// The disclaimer block that the banner and the notice screen share.
+inline constexpr std::string_view kDisclaimer[] = {
+    " NO CLAIM OR WARRANTY IS MADE WITH",   " RESPECT TO THE FITNESS OF THIS",
+    " SOFTWARE FOR A SPECIFIC APPLICATION,", " AND THE RESPONSIBILITY IS ENTIRELY",
+    " WITH THE USER FOR ITS INSTALLATION",   " AND FUNCTIONALITY.",
+};
+
+}  // namespace orvelant::notice

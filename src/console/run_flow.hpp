@@ -1,0 +1,11 @@
+#pragma once
+// One run of the program, from the platform check to the end prompt.
+
+#include "console/console.hpp"
+
+namespace orvelant {
+
+// Returns the exit status.
+int run(Console& console);
+
+}  // namespace orvelant

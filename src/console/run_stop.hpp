@@ -1,0 +1,17 @@
+#pragma once
+// Ways a run ends other than the end prompt. Thrown where the stop happens
+// and turned into the error-stream line and the exit status by the run.
+
+#include <string>
+
+namespace orvelant {
+
+struct RunStop {
+  int status;
+  std::string message;  // one line for the error stream, without its line end
+};
+
+// Status of a run ended by console input that ended or a value that could not be read.
+inline constexpr int kInputFailureStatus = 2;
+
+}  // namespace orvelant

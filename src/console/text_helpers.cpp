@@ -1,0 +1,70 @@
+#include "console/text_helpers.hpp"
+
+#include <system_error>
+
+namespace orvelant {
+
+std::string pad_to(std::string_view text, std::size_t n) {
+  std::string out(text.substr(0, n));
+  out.resize(n, ' ');
+  return out;
+}
+
+std::size_t s_len_trim(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
+std::string_view trim_right(std::string_view text) { return text.substr(0, s_len_trim(text)); }
+
+std::string s_adjustl(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return pad_to(text.substr(i), text.size());
+}
+
+std::string adjustl_blanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return pad_to(text.substr(i), text.size());
+}
+
+std::size_t ch_index(std::string_view text, char c) {
+  auto pos = trim_right(text).find(c);
+  return pos == std::string_view::npos ? 0 : pos + 1;
+}
+
+std::string removesp(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > 32) out += c;
+  }
+  out.resize(text.size(), ' ');
+  return out;
+}
+
+std::string uppercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool ch_is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+std::filesystem::path resolve_in(const std::filesystem::path& dir, std::string_view name) {
+  std::filesystem::path p{std::string(name)};
+  return p.is_absolute() ? p : dir / p;
+}
+
+bool file_name_exists(const std::filesystem::path& dir, std::string_view name) {
+  auto trimmed = trim_right(name);
+  if (trimmed.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::exists(resolve_in(dir, trimmed), ec) && !ec;
+}
+
+}  // namespace orvelant

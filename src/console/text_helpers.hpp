@@ -1,0 +1,49 @@
+#pragma once
+// Helpers for the blank-padded fixed-length texts the dialogue works with.
+// Trailing blanks never count; only the blank (code 32) is a blank here.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvelant {
+
+// The text cut to n characters or padded with blanks to n.
+std::string pad_to(std::string_view text, std::size_t n);
+
+// Length without trailing blanks.
+std::size_t s_len_trim(std::string_view text);
+
+// The text without its trailing blanks.
+std::string_view trim_right(std::string_view text);
+
+// Moves the text left over its leading blanks and tabs and blanks the freed
+// tail; a text of blanks and tabs only becomes all blanks. Keeps the length.
+std::string s_adjustl(std::string_view text);
+
+// Leading blanks moved to the end (blanks only), same length.
+std::string adjustl_blanks(std::string_view text);
+
+// 1-based position of the first c in the text up to its last non-blank; 0 if absent.
+std::size_t ch_index(std::string_view text, char c);
+
+// Every character of code 32 or below removed, left-justified, padded to the
+// original length.
+std::string removesp(std::string_view text);
+
+// "a" to "z" to upper case, everything else unchanged.
+std::string uppercase(std::string_view text);
+
+// True for a blank and the control characters 9 to 13.
+bool ch_is_space(char c);
+
+// True when an entry of that name (trailing blanks ignored) exists; a name
+// without a directory part is looked up in dir.
+bool file_name_exists(const std::filesystem::path& dir, std::string_view name);
+
+// A name as the user typed it, resolved against dir the way the file
+// system would: relative names below dir, absolute names unchanged.
+std::filesystem::path resolve_in(const std::filesystem::path& dir, std::string_view name);
+
+}  // namespace orvelant

@@ -1,0 +1,36 @@
+#pragma once
+// The data file reader: model number, estimates, bounds and data rows.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "console/run_record.hpp"
+#include "console/screen.hpp"
+
+namespace orvelant {
+
+// Reads the named file of directory dir into the record's buffers and counts
+// and reports problems on the screen. Leaves untouched what a path does not
+// reach. Throws RunStop when the file is missing or holds a value that is not
+// a number.
+void data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
+                 int max_model);
+
+// Lines from the top up to the first one that is empty or begins with a
+// double-quote mark, a number sign or an apostrophe (first 100 characters).
+int count_file_rows(int unit, const std::filesystem::path& dir, std::string_view file_name);
+
+// Words of the estimates line before any "!"; -1 when the file cannot be
+// opened or holds no non-blank line (both reported on the screen).
+int file_column_count(Screen& out, const std::filesystem::path& dir, std::string_view file_name);
+
+// Blank-separated words before the first "!"; tabs, unprintable characters
+// and white space count as blanks.
+int s_col_count(std::string_view text);
+
+// First free file unit from the given number; files here are never left
+// open, so it is always the first.
+int get_unit(int first);
+
+}  // namespace orvelant

@@ -1,0 +1,96 @@
+#include "data/dsort3.hpp"
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "console/run_stop.hpp"
+
+namespace orvelant {
+
+void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, std::span<double> x3, int n,
+            int kflag) {
+  if (n < 1) throw RunStop{1, "ERROR STOP dsort3: n must be positive."};
+  const int carried = std::abs(kflag);
+  if (carried < 1 || carried > 4) throw RunStop{1, "ERROR STOP dsort3: kflag must be +/-1, +/-2, +/-3, or +/-4."};
+
+  // 1-based views, so the loop reads like the method it follows.
+  auto key = [&](int i) -> double& { return x1[static_cast<std::size_t>(i - 1)]; };
+  auto exchange = [&](int a, int b) {
+    auto ia = static_cast<std::size_t>(a - 1);
+    auto ib = static_cast<std::size_t>(b - 1);
+    std::swap(x1[ia], x1[ib]);
+    if (carried >= 2) std::swap(y1[ia], y1[ib]);
+    if (carried >= 3) std::swap(x2[ia], x2[ib]);
+    if (carried >= 4) std::swap(x3[ia], x3[ib]);
+  };
+
+  if (kflag < 0) {
+    for (int i = 1; i <= n; ++i) key(i) = -key(i);
+  }
+
+  std::vector<std::pair<int, int>> stack;
+  double r = 0.375;
+  int i = 1;
+  int j = n;
+  for (;;) {
+    while (i < j) {
+      if (r <= 0.5898437) {
+        r += 0.0390625;
+      } else {
+        r -= 0.21875;
+      }
+      const int p = i + static_cast<int>(static_cast<double>(j - i) * r);
+      double t = key(p);
+      if (key(i) > t) {
+        exchange(i, p);
+        t = key(p);
+      }
+      if (key(j) > t) {
+        exchange(j, p);
+        t = key(p);
+        if (key(i) > t) {
+          exchange(i, p);
+          t = key(p);
+        }
+      }
+      int l = j;
+      int k = i;
+      for (;;) {
+        while (l >= i && key(l) > t) --l;
+        while (k <= j && key(k) < t) ++k;
+        if (k > l) break;
+        exchange(k, l);
+        --l;
+        ++k;
+        if (l < i || k > j) break;
+      }
+      if (l - i > j - k) {
+        stack.emplace_back(i, l);
+        i = k;
+      } else {
+        stack.emplace_back(k, j);
+        j = l;
+      }
+    }
+    // Take the next pending segment with more than one row.
+    bool found = false;
+    while (!stack.empty()) {
+      auto [a, b] = stack.back();
+      stack.pop_back();
+      if (a < b) {
+        i = a;
+        j = b;
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+  }
+
+  if (kflag < 0) {
+    for (int q = 1; q <= n; ++q) key(q) = -key(q);
+  }
+}
+
+}  // namespace orvelant

@@ -1,0 +1,112 @@
+#pragma once
+// The expression engine: an equation text with one-character variables is
+// cleaned, tokenized, put into postfix order and evaluated with a number stack.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.hpp"
+
+namespace orvelant {
+
+enum TokenType : int {
+  kNoToken = 0,
+  kNumber = 1,
+  kVariable = 2,
+  kOperator = 3,
+  kFunction = 4,
+  kLeftParen = 5,
+  kRightParen = 6,
+  kUnary = 7,
+};
+
+inline constexpr int kStackCapacity = 128;
+inline constexpr std::size_t kTokenLength = 48;
+inline constexpr std::size_t kEquationLength = 1024;
+inline constexpr std::size_t kFuncnameLength = 12;
+inline constexpr std::size_t kMessageLength = 256;
+
+struct Token {
+  std::string str;  // the token's characters (blank padding to 48 is implied)
+  int type = kNoToken;
+};
+
+Token equals_token(const Token& t);
+
+struct Tokenstack {
+  std::vector<Token> stack;  // capacity fixed at construction; empty when absent
+  int top = 0;
+  bool constructed = false;
+};
+
+struct Numberstack {
+  std::vector<double> stack;
+  int top = 0;
+  bool constructed = false;
+};
+
+void construct_tokenstack(Tokenstack& s, int capacity);
+void destruct_tokenstack(Tokenstack& s);
+bool isempty_tokenstack(const Tokenstack& s);
+// False (and nothing pushed) when the stack is full.
+bool push_tokenstack(Tokenstack& s, const Token& t);
+void pop_tokenstack(Tokenstack& s, Token& t, Screen& out);
+void peek_tokenstack(const Tokenstack& s, Token& t, Screen& out);
+Token toptoken(const Tokenstack& s);
+
+void construct_numberstack(Numberstack& s, int capacity);
+void destruct_numberstack(Numberstack& s);
+bool isempty_numberstack(const Numberstack& s);
+bool push_numberstack(Numberstack& s, double v);
+void pop_numberstack(Numberstack& s, double& v, Screen& out);
+void peek_numberstack(const Numberstack& s, double& v, Screen& out);
+
+// One step of the evaluation program, resolved from a postfix token when
+// the parser is built, so that evaluation touches no text.
+struct EvalOp {
+  enum Kind : unsigned char {
+    kPushValue,     // a number token
+    kPushVariable,  // index into the values
+    kSkip,          // parentheses, unmatched variables, unary "+" and the like
+    kAdd, kSub, kMul, kDiv, kPow, kBinaryZero,
+    kNegate,
+    kFunction,      // letter in `letter`
+    kFunctionZero,  // names of two or more characters
+  };
+  Kind kind = kSkip;
+  char letter = 0;
+  int index = 0;
+  double value = 0;
+};
+
+struct Equationparser {
+  std::string equation;              // up to 1024 characters
+  std::string funcname = "#noname";  // up to 12 characters
+  std::string expression;            // without blanks
+  int nvars = 0;
+  std::vector<char> variables;
+  Tokenstack infix;
+  Tokenstack postfix;
+  std::vector<EvalOp> program;  // postfix order, built with the postfix list
+};
+
+void cleanequation(Equationparser& p, int& status, std::string& message);
+void tokenize(Equationparser& p, int& status, std::string& message);
+void converttopostfix(Equationparser& p, Screen& out);
+void destruct_equationparser(Equationparser& p);
+void print_infixtokens(const Equationparser& p, Screen& out);
+void print_postfixtokens(const Equationparser& p, Screen& out);
+
+// Builds a parser; a failure is written as one record and leaves a parser
+// that evaluates to 0.0.
+Equationparser construct_equationparser(std::string_view equation, std::span<const char> variables, Screen& out);
+
+double evaluate_real64(const Equationparser& p, std::span<const double> values, Screen& out);
+double evaluate_real32(const Equationparser& p, std::span<const double> values, Screen& out);
+
+int priority(char c);
+double f_of_x(std::string_view name, double x);
+
+}  // namespace orvelant

@@ -1,0 +1,24 @@
+#pragma once
+// The damped normal equations solved with Jacobi scaling and pivoted LU.
+
+#include <span>
+#include <vector>
+
+#include "fit/matrix.hpp"
+
+namespace orvelant {
+
+// Solves A x = g on a copy scaled to a unit diagonal; ok = 0 and x = 0 when a
+// diagonal element is not positive or the factorisation finds A singular.
+void solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> x, int n, int& ok);
+
+// x = b, A factored in place, then solved in x when info = 0.
+void solve_system(Matrix& a, std::span<const double> b, int n, std::span<double> x, int& info);
+
+// LU with partial pivoting; info = k when pivot k is within n*eps*max|A|.
+// ipiv is 0-based: row i of the factors is row ipiv[i] of A.
+void lu_factor(Matrix& a, int n, std::vector<int>& ipiv, int& info);
+
+void lu_solve(const Matrix& lu, int n, const std::vector<int>& ipiv, std::span<double> b);
+
+}  // namespace orvelant
