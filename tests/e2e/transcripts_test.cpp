@@ -1,0 +1,58 @@
+// The checked reference runs: typed lines, data files and the exact screen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "support/test_support.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class Transcript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Transcript, ReproducesTheCheckedRun) {
+  const fs::path folder = fs::path(ORVELANT_TRANSCRIPTS_DIR) / GetParam();
+  if (!fs::exists(folder)) GTEST_SKIP() << "reference runs not beside the project: " << folder;
+  TempDir dir;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".dat") dir.write(entry.path().filename().string(), read_file(entry.path()));
+  }
+  RunResult r = run_dialogue(dir.path(), lines_of(read_file(folder / "input.txt")));
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), read_file(folder / "expected-stdout.txt"));
+  EXPECT_EQ(std::to_string(r.status) + "\n", read_file(folder / "expected-exit-status.txt"));
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceRuns, Transcript,
+                         ::testing::Values("startup-empty-folder", "michaelis-menten-treated", "help-example-model4"));
+
+TEST(StartUp, EmptyFolderShowsListingPromptAndEndPrompt) {
+  TempDir dir;
+  RunResult r = run_dialogue(dir.path(), {"", "", ""});
+  EXPECT_EQ(r.out, startup_text() +
+                       "\nList of numbered directory data files *.dat: 0 found\n"
+                       "Note, that the directory file list number is different from data file model numbers.\n"
+                       "\n"
+                       "Select a file number from the list to curve-fit: \n"
+                       "  Enter data file name or ? or ?? for help.\n"
+                       "  Data file name <Enter> or \"X\" to quit: [X] \n"
+                       "Press <enter> to quit: ");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.paused_seconds, 5);
+  EXPECT_TRUE(fs::exists(dir.path() / "DirContents.txt"));
+  EXPECT_EQ(dir.read("DirContents.txt"), "");
+}
+
+}  // namespace
+}  // namespace orvelant::testing
