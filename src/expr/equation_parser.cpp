@@ -336,10 +336,11 @@ void destruct_equationparser(Equationparser& p) {
 }
 
 namespace {
+// The tokens side by side after "f=", as one record.
 void print_tokens(const Tokenstack& s, Screen& out) {
   std::string line = "f=";
   for (int n = 0; n < s.top; ++n) line += s.stack[static_cast<std::size_t>(n)].str;
-  out.free({pad_to(line, kEquationLength).substr(0, s_len_trim(pad_to(line, kEquationLength)))});
+  out.free({trim_right(pad_to(line, kEquationLength))});
 }
 }  // namespace
 

@@ -42,11 +42,10 @@ void mark(Grid& g, int c, int r, char symbol) {
 
 std::string real2str(double v) {
   if (v == 0) return pad_to("0", 25);
-  std::string text(trim_right(format_template("(g12.5)", {v})));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  std::size_t start = text.find_first_not_of(' ');
-  text = start == std::string::npos ? std::string() : text.substr(start);
-  text = std::string(trim_right(text));
+  // Written with (g12.5) into 25 characters, then trimmed on both sides.
+  std::string text = format_general(v, 12, 5);
+  const std::size_t start = text.find_first_not_of(' ');
+  text = start == std::string::npos ? std::string() : std::string(trim_right(text.substr(start)));
   if (!text.empty() && text[0] == '0') text.erase(0, 1);
 
   std::string mantissa = text;
