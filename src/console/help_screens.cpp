@@ -15,18 +15,11 @@ void wait_for_enter(Screen& out) { read_console_char(out.console(), "help screen
 
 void notice_screen(Screen& out) {
   out.free();
-  out.free({notice::kRule});
-  out.free({notice::kTitle});
-  out.free({notice::kCopyright});
+  notice::write_head(out);
   out.free();
   out.free({notice::kLicence});
   out.free();
-  for (auto line : notice::kDisclaimer) out.free({line});
-  out.free({notice::kRule});
-  out.free();
-  out.free({notice::kQuestions});
-  out.free({notice::kHelp});
-  out.free({notice::kLicenceHelp});
+  notice::write_disclaimer(out);
   out.free({notice::kVersion});
   out.free();
   out.console().pause_seconds(5);

@@ -24,3 +24,13 @@ inline constexpr std::string_view kDisclaimer[] = {
 };
 
 }  // namespace orvelant::notice
+
+namespace orvelant {
+class Screen;
+namespace notice {
+// Rule, title and copyright line: the head of the banner and of the notice screen.
+void write_head(Screen& out);
+// The disclaimer, its closing rule, an empty line and the three help lines.
+void write_disclaimer(Screen& out);
+}  // namespace notice
+}  // namespace orvelant

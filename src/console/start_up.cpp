@@ -22,11 +22,24 @@ bool platform_check(Screen& out) {
   return passed;
 }
 
-void write_banner(Screen& out) {
-  out.free();
+void notice::write_head(Screen& out) {
   out.free({notice::kRule});
   out.free({notice::kTitle});
   out.free({notice::kCopyright});
+}
+
+void notice::write_disclaimer(Screen& out) {
+  for (auto line : notice::kDisclaimer) out.free({line});
+  out.free({notice::kRule});
+  out.free();
+  out.free({notice::kQuestions});
+  out.free({notice::kHelp});
+  out.free({notice::kLicenceHelp});
+}
+
+void write_banner(Screen& out) {
+  out.free();
+  notice::write_head(out);
   out.free();
   out.free({"Curve-fits enzyme kinetic models to (X,Y) data by minimising the"});
   out.free({"residual sum-of-squares using Marquardt-Levenberg optimization."});
@@ -34,12 +47,7 @@ void write_banner(Screen& out) {
   out.free({notice::kLicence});
   out.write("(/8X,A)", {notice::kProduct});
   out.free();
-  for (auto line : notice::kDisclaimer) out.free({line});
-  out.free({notice::kRule});
-  out.free();
-  out.free({notice::kQuestions});
-  out.free({notice::kHelp});
-  out.free({notice::kLicenceHelp});
+  notice::write_disclaimer(out);
   out.free();
   out.free({notice::kVersion});
   out.free();
