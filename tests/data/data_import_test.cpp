@@ -1,0 +1,531 @@
+// The data file reader: what it fills, what it says, and how the dialogue
+// around it goes on (listing again, going on, stopping).
+
+#include "data/data_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/run_record.hpp"
+#include "console/run_stop.hpp"
+#include "console/screen.hpp"
+#include "console/text_helpers.hpp"
+#include "support/test_support.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+// The data file of the "?" help screen: model 4, five curves of seven rows,
+// a blank line and appended comments.
+std::string help_example() {
+  const char* x1[7] = {" 50", "100", "200", "250", "333", "500", "700"};
+  const char* x2[5] = {"0", "100", "200", "300", "400"};
+  const char* y[7][5] = {{"0.032", "0.017", "0.010", "0.006", "0.004"}, {"0.055", "0.028", "0.018", "0.012", "0.008"},
+                         {"0.080", "0.045", "0.030", "0.019", "0.012"}, {"0.090", "0.050", "0.036", "0.023", "0.014"},
+                         {"0.102", "0.065", "0.041", "0.027", "0.015"}, {"0.116", "0.072", "0.048", "0.030", "0.022"},
+                         {"0.130", "0.078", "0.052", "0.035", "0.024"}};
+  std::string s = "4                       ! NONCOMPETITIVE MODEL NUMBER\n"
+                  "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES\n"
+                  "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS\n"
+                  "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS\n";
+  for (int c = 0; c < 5; ++c) {
+    for (int r = 0; r < 7; ++r) {
+      char row[80];
+      std::snprintf(row, sizeof row, "%5s   %5s   %5s", x1[r], x2[c], y[r][c]);
+      s += row;
+      if (r == 0) s += "    ! Curve #" + std::to_string(c + 1) + ": X1,X2,Y";
+      if (r == 1 && c == 0) s += "    ! [S],[I],Yobs";
+      s += "\n";
+    }
+  }
+  s += "\nOPTIONAL APPENDED COMMENTS OF TEXT FILE BELOW:\n\nINPUT DATA FILE STRUCTURE\n";
+  return s;
+}
+
+// A model 1 file with the given data rows and tail.
+std::string model1_file(int rows, const std::string& tail = "") {
+  std::string s = "1 ! MICHAELIS-MENTEN\n2.0 3.0\n0.1 0.1\n100 100\n";
+  for (int i = 1; i <= rows; ++i) s += std::to_string(i) + " " + std::to_string(3.0 * i / (i + 2.0)) + "\n";
+  return s + tail;
+}
+
+std::string to_crlf(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+const std::string kModelNumberMessage =
+    " Data file model number error!\n"
+    " Enter a model # from 1 to  6 in line 1 of data file.\n"
+    "\n"
+    " Valid model numbers are:\n"
+    " 1 - ONE SITE MICHAELIS-MENTEN MODEL\n"
+    " 2 - ONE SITE SIGMOIDAL HILL MODEL\n"
+    " 3 - COMPETITIVE INHIBITION MODEL\n"
+    " 4 - NONCOMPETITIVE INHIBITION MODEL\n"
+    " 5 - UNCOMPETITIVE INHIBITION MODEL\n"
+    " 6 - MIXED NONCOMPETITIVE MODEL\n";
+
+const std::string kParameterCountMessage =
+    " Data file number of parameters is not consistent with chosen model!\n"
+    " Moreover, confirm that the number of lower and upper bounds is the same as the number of parameters.\n"
+    " Correct the error(s) in the data file and rerun the file or select another file.\n";
+
+const std::string kNoDataWarning = " \nFILE_COLUMN_COUNT - Warning!\nThe file does not seem to contain any data.\n";
+
+// Calls the reader directly on one file of a scratch folder. Buffers hold a
+// sentinel so that what the reader leaves alone can be told apart.
+class Reader : public ::testing::Test {
+ protected:
+  static constexpr double kUntouched = -7.25;
+
+  Reader() : console_(dir_.path(), {}), out_(console_) {
+    rec_.pinit.assign(kParamBuffer, kUntouched);
+    rec_.pboundlo_in.assign(kParamBuffer, kUntouched);
+    rec_.pboundhi_in.assign(kParamBuffer, kUntouched);
+    for (auto* b : {&rec_.x1buf, &rec_.x2buf, &rec_.x3buf, &rec_.ybuf}) b->assign(kMaxRows, kUntouched);
+  }
+
+  // The screen output of one reader call.
+  std::string read(const std::string& name, const std::string& content) {
+    dir_.write(name, content);
+    return read_existing(name);
+  }
+  std::string read_existing(const std::string& name) {
+    const std::size_t before = console_.out().size();
+    data_import(out_, dir_.path(), pad_to(name, kFileNameLength), rec_, kMaxModelNumber);
+    return console_.out().substr(before);
+  }
+  // The two path lines every call begins with.
+  std::string head(const std::string& name) const {
+    const std::string d = dir_.path().string() + "/";
+    return "\n DATA FILE PATH: " + d + "\n DATA FILE PATH NAME: " + d + name + "\n\n";
+  }
+
+  TempDir dir_;
+  MemoryConsole console_;
+  Screen out_;
+  RunRecord rec_;
+};
+
+TEST_F(Reader, HelpExampleIsModelFourWithThreeParametersAndXXYRows) {
+  EXPECT_EQ(read("data.dat", help_example()), head("data.dat"));
+  EXPECT_TRUE(rec_.readok);
+  EXPECT_EQ(rec_.modelno, 4);
+  EXPECT_EQ(trim_right(rec_.modelname), "NONCOMPETITIVE INHIBITION MODEL");
+  EXPECT_EQ(rec_.modelname.size(), 512u);
+  EXPECT_EQ(rec_.nparam, 3);
+  EXPECT_EQ(rec_.nxvar, 2);
+  EXPECT_EQ(rec_.nconst, 1);
+  EXPECT_EQ(rec_.ndata, 35);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(rec_.pinit[k], 100.0);
+    EXPECT_EQ(rec_.pboundlo_in[k], 0.1);
+    EXPECT_EQ(rec_.pboundhi_in[k], 1000.0);
+  }
+  EXPECT_EQ(rec_.pinit[3], kUntouched);
+  // First row, second row (with its comment), the last row of curve 1 and the last row.
+  struct Row { int i; double x1, x2, y; };
+  for (Row r : {Row{0, 50, 0, 0.032}, Row{1, 100, 0, 0.055}, Row{6, 700, 0, 0.130}, Row{7, 50, 100, 0.017},
+                Row{34, 700, 400, 0.024}}) {
+    EXPECT_EQ(rec_.x1buf[r.i], r.x1) << r.i;
+    EXPECT_EQ(rec_.x2buf[r.i], r.x2) << r.i;
+    EXPECT_EQ(rec_.ybuf[r.i], r.y) << r.i;
+  }
+  // X columns the model lacks are cleared for the first 1000 rows; Y past the rows is not.
+  EXPECT_TRUE(std::all_of(rec_.x3buf.begin(), rec_.x3buf.begin() + 1000, [](double v) { return v == 0.0; }));
+  EXPECT_EQ(rec_.x3buf[1000], kUntouched);
+  EXPECT_EQ(rec_.x1buf[35], 0.0);
+  EXPECT_EQ(rec_.ybuf[35], kUntouched);
+}
+
+TEST_F(Reader, CrlfFileReadsLikeTheLfFile) {
+  read("lf.dat", help_example());
+  RunRecord lf = rec_;
+  EXPECT_EQ(read("crlf.dat", to_crlf(help_example())), head("crlf.dat"));
+  EXPECT_EQ(rec_.modelno, lf.modelno);
+  EXPECT_EQ(rec_.ndata, lf.ndata);
+  EXPECT_EQ(rec_.pinit, lf.pinit);
+  EXPECT_EQ(rec_.pboundhi_in, lf.pboundhi_in);
+  EXPECT_EQ(rec_.x1buf, lf.x1buf);
+  EXPECT_EQ(rec_.x2buf, lf.x2buf);
+  EXPECT_EQ(rec_.ybuf, lf.ybuf);
+}
+
+// Line 2 is counted in words before any "!"; a comma is no separator there.
+TEST_F(Reader, EstimatesLineMustHoldOneWordPerParameter) {
+  struct Case { const char* line2; bool readok; };
+  const Case cases[] = {
+      {"100.0, 100.0, 100.0\t ! three words", true},
+      {"100.0,100.0,100.0 ! one word", false},
+      {"100.0 , 100.0 , 100.0", false},  // five words
+      {"\t100.0\t100.0\t100.0", true},
+      {"100.0 100.0 100.0 100.0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line2);
+    rec_ = RunRecord{};
+    rec_.pinit.assign(kParamBuffer, kUntouched);
+    rec_.pboundlo_in.assign(kParamBuffer, kUntouched);
+    rec_.pboundhi_in.assign(kParamBuffer, kUntouched);
+    for (auto* b : {&rec_.x1buf, &rec_.x2buf, &rec_.x3buf, &rec_.ybuf}) b->assign(kMaxRows, kUntouched);
+    const std::string file = std::string("4\n") + c.line2 + "\n0.1 0.1 0.1\n1e3 1e3 1e3\n50 0 0.03\n100 0 0.05\n";
+    const std::string said = read("cols.dat", file);
+    EXPECT_EQ(rec_.readok, c.readok);
+    EXPECT_EQ(rec_.modelno, 4);
+    EXPECT_EQ(rec_.nparam, 3);
+    EXPECT_EQ(trim_right(rec_.modelname), "NONCOMPETITIVE INHIBITION MODEL");
+    if (c.readok) {
+      EXPECT_EQ(said, head("cols.dat"));
+      EXPECT_EQ(rec_.ndata, 2);
+      EXPECT_EQ(rec_.pinit[2], 100.0);
+    } else {
+      EXPECT_EQ(said, head("cols.dat") + kParameterCountMessage);
+      EXPECT_EQ(rec_.pinit[0], kUntouched);  // nothing read after the message
+      EXPECT_EQ(rec_.ndata, 0);
+    }
+  }
+}
+
+TEST(ColumnCount, WordsBeforeTheFirstBang) {
+  struct Case { const char* text; int words; };
+  const Case cases[] = {
+      {"100.0, 100.0, 100.0", 3}, {"100.0,100.0,100.0", 1}, {"100.0 , 100.0 , 100.0", 5},
+      {"  1\t2\v3\r", 3},         {"1 2 !3 4", 2},           {"! 1 2", 0},
+      {"", 0},                    {"1\x01" "2 \x7f 3", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s_col_count(c.text), c.words) << c.text;
+}
+
+TEST_F(Reader, OnlyTheFirst160CharactersOfTheEstimatesLineAreCounted) {
+  const std::string line2 = "2.0" + std::string(157, ' ') + "3.0";  // second word starts at column 161
+  EXPECT_EQ(read("wide.dat", "1\n" + line2 + "\n0 0\n9 9\n1 1\n"), head("wide.dat") + kParameterCountMessage);
+  EXPECT_FALSE(rec_.readok);
+}
+
+// Where the data section ends, and what happens to text right after the last row.
+TEST_F(Reader, DataSectionEndsAtBlankOrQuoteLine) {
+  struct Case { const char* tail; int ndata; };
+  const Case cases[] = {
+      {"\nfree text, 1 2 3\n", 3},
+      {"   \nfree text\n", 3},
+      {"\" a quoted note\n", 3},
+      {"   # numbered note\n", 3},
+      {"' apostrophe note\n7 7\n", 3},
+      {"", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(read("tail.dat", model1_file(3, c.tail)), head("tail.dat"));
+    EXPECT_EQ(rec_.ndata, c.ndata);
+    EXPECT_EQ(rec_.x1buf[2], 3.0);
+  }
+}
+
+TEST_F(Reader, TextRightAfterTheLastRowIsAReadError) {
+  for (const char* tail : {"free text\n", "! a comment line\n"}) {
+    SCOPED_TRACE(tail);
+    dir_.write("tail.dat", model1_file(3, tail));
+    try {
+      read_existing("tail.dat");
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, 2);
+      EXPECT_NE(stop.message.find("tail.dat"), std::string::npos) << stop.message;
+      EXPECT_NE(stop.message.find("line 8"), std::string::npos) << stop.message;
+      EXPECT_NE(stop.message.find("Bad real number in item 1 of list input"), std::string::npos) << stop.message;
+      EXPECT_EQ(stop.message.find('\n'), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Reader, ValueThatIsNotANumberNamesFileLineAndItem) {
+  struct Case { const char* file; const char* line; const char* problem; };
+  const Case cases[] = {
+      {"1.0\n2 3\n0 0\n9 9\n1 1\n", "line 1", "Bad integer number in item 1 of list input"},
+      {"1\n2 x3\n0 0\n9 9\n1 1\n", "line 2", "Bad real number in item 2 of list input"},
+      {"1\n2 3\n0 0\n9 9\n1 1\n2 two\n", "line 6", "Bad real number in item 2 of list input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    dir_.write("bad.dat", c.file);
+    try {
+      read_existing("bad.dat");
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, 2);
+      EXPECT_NE(stop.message.find("bad.dat"), std::string::npos) << stop.message;
+      EXPECT_NE(stop.message.find(c.line), std::string::npos) << stop.message;
+      EXPECT_NE(stop.message.find(c.problem), std::string::npos) << stop.message;
+    }
+  }
+}
+
+// A short row takes the missing value from the next line and skips the rest
+// of it; the read then meets the end of the file with ndata as counted. A
+// line of tabs counts as a row and is passed over by the read.
+TEST_F(Reader, ShortRowTakesValuesFromTheNextLine) {
+  read("short.dat", "1\n2 3\n0 0\n9 9\n1 10\n2\n20 3 30\n\t\n4 40\n");
+  EXPECT_EQ(rec_.ndata, 5);
+  const double x1[] = {1, 2, 4, 0, 0};
+  const double y[] = {10, 20, 40, kUntouched, kUntouched};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(rec_.x1buf[i], x1[i]) << i;
+    EXPECT_EQ(rec_.ybuf[i], y[i]) << i;
+  }
+}
+
+TEST_F(Reader, BoundsLineWithFewerValuesShiftsTheRestOfTheFile) {
+  read("shift.dat", "1\n2 3\n0\n9 9\n1 10\n2 20\n");
+  EXPECT_EQ(rec_.pboundlo_in[0], 0.0);
+  EXPECT_EQ(rec_.pboundlo_in[1], 9.0);
+  EXPECT_EQ(rec_.pboundhi_in[0], 1.0);
+  EXPECT_EQ(rec_.pboundhi_in[1], 10.0);
+  EXPECT_EQ(rec_.ndata, 2);
+  EXPECT_EQ(rec_.x1buf[0], 2.0);
+  EXPECT_EQ(rec_.ybuf[0], 20.0);
+  EXPECT_EQ(rec_.x1buf[1], 0.0);
+}
+
+TEST_F(Reader, FourLinesGiveNoRows) {
+  EXPECT_EQ(read("four.dat", "1\n2 3\n0 0\n9 9\n"), head("four.dat"));
+  EXPECT_TRUE(rec_.readok);
+  EXPECT_EQ(rec_.ndata, 0);
+  EXPECT_EQ(rec_.pboundhi_in[1], 9.0);
+  EXPECT_EQ(rec_.x1buf[0], 0.0);
+  EXPECT_EQ(rec_.ybuf[0], kUntouched);
+}
+
+TEST_F(Reader, OneLineFileFailsTheParameterCountForEveryModel) {
+  for (int m = 1; m <= 6; ++m) {
+    rec_.readok = true;
+    const std::string said = read("one.dat", std::to_string(m) + "\n");
+    EXPECT_EQ(said, head("one.dat") + kParameterCountMessage) << m;
+    EXPECT_FALSE(rec_.readok);
+    EXPECT_EQ(rec_.modelno, m);
+  }
+}
+
+TEST_F(Reader, EmptyFileWarnsAndLeavesTheModelNumber) {
+  for (const char* content : {"", "\n   \n\n"}) {
+    rec_.modelno = 0;
+    EXPECT_EQ(read("empty.dat", content), head("empty.dat") + kNoDataWarning);
+    EXPECT_TRUE(rec_.readok);
+    EXPECT_EQ(rec_.modelno, 0);
+    EXPECT_EQ(rec_.nparam, 0);
+  }
+}
+
+TEST_F(Reader, ModelNumberOutsideOneToSixListsTheModels) {
+  for (int m : {0, 7, -1}) {
+    const std::string said = read("model.dat", std::to_string(m) + "\n2 3\n0 0\n9 9\n1 1\n");
+    EXPECT_EQ(said, head("model.dat") + kModelNumberMessage) << m;
+    EXPECT_TRUE(rec_.readok);
+    EXPECT_EQ(rec_.modelno, m);
+    EXPECT_EQ(rec_.nparam, 0);
+    EXPECT_EQ(rec_.pinit[0], kUntouched);
+  }
+}
+
+TEST_F(Reader, RowsPastTheBuffersAreNeverStored) {
+  read("big.dat", model1_file(1005));
+  EXPECT_EQ(rec_.ndata, 1005);
+  EXPECT_EQ(rec_.x1buf.size(), 1004u);
+  EXPECT_EQ(rec_.ybuf.size(), 1004u);
+  EXPECT_EQ(rec_.x1buf[1003], 1004.0);
+}
+
+TEST_F(Reader, MissingFileStopsTheProgram) {
+  const std::string long_name = std::string(85, 'd') + ".dat";  // cut to 80 for the full path
+  dir_.write(long_name, model1_file(3));
+  for (const std::string& name : {std::string("absent.dat"), long_name}) {
+    const std::size_t before = console_.out().size();
+    try {
+      data_import(out_, dir_.path(), pad_to(name, kFileNameLength), rec_, kMaxModelNumber);
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, 1);
+      EXPECT_EQ(stop.message, "STOP EXECUTION");
+    }
+    EXPECT_EQ(console_.out().substr(before), head(name.substr(0, 80)) + "\nNo data file was found! STOP\n\n");
+  }
+}
+
+// Whole dialogues: the listing, the choice of file 1 with its default name,
+// the reader's lines, the confirmation and what follows.
+std::string listing(const std::vector<std::string>& names) {
+  std::string s = "\nList of numbered directory data files *.dat: " + std::to_string(names.size()) +
+                  " found\nNote, that the directory file list number is different from data file model numbers.\n";
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    char num[8];
+    std::snprintf(num, sizeof num, "%3d", static_cast<int>(j + 1));
+    s += std::string(num) + "  " + names[j] + "\n";
+  }
+  return s + "\nSelect a file number from the list to curve-fit: ";
+}
+
+std::string choose(const std::vector<std::string>& names, std::size_t k = 1) {
+  return listing(names) + "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [" +
+         names[k - 1] + "] ";
+}
+
+std::string reader_head(const std::string& name) {
+  return "\n DATA FILE PATH: <DIR>/\n DATA FILE PATH NAME: <DIR>/" + name + "\n\n";
+}
+
+std::string confirmation(int model, const std::string& name) {
+  char line[64];
+  std::snprintf(line, sizeof line, "  You selected to fit model #%2d to the data.\n", model);
+  return line + ("  " + name + "\n  Is this correct [Y] or [N] to reselect: ");
+}
+
+// Quitting from a fresh listing: 0 gives the default X, Enter accepts it.
+std::string quit_from(const std::vector<std::string>& names) {
+  return listing(names) + "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [X] " +
+         "\nPress <enter> to quit: ";
+}
+
+const std::string kMM = "ONE SITE MICHAELIS-MENTEN MODEL";
+
+TEST(ReaderDialogue, AnswerNListsTheFilesAgain) {
+  for (const char* answer : {"N", "n", "no"}) {
+    TempDir dir;
+    dir.write("mm.dat", model1_file(5));
+    RunResult r = run_dialogue(dir.path(), {"1", "", answer, "0", "", ""});
+    EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
+              startup_text() + choose({"mm.dat"}) + reader_head("mm.dat") + confirmation(1, kMM) +
+                  quit_from({"mm.dat"}))
+        << answer;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(ReaderDialogue, AnyOtherAnswerGoesOnToTheModel) {
+  for (const char* answer : {"", "Y", "y", "yes", " n", "q"}) {
+    TempDir dir;
+    dir.write("mm.dat", model1_file(5));
+    RunResult r = run_dialogue(dir.path(), {"1", "", answer, ""});
+    const std::string before = startup_text() + choose({"mm.dat"}) + reader_head("mm.dat") + confirmation(1, kMM);
+    const std::string out = with_dir_placeholder(r.out, dir.path());
+    ASSERT_EQ(out.substr(0, before.size()), before) << answer;
+    EXPECT_EQ(out.substr(before.size(), 2 + kMM.size() + 1), "\n " + kMM + "\n");
+    EXPECT_NE(out.find(" Model equation: Y=P2*X1/(X1+P1)\n"), std::string::npos);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(ReaderDialogue, WrongModelNumberListsTheFilesAgain) {
+  TempDir dir;
+  dir.write("m7.dat", "7\n1 2 3\n0 0 0\n9 9 9\n1 1 1\n");
+  RunResult r = run_dialogue(dir.path(), {"1", "", "0", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
+            startup_text() + choose({"m7.dat"}) + reader_head("m7.dat") + kModelNumberMessage +
+                " Data file model number error! Enter [1...6] in line 1 of data file\n" + quit_from({"m7.dat"}));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(ReaderDialogue, EmptyFileIsRefusedByTheModelNumberTest) {
+  TempDir dir;
+  dir.write("empty.dat", "");
+  RunResult r = run_dialogue(dir.path(), {"1", "", "0", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
+            startup_text() + choose({"empty.dat"}) + reader_head("empty.dat") + kNoDataWarning +
+                " Data file model number error! Enter [1...6] in line 1 of data file\n" + quit_from({"empty.dat"}));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(ReaderDialogue, WrongParameterCountListsTheFilesAgainSilently) {
+  TempDir dir;
+  dir.write("p3.dat", "1\n1 2 3\n0 0 0\n9 9 9\n1 1\n");
+  RunResult r = run_dialogue(dir.path(), {"1", "", "0", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"p3.dat"}) +
+                                                         reader_head("p3.dat") + kParameterCountMessage +
+                                                         quit_from({"p3.dat"}));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(ReaderDialogue, FourLineFileStopsInTheSortAfterTheConfirmation) {
+  TempDir dir;
+  dir.write("four.dat", "1\n2 3\n0 0\n9 9\n");
+  RunResult r = run_dialogue(dir.path(), {"1", "", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
+            startup_text() + choose({"four.dat"}) + reader_head("four.dat") + confirmation(1, kMM));
+  EXPECT_EQ(r.err, "ERROR STOP dsort3: n must be positive.\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(ReaderDialogue, FewerRowsThanParametersListsTheFilesAgain) {
+  TempDir dir;
+  dir.write("one.dat", model1_file(1));
+  RunResult r = run_dialogue(dir.path(), {"1", "", "", "0", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
+            startup_text() + choose({"one.dat"}) + reader_head("one.dat") + confirmation(1, kMM) +
+                "\n Data file has fewer data rows than model parameters!\n" + quit_from({"one.dat"}));
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(ReaderDialogue, MoreThan1004RowsEndsAtTheEndPrompt) {
+  TempDir dir;
+  dir.write("big.dat", model1_file(1005));
+  RunResult r = run_dialogue(dir.path(), {"1", "", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
+            startup_text() + choose({"big.dat"}) + reader_head("big.dat") + confirmation(1, kMM) +
+                "\n Data file has more than 1004 data rows!\n\nPress <enter> to quit: ");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(ReaderDialogue, File1004RowsIsFitted) {
+  TempDir dir;
+  dir.write("full.dat", to_crlf(model1_file(1004)));
+  RunResult r = run_dialogue(dir.path(), {"1", "", "", ""});
+  EXPECT_NE(r.out.find(" Model equation: Y=P2*X1/(X1+P1)\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" Data points:        1004\n"), std::string::npos);
+  const std::string end = "\nPress <enter> to quit: ";
+  ASSERT_GE(r.out.size(), end.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(ReaderDialogue, BadNumberEndsTheRunWithOneErrorLine) {
+  TempDir dir;
+  dir.write("bad.dat", "1\n2 3\n0 0\n9 9\n1 1\n2 oops\n");
+  RunResult r = run_dialogue(dir.path(), {"1", "", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"bad.dat"}) + reader_head("bad.dat"));
+  EXPECT_EQ(r.status, 2);
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  EXPECT_EQ(r.err.back(), '\n');
+  EXPECT_NE(r.err.find("bad.dat"), std::string::npos);
+  EXPECT_NE(r.err.find("line 6"), std::string::npos);
+}
+
+TEST(ReaderDialogue, MissingFileAfterSelectionStopsWithStatusOne) {
+  TempDir dir;
+  dir.write("a.dat", model1_file(3));
+  // A name longer than 80 characters exists but is cut for the full path.
+  const std::string long_name = std::string(81, 'b') + ".dat";
+  dir.write(long_name, model1_file(3));
+  RunResult r = run_dialogue(dir.path(), {"2", "", ""});
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
+            startup_text() + choose({"a.dat", long_name}, 2) + reader_head(long_name.substr(0, 80)) +
+                "\nNo data file was found! STOP\n\n");
+  EXPECT_EQ(r.err, "STOP EXECUTION\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+}  // namespace orvelant::testing

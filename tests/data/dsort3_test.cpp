@@ -1,0 +1,131 @@
+// The row sort: the exact order rows end in (ties included), which arrays
+// move with the key, descending order and the two stops.
+
+#include "data/dsort3.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "console/run_stop.hpp"
+
+namespace orvelant {
+namespace {
+
+struct Rows {
+  std::vector<double> x1, y1, x2, x3;
+};
+
+// Row r (1-based) carries r in y1, 10r in x2 and 100r in x3.
+Rows numbered(const std::vector<double>& keys) {
+  Rows r{keys, {}, {}, {}};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    r.y1.push_back(static_cast<double>(i + 1));
+    r.x2.push_back(10.0 * static_cast<double>(i + 1));
+    r.x3.push_back(100.0 * static_cast<double>(i + 1));
+  }
+  return r;
+}
+
+std::vector<int> order_of(const Rows& r) {
+  std::vector<int> order;
+  for (double y : r.y1) order.push_back(static_cast<int>(y));
+  return order;
+}
+
+TEST(Dsort3, RowOrdersTiesIncluded) {
+  struct Case { std::vector<double> keys; std::vector<int> rows; };
+  const Case cases[] = {
+      {{7.0}, {1}},
+      {{1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7}},
+      {{2, 1}, {2, 1}},
+      {{3, 1, 2}, {2, 3, 1}},
+      {{5, 5, 5}, {3, 2, 1}},
+      {{1, 1, 2, 2}, {2, 1, 3, 4}},
+      {{2, 2, 1, 1}, {3, 4, 1, 2}},
+      {{0.5, 0.5, 1, 1, 2, 2}, {2, 1, 3, 4, 5, 6}},
+      {{4, 4, 4, 4, 4}, {4, 5, 3, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Rows r = numbered(c.keys);
+    dsort3(r.x1, r.y1, r.x2, r.x3, static_cast<int>(c.keys.size()), 4);
+    EXPECT_EQ(order_of(r), c.rows) << ::testing::PrintToString(c.keys);
+    // Every row stays whole.
+    for (std::size_t i = 0; i < r.x1.size(); ++i) {
+      EXPECT_EQ(r.x1[i], c.keys[static_cast<std::size_t>(c.rows[i] - 1)]);
+      EXPECT_EQ(r.x2[i], 10.0 * r.y1[i]);
+      EXPECT_EQ(r.x3[i], 100.0 * r.y1[i]);
+    }
+  }
+}
+
+TEST(Dsort3, KflagSaysWhichArraysMove) {
+  struct Case { int kflag; bool y1, x2, x3; };
+  const Case cases[] = {{1, false, false, false}, {2, true, false, false}, {3, true, true, false}, {4, true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kflag);
+    Rows r = numbered({3, 1, 2});
+    const Rows before = r;
+    dsort3(r.x1, r.y1, r.x2, r.x3, 3, c.kflag);
+    EXPECT_EQ(r.x1, (std::vector<double>{1, 2, 3}));
+    const std::vector<double> moved_y{2, 3, 1}, moved_x2{20, 30, 10}, moved_x3{200, 300, 100};
+    EXPECT_EQ(r.y1, c.y1 ? moved_y : before.y1);
+    EXPECT_EQ(r.x2, c.x2 ? moved_x2 : before.x2);
+    EXPECT_EQ(r.x3, c.x3 ? moved_x3 : before.x3);
+  }
+}
+
+TEST(Dsort3, NegativeKflagSortsDescendingAndKeepsTheKeysSign) {
+  Rows r = numbered({1, 3, -2, 2});
+  dsort3(r.x1, r.y1, r.x2, r.x3, 4, -3);
+  EXPECT_EQ(r.x1, (std::vector<double>{3, 2, 1, -2}));
+  EXPECT_EQ(order_of(r), (std::vector<int>{2, 4, 1, 3}));
+  EXPECT_EQ(r.x2, (std::vector<double>{20, 40, 10, 30}));
+  EXPECT_EQ(r.x3, numbered({0, 0, 0, 0}).x3);
+}
+
+// A long series in falling order ends ascending with every row whole.
+TEST(Dsort3, LongSeriesEndsAscendingWithRowsWhole) {
+  std::vector<double> keys;
+  for (int i = 0; i < 1004; ++i) keys.push_back(static_cast<double>((i * 389) % 1004) * 0.5);
+  Rows r = numbered(keys);
+  dsort3(r.x1, r.y1, r.x2, r.x3, 1004, 4);
+  std::vector<bool> seen(1004, false);
+  for (std::size_t i = 0; i < r.x1.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LE(r.x1[i - 1], r.x1[i]) << i;
+    }
+    const auto row = static_cast<std::size_t>(r.y1[i]) - 1;
+    EXPECT_FALSE(seen[row]);
+    seen[row] = true;
+    EXPECT_EQ(r.x1[i], keys[row]);
+    EXPECT_EQ(r.x3[i], 100.0 * r.y1[i]);
+  }
+}
+
+TEST(Dsort3, StopsOnNoRowsAndOnABadKflag) {
+  struct Case { int n; int kflag; const char* message; };
+  const Case cases[] = {
+      {0, 2, "ERROR STOP dsort3: n must be positive."},
+      {-3, 2, "ERROR STOP dsort3: n must be positive."},
+      {0, 9, "ERROR STOP dsort3: n must be positive."},  // n is tested first
+      {2, 0, "ERROR STOP dsort3: kflag must be +/-1, +/-2, +/-3, or +/-4."},
+      {2, 5, "ERROR STOP dsort3: kflag must be +/-1, +/-2, +/-3, or +/-4."},
+      {2, -5, "ERROR STOP dsort3: kflag must be +/-1, +/-2, +/-3, or +/-4."},
+  };
+  for (const Case& c : cases) {
+    Rows r = numbered({2, 1});
+    try {
+      dsort3(r.x1, r.y1, r.x2, r.x3, c.n, c.kflag);
+      ADD_FAILURE() << "no stop for n " << c.n << ", kflag " << c.kflag;
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.status, 1);
+      EXPECT_EQ(stop.message, c.message);
+    }
+    EXPECT_EQ(r.x1, (std::vector<double>{2, 1}));
+  }
+}
+
+}  // namespace
+}  // namespace orvelant
