@@ -1,0 +1,269 @@
+// Template records and free-form records, one table per layout rule.
+
+#include "console/format_template.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace orvelant {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Case {
+  const char* tmpl;
+  std::vector<Item> items;
+  std::string expected;  // every record with its line end
+};
+
+void check_table(const std::vector<Case>& table) {
+  for (const Case& c : table) {
+    EXPECT_EQ(format_template(c.tmpl, std::span<const Item>(c.items)), c.expected)
+        << "template " << c.tmpl << " with " << c.items.size() << " items";
+  }
+}
+
+TEST(FormatTemplate, TextItems) {
+  check_table({
+      {"(A)", {"abc"}, "abc\n"},
+      {"(A)", {"  padded  "}, "  padded  \n"},
+      {"(A5)", {"ab"}, "   ab\n"},
+      {"(a5)", {"abcde"}, "abcde\n"},
+      {"(A3)", {"abcdef"}, "abc\n"},
+      {"(A1)", {""}, " \n"},
+      {"(1x, 100a1)", {"a", "b", "c"}, " abc\n"},
+      {"(A,A)", {"back", "to back"}, "backto back\n"},
+  });
+}
+
+TEST(FormatTemplate, Integers) {
+  check_table({
+      {"(I4)", {42}, "  42\n"},
+      {"(I4)", {-42}, " -42\n"},
+      {"(I4)", {-999}, "-999\n"},
+      {"(I3)", {-100}, "***\n"},
+      {"(I2)", {123}, "**\n"},
+      {"(I3)", {1000}, "***\n"},
+      {"(I0)", {0}, "0\n"},
+      {"(I0)", {123456}, "123456\n"},
+      {"(A,I0,A)", {"  Detected bit width : ", 64, " bits"}, "  Detected bit width : 64 bits\n"},
+      {"(A,I0,A)", {"[", -17, "]"}, "[-17]\n"},
+      {"(i3,2x,a)", {7, "x.dat"}, "  7  x.dat\n"},
+  });
+}
+
+TEST(FormatTemplate, FixedNotation) {
+  check_table({
+      {"(F10.6)", {0.987654321}, "  0.987654\n"},
+      {"(F10.6)", {-0.5}, " -0.500000\n"},
+      {"(F14.6)", {1234.5678}, "   1234.567800\n"},
+      {"(F10.6)", {12345.0}, "**********\n"},
+      {"(F10.6)", {1.0}, "  1.000000\n"},
+      {"(F6.2)", {9.999}, " 10.00\n"},
+      // The leading zero goes when the field is one short, then asterisks.
+      {"(F8.6)", {0.5}, "0.500000\n"},
+      {"(F7.6)", {0.5}, ".500000\n"},
+      {"(F8.6)", {-0.5}, "-.500000\n"},
+      {"(F6.6)", {0.5}, "******\n"},
+      {"(F7.6)", {-0.5}, "*******\n"},
+      // A negative value keeps its sign when it rounds to zero.
+      {"(F6.2)", {-0.001}, " -0.00\n"},
+      {"(F10.6)", {-0.0000001}, " -0.000000\n"},
+      // The stored value decides; exact ties go to the even digit.
+      {"(F10.6)", {0.0078125}, "  0.007812\n"},
+      {"(F10.6)", {0.0234375}, "  0.023438\n"},
+      {"(F5.2)", {0.125}, " 0.12\n"},
+      {"(F5.2)", {0.375}, " 0.38\n"},
+      {"(F5.1)", {0.35}, "  0.3\n"},  // 0.35 is stored just below the tie
+      {"(f10.6)", {2.0}, "  2.000000\n"},
+      {"(F10.6)", {3}, "  3.000000\n"},  // an integer item in a real field
+  });
+}
+
+TEST(FormatTemplate, ExponentNotation) {
+  check_table({
+      {"(E12.5)", {123.456}, " 0.12346E+03\n"},
+      {"(E12.5)", {-123.456}, "-0.12346E+03\n"},
+      {"(E12.6)", {123.456}, "0.123456E+03\n"},
+      {"(E12.6)", {-123.456}, "-.123456E+03\n"},
+      {"(D10.4)", {0.87}, "0.8700D+00\n"},
+      {"(D10.4)", {-0.87}, "-.8700D+00\n"},
+      {"(E12.5)", {0.0}, " 0.00000E+00\n"},
+      {"(E12.5)", {0.00123456}, " 0.12346E-02\n"},
+      {"(E12.5)", {9.999996}, " 0.10000E+02\n"},  // rounding carries into the exponent
+      {"(E12.5)", {1.0}, " 0.10000E+01\n"},
+      // Exponents beyond two digits lose the letter.
+      {"(E12.5)", {1.0E98}, " 0.10000E+99\n"},
+      {"(E12.5)", {1.0E99}, " 0.10000+100\n"},
+      {"(E12.5)", {1.0E150}, " 0.10000+151\n"},
+      {"(E12.5)", {1.0E-150}, " 0.10000-149\n"},
+      {"(D12.5)", {1.0E150}, " 0.10000+151\n"},
+      {"(E11.5)", {-123.456}, "-.12346E+03\n"},
+      {"(E10.5)", {-123.456}, "**********\n"},
+      {"(E8.5)", {123.456}, "********\n"},
+      {"(e12.5)", {2.5}, " 0.25000E+01\n"},
+  });
+}
+
+TEST(FormatTemplate, ScientificNotation) {
+  check_table({
+      {"(ES14.6)", {123.456}, "  1.234560E+02\n"},
+      {"(ES14.6)", {-0.00123456}, " -1.234560E-03\n"},
+      {"(ES14.6)", {0.0}, "  0.000000E+00\n"},
+      {"(ES14.6)", {1.0}, "  1.000000E+00\n"},
+      {"(ES14.6)", {9.9999996}, "  1.000000E+01\n"},
+      {"(ES14.6)", {1.0E200}, "  1.000000+200\n"},
+      {"(ES14.6)", {-2.5E-120}, " -2.500000-120\n"},
+      {"(ES10.6)", {123.456}, "**********\n"},
+      {"(es14.6)", {1000.0}, "  1.000000E+03\n"},
+  });
+}
+
+TEST(FormatTemplate, GeneralNotation) {
+  check_table({
+      {"(g12.5)", {123.456}, "  123.46    \n"},
+      {"(g12.5)", {12345.6}, "  12346.    \n"},
+      {"(g12.5)", {0.5}, " 0.50000    \n"},
+      {"(g12.5)", {0.001}, " 0.10000E-02\n"},
+      {"(g12.5)", {1.0E6}, " 0.10000E+07\n"},
+      {"(g12.5)", {0.0}, "  0.0000    \n"},
+      {"(g12.5)", {-123.456}, " -123.46    \n"},
+      {"(g12.5)", {1.0}, "  1.0000    \n"},
+      // The range test is made on the rounded value.
+      {"(g12.5)", {99999.6}, " 0.10000E+06\n"},
+      {"(g12.5)", {0.099999996}, " 0.10000    \n"},
+      {"(g12.5)", {0.09999}, " 0.99990E-01\n"},
+  });
+}
+
+TEST(FormatTemplate, ValuesThatAreNotFinite) {
+  check_table({
+      {"(E12.5)", {kNaN}, "         NaN\n"},
+      {"(E12.5)", {kInf}, "    Infinity\n"},
+      {"(E12.5)", {-kInf}, "   -Infinity\n"},
+      {"(F8.2)", {kInf}, "Infinity\n"},
+      {"(F7.2)", {kInf}, "    Inf\n"},
+      {"(F9.2)", {-kInf}, "-Infinity\n"},
+      {"(F8.2)", {-kInf}, "    -Inf\n"},
+      {"(F4.1)", {-kInf}, "-Inf\n"},
+      {"(F3.1)", {-kInf}, "***\n"},
+      {"(F3.1)", {kInf}, "Inf\n"},
+      {"(F3.1)", {kNaN}, "NaN\n"},
+      {"(F2.1)", {kNaN}, "**\n"},
+      {"(F2.1)", {kInf}, "**\n"},
+      {"(D10.4)", {kNaN}, "       NaN\n"},
+      {"(ES14.6)", {-kInf}, "     -Infinity\n"},
+      {"(g12.5)", {kInf}, "    Infinity\n"},
+  });
+}
+
+TEST(FormatTemplate, PositionsAndRecordControl) {
+  check_table({
+      {"(A,3X,A)", {"ab", "cd"}, "ab   cd\n"},
+      {"(A,TR2,A)", {"ab", "cd"}, "ab  cd\n"},
+      {"(3X,A)", {"t"}, "   t\n"},
+      {"(2X,A)", {"t"}, "  t\n"},
+      // Blanks at the end of a record are not written.
+      {"(A,3X)", {"ab"}, "ab\n"},
+      {"(A,TR4)", {"ab"}, "ab\n"},
+      {"(A,3X,/,A)", {"a", "b"}, "a\nb\n"},
+      {"(/8X,A)", {"t"}, "\n        t\n"},
+      {"(/,A)", {"t"}, "\nt\n"},
+      {"(A,/)", {"t"}, "t\n\n"},
+      {"(/A/)", {"t"}, "\nt\n\n"},
+      {"(/a,I0,1x,a)", {"n: ", 3, "found"}, "\nn: 3 found\n"},
+      {"(/)", {}, "\n\n"},
+      {"(A,/,A)", {"a", "b"}, "a\nb\n"},
+      // "$" leaves the record open.
+      {"(a$)", {"Select: "}, "Select: "},
+      {"(2X,A$)", {"Is it: "}, "  Is it: "},
+      {"(1X,A,A$)", {"prompt", " "}, " prompt "},
+      {"(/A,$)", {"Press <enter> to quit: "}, "\nPress <enter> to quit: "},
+      // Letters in either case, blanks inside ignored.
+      {"( 3x , a , f10.6 )", {"v", 1.5}, "   v  1.500000\n"},
+  });
+}
+
+TEST(FormatTemplate, RepeatCountsAndGroups) {
+  check_table({
+      {"(3I3)", {1, 2, 3}, "  1  2  3\n"},
+      {"(2(A,I2))", {"a", 1, "b", 2}, "a 1b 2\n"},
+      {"(2(A,2(I2)))", {"a", 1, 2, "b", 3, 4}, "a 1 2b 3 4\n"},
+      {"(3(A5,3X))", {"1", "22", "333"}, "    1      22     333\n"},
+      {"(3(A5,3X), 1X,A)", {"1", "22", "333", "c"}, "    1      22     333    c\n"},
+      {"(2X,3A2)", {"a", "b", "c"}, "   a b c\n"},
+  });
+}
+
+TEST(FormatTemplate, ReversionStartsANewRecord) {
+  const std::string f = "  1.000000E+00";
+  std::vector<Item> twelve(12, Item(1.0));
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += f;
+  EXPECT_EQ(format_template("(10ES14.6)", std::span<const Item>(twelve)), ten + "\n" + f + f + "\n");
+
+  const std::string g = "      1.000000";
+  std::vector<Item> six(6, Item(1.0));
+  EXPECT_EQ(format_template("(4(F14.6,1X))", std::span<const Item>(six)),
+            g + " " + g + " " + g + " " + g + "\n" + g + " " + g + "\n");
+
+  check_table({
+      // Without a group the whole template is used again.
+      {"(A,I2)", {"a", 1, "b", 2}, "a 1\nb 2\n"},
+      {"(I2,I2)", {1, 2, 3}, " 1 2\n 3\n"},
+      // With a group, the last top-level group and its repeat count.
+      {"(A,2(I3))", {"x", 1, 2, 3, 4, 5}, "x  1  2\n  3  4\n  5\n"},
+      {"(A,1X,2I2,A,2(I2))", {"a", 1, 2, "b", 3, 4, 5, 6}, "a  1 2b 3 4\n 5 6\n"},
+  });
+}
+
+TEST(FormatTemplate, OutputStopsAtTheFirstDescriptorWithoutItem) {
+  check_table({
+      {"(A,I4,A,E12.5)", {"t", 12, "u"}, "t  12u\n"},
+      {"(A,3X,I4)", {"t"}, "t\n"},
+      {"(A,/,I4)", {"t"}, "t\n\n"},
+      {"(A)", {}, "\n"},
+      {"(/A)", {}, "\n\n"},
+      {"(3X,A)", {}, "\n"},
+  });
+}
+
+TEST(FormatFree, Records) {
+  struct FreeCase {
+    std::vector<Item> items;
+    std::string expected;
+  };
+  const std::vector<FreeCase> table = {
+      {{1.0}, "   1.0000000000000000     \n"},
+      {{0.5}, "  0.50000000000000000     \n"},
+      {{0.00001}, "   1.0000000000000001E-005\n"},
+      {{-1.0}, "  -1.0000000000000000     \n"},
+      {{0.0}, "   0.0000000000000000     \n"},
+      {{0.1}, "  0.10000000000000001     \n"},
+      {{12345.678}, "   12345.678000000000     \n"},
+      {{1.0E17}, "   1.0000000000000000E+017\n"},
+      {{-2.5E20}, "  -2.5000000000000000E+020\n"},
+      {{"Data points:", 10}, " Data points:" + std::string(10, ' ') + "10\n"},
+      {{"n:", 0}, " n:           0\n"},
+      {{-5}, "          -5\n"},
+      {{"ab", "cd"}, " abcd\n"},
+      {{"x", 1.0, 2}, " x   1.0000000000000000" + std::string(16, ' ') + "2\n"},
+      {{1, "t"}, "           1 t\n"},
+      {{"text"}, " text\n"},
+      {{""}, " \n"},
+      {{}, "\n"},
+      {{kNaN}, std::string(23, ' ') + "NaN\n"},
+      {{kInf}, std::string(18, ' ') + "Infinity\n"},
+      {{-kInf}, std::string(17, ' ') + "-Infinity\n"},
+  };
+  for (const FreeCase& c : table) {
+    EXPECT_EQ(format_free(std::span<const Item>(c.items)), c.expected) << "items: " << c.items.size();
+  }
+}
+
+}  // namespace
+}  // namespace orvelant
