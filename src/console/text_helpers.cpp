@@ -62,7 +62,8 @@ std::filesystem::path resolve_in(const std::filesystem::path& dir, std::string_v
 
 bool file_name_exists(const std::filesystem::path& dir, std::string_view name) {
   auto trimmed = trim_right(name);
-  if (trimmed.empty()) return false;
+  // The system would cut a name at a NUL byte and find what stands before it.
+  if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) return false;
   std::error_code ec;
   return std::filesystem::exists(resolve_in(dir, trimmed), ec) && !ec;
 }

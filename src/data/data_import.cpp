@@ -124,7 +124,8 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
   out.write("(1X,A,1X,A/)", {"DATA FILE PATH NAME:", fullpath});
 
   std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::path(fullpath), ec) || ec) {
+  // A NUL byte would cut the path short and find the folder or another file.
+  if (fullpath.find('\0') != std::string::npos || !std::filesystem::exists(std::filesystem::path(fullpath), ec) || ec) {
     out.write("(/A/)", {"No data file was found! STOP"});
     // A failure must not end with the status of success.
     throw RunStop{1, "STOP EXECUTION"};

@@ -1,0 +1,243 @@
+// Hostile data files and console input: each run must end through one of the
+// program's defined paths (the end prompt, the reader's or the sort's stop,
+// ended input or an unreadable value), never in a crash or a hang.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/run_record.hpp"
+#include "console/run_stop.hpp"
+#include "console/screen.hpp"
+#include "console/text_helpers.hpp"
+#include "data/data_import.hpp"
+#include "support/test_support.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+constexpr int kEndPrompt = 0;
+constexpr int kStopped = 1;
+constexpr int kInputEnded = 2;
+
+const std::string kModel1Head = "1\n0.1, 200\n0.001, 1\n1, 10000\n";
+const std::string kModel1Rows = "0.02 76\n0.06 97\n0.11 123\n0.22 159\n0.56 191\n1.10 207\n";
+
+// Types the name at the file-name prompt, confirms the model and answers the
+// end prompt; a run sent back to the selection loop then meets ended input.
+RunResult fit_named(const TempDir& dir, const std::string& name) {
+  return run_dialogue(dir.path(), {"0", name, "y", ""});
+}
+
+bool ends_at_end_prompt(const RunResult& r) {
+  const std::string tail = "Press <enter> to quit: ";
+  return r.out.size() >= tail.size() && r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string garbage(std::size_t n, std::uint32_t seed) {
+  std::string s(n, '\0');
+  for (char& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+struct HostileFile {
+  const char* what;
+  std::string content;
+  int status;
+  const char* key;  // in the screen for the end prompt, in the error stream otherwise
+};
+
+class HostileDataFile : public ::testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileDataFile, EndsThroughADefinedPath) {
+  const HostileFile& c = GetParam();
+  TempDir dir;
+  dir.write("hostile.dat", c.content);
+  RunResult r = fit_named(dir, "hostile.dat");
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (c.status == kEndPrompt) {
+    EXPECT_TRUE(ends_at_end_prompt(r));
+    EXPECT_NE(r.out.find(c.key), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_NE(r.err.find(c.key), std::string::npos) << r.err;
+  }
+}
+
+std::string long_line(std::size_t n, char c) { return std::string(n, c); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileDataFile,
+    ::testing::Values(
+        HostileFile{"binary garbage", garbage(4096, 7), kInputEnded, "Bad integer number in item 1 of list input"},
+        HostileFile{"garbage after a sound header", kModel1Head + garbage(4096, 11), kInputEnded,
+                    "Bad real number in item 1 of list input"},
+        HostileFile{"one line of several megabytes of digits", long_line(5 << 20, '7') + "\n", kInputEnded,
+                    "Bad integer number in item 1 of list input"},
+        HostileFile{"a comment of several megabytes after the estimates",
+                    "1\n0.1, 200 !" + long_line(5 << 20, 'x') + "\n0.001, 1\n1, 10000\n" + kModel1Rows, kEndPrompt,
+                    "R-squared"},
+        HostileFile{"free text of several megabytes after the rows",
+                    kModel1Head + kModel1Rows + "\n" + long_line(5 << 20, '#') + "\n", kEndPrompt, "R-squared"},
+        HostileFile{"NUL bytes in a comment", "1 !\0\0\n0.1, 200\t!\0\n0.001, 1\n1, 10000\n"s + kModel1Rows,
+                    kEndPrompt, "R-squared"},
+        HostileFile{"a NUL byte inside a value", "1\n0.1, 200\0\n0.001, 1\n1, 10000\n"s + kModel1Rows,
+                    kInputEnded, "Bad real number in item 2 of list input"},
+        HostileFile{"only NUL bytes", std::string(64, '\0'), kInputEnded, "Bad integer number in item 1 of list input"},
+        HostileFile{"1e999 and -0 in the estimates", "1\n-0, 1e999\n0.001, 1\n1, 10000\n" + kModel1Rows, kEndPrompt,
+                    "Press <enter> to quit: "},
+        HostileFile{"1e999 and -0 in the bounds", "1\n0.1, 200\n-0, -1e999\n1e999, 1D999\n" + kModel1Rows,
+                    kEndPrompt, "Infinity"},
+        HostileFile{"1e999, -1e999 and -0 in the rows",
+                    kModel1Head + "-0 76\n0.06 1e999\n0.11 -1e999\n1e-999 159\n0.56 -0\n1.10 207\n", kEndPrompt,
+                    "Press <enter> to quit: "},
+        HostileFile{"lower bounds above the upper bounds", "1\n0.1, 200\n1, 10000\n0.001, 1\n" + kModel1Rows,
+                    kEndPrompt, "R-squared"},
+        HostileFile{"estimates outside the bounds", "1\n50, -3\n0.001, 1\n1, 10000\n" + kModel1Rows, kEndPrompt,
+                    "R-squared"},
+        // P1/X1 is infinite or NaN at X1 = 0 and a negative base meets a
+        // fractional exponent at X1 < 0: the model gives NaN.
+        HostileFile{"NaN from the Hill model",
+                    "2\n0.5, 100, -2.5\n-1, 1, -3\n1, 1000, -0.5\n0 5\n-1 40\n-0 60\n0.5 80\n2 90\n", kEndPrompt,
+                    "Press <enter> to quit: "},
+        HostileFile{"fewer than five counted lines", kModel1Head, kStopped, "dsort3: n must be positive."}),
+    [](const ::testing::TestParamInfo<HostileFile>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(HostileDataFile, AMillionRowsAreCountedAndRefusedAfterTheConfirmation) {
+  std::string content = kModel1Head;
+  content.reserve(content.size() + 4 * 1000000);
+  for (int i = 0; i < 1000000; ++i) content += "1 2\n";
+  TempDir dir;
+  dir.write("million.dat", content);
+
+  RunResult r = fit_named(dir, "million.dat");
+  EXPECT_EQ(r.status, kEndPrompt) << r.err;
+  const auto confirm = r.out.find("Is this correct [Y] or [N] to reselect: ");
+  const auto refused = r.out.find("Data file has more than 1004 data rows!");
+  ASSERT_NE(confirm, std::string::npos);
+  ASSERT_NE(refused, std::string::npos);
+  EXPECT_LT(confirm, refused);
+  EXPECT_TRUE(ends_at_end_prompt(r));
+  EXPECT_EQ(r.out.find("R-squared"), std::string::npos);
+
+  // The reader counts every row but keeps its buffers at their fixed size.
+  MemoryConsole console(dir.path(), {});
+  Screen out(console);
+  RunRecord rec;
+  rec.pinit.assign(kParamBuffer, 0.0);
+  rec.pboundlo_in.assign(kParamBuffer, 0.0);
+  rec.pboundhi_in.assign(kParamBuffer, 0.0);
+  for (auto* buf : {&rec.x1buf, &rec.x2buf, &rec.x3buf, &rec.ybuf}) buf->assign(kMaxRows, 0.0);
+  data_import(out, dir.path(), pad_to("million.dat", kFileNameLength), rec, kMaxModelNumber);
+  EXPECT_EQ(rec.ndata, 1000000);
+  for (auto* buf : {&rec.x1buf, &rec.x2buf, &rec.x3buf, &rec.ybuf}) EXPECT_EQ(buf->size(), kMaxRows);
+  EXPECT_EQ(rec.x1buf[kMaxRows - 1], 1.0);
+  EXPECT_EQ(rec.ybuf[kMaxRows - 1], 2.0);
+}
+
+TEST(HostileDataFile, ABadValuePastTheBuffersStillEndsTheRun) {
+  std::string content = kModel1Head;
+  for (int i = 0; i < 2000; ++i) content += "1 2\n";
+  content += "1 two\n";
+  TempDir dir;
+  dir.write("late.dat", content);
+  RunResult r = fit_named(dir, "late.dat");
+  EXPECT_EQ(r.status, kInputEnded);
+  EXPECT_NE(r.err.find("line 2005: Bad real number in item 2 of list input"), std::string::npos) << r.err;
+}
+
+// Names the file selection lets through but the reader cannot read: the
+// reader reports them and the run goes back to the selection loop.
+TEST(HostileDataFile, ADirectoryNamedLikeADataFileGoesBackToTheSelection) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder.dat");
+  RunResult r = run_dialogue(dir.path(), {"0", "folder.dat"});
+  EXPECT_EQ(r.status, kInputEnded);
+  EXPECT_NE(r.out.find("FILE_COLUMN_COUNT - Fatal error #5!"), std::string::npos);
+  EXPECT_NE(r.out.find("Data file model number error! Enter [1...6] in line 1 of data file"), std::string::npos);
+  // Not listed: the listing holds data files only.
+  EXPECT_NE(r.out.find("List of numbered directory data files *.dat: 0 found"), std::string::npos);
+  EXPECT_EQ(r.err, "Console input ended at the file number prompt.\n");
+}
+
+TEST(HostileDataFile, AnUnreadableFileGoesBackToTheSelection) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  TempDir dir;
+  dir.write("locked.dat", kModel1Head + kModel1Rows);
+  fs::permissions(dir.path() / "locked.dat", fs::perms::none);
+  RunResult r = run_dialogue(dir.path(), {"0", "locked.dat"});
+  EXPECT_EQ(r.status, kInputEnded);
+  EXPECT_NE(r.out.find("FILE_COLUMN_COUNT - Fatal error #5!"), std::string::npos);
+  EXPECT_NE(r.out.find("Data file model number error! Enter [1...6] in line 1 of data file"), std::string::npos);
+  EXPECT_EQ(r.err, "Console input ended at the file number prompt.\n");
+}
+
+TEST(HostileDataFile, AListingFileThatIsAFolderStopsTheRun) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "DirContents.txt");
+  RunResult r = run_dialogue(dir.path(), {"0", "X", ""});
+  EXPECT_EQ(r.status, kInputEnded);
+  EXPECT_NE(r.err.find("DirContents.txt"), std::string::npos) << r.err;
+}
+
+// No file name holds a NUL byte: a typed name with one names no file, even
+// when the part before it names one.
+TEST(HostileConsoleInput, ANameWithANulByteNamesNoFile) {
+  TempDir dir;
+  dir.write("mm.dat", kModel1Head + kModel1Rows);
+  for (const std::string& typed : {"mm.dat\0junk"s, "\0"s, "mm\0"s}) {
+    RunResult r = run_dialogue(dir.path(), {"0", typed, "y", "0", "X", ""});
+    EXPECT_EQ(r.status, kEndPrompt) << r.err;
+    EXPECT_NE(r.out.find("No data file was found. Try again."), std::string::npos);
+    EXPECT_EQ(r.out.find("DATA FILE PATH"), std::string::npos) << r.out;
+  }
+}
+
+struct EndedInput {
+  const char* prompt;
+  std::vector<std::string> typed;
+  const char* message;
+};
+
+class EndedConsoleInput : public ::testing::TestWithParam<EndedInput> {};
+
+TEST_P(EndedConsoleInput, StopsWithTheInputStatus) {
+  TempDir dir;
+  dir.write("mm.dat", kModel1Head + kModel1Rows);
+  RunResult r = run_dialogue(dir.path(), GetParam().typed);
+  EXPECT_EQ(r.status, kInputEnded);
+  EXPECT_EQ(r.err, std::string(GetParam().message) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPrompt, EndedConsoleInput,
+    ::testing::Values(EndedInput{"number", {}, "Console input ended at the file number prompt."},
+                      EndedInput{"number_again", {"abc"}, "Console input ended at the file number prompt."},
+                      EndedInput{"name", {"1"}, "Console input ended at the file name prompt."},
+                      EndedInput{"data_help", {"1", "?"}, "Console input ended at the help screen."},
+                      EndedInput{"model_help", {"1", "??"}, "Console input ended at the help screen."},
+                      EndedInput{"notice", {"1", "LICENSE"}, "Console input ended at the help screen."},
+                      EndedInput{"confirmation", {"1", ""}, "Console input ended at the confirmation prompt."},
+                      EndedInput{"after_reselect", {"1", "", "n"}, "Console input ended at the file number prompt."},
+                      EndedInput{"end", {"1", "", "y"}, "Console input ended at the end prompt."},
+                      EndedInput{"end_after_quit", {"0", "X"}, "Console input ended at the end prompt."}),
+    [](const ::testing::TestParamInfo<EndedInput>& info) { return std::string(info.param.prompt); });
+
+}  // namespace
+}  // namespace orvelant::testing
