@@ -1,0 +1,106 @@
+// The simplex start: the initial simplex, the one-parameter centroid, the
+// clamping of every point into the box, and the objective.
+
+#include "fit/nelder_mead.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fit/model_fixture.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+// With no iterations the result is the best vertex of the initial simplex,
+// so data that one vertex fits exactly shows where that vertex stands.
+TEST(NelderMead, InitialSimplexStepsOneParameterPerVertex) {
+  struct Case {
+    const char* what;
+    std::vector<double> y;  // at X1 = 0 and X1 = 1 for Y = P1 + P2 * X1
+    std::vector<double> best;
+  };
+  const Case cases[] = {
+      {"start vertex", {1.0, 1.0}, {1.0, 0.0}},
+      {"10 % step of a non-zero parameter", {(0.1 + 1.0) * 1.0, (0.1 + 1.0) * 1.0}, {(0.1 + 1.0) * 1.0, 0.0}},
+      {"absolute step of a zero parameter", {1.0, 1.1}, {1.0, 0.1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelFixture f("Y=P1+P2*X1", 2, 1, {0, 1}, c.y);
+    const std::vector<double> var = f.var({1, 0});
+    std::vector<double> steps{0.1, 0.1}, xbest(2);
+    double fbest = -1;
+    int it = -1;
+    nelder_mead(std::vector<double>{1, 0}, f.data(), var, f.bounds, steps, 1e-8, 0, xbest, fbest, it);
+    EXPECT_EQ(xbest, c.best);
+    EXPECT_EQ(fbest, 0.0);
+    EXPECT_EQ(it, 0);
+  }
+}
+
+TEST(NelderMead, OneParameterCentroidIsTheOtherVertex) {
+  // Y = P1 with y = 2 from P1 = 1: vertices 1 (SSR 1) and 1.1 (SSR 0.81).
+  // The centroid is 1.1, the reflection 1.2 beats the best, so the
+  // expansion 2 * (1.1 - 1) + 1.1 replaces the worst vertex.
+  ModelFixture f("Y=P1", 1, 1, {0}, {2});
+  std::vector<double> steps{0.1}, xbest(1);
+  double fbest = 0;
+  int it = 0;
+  nelder_mead(std::vector<double>{1}, f.data(), f.var({1}), f.bounds, steps, 1e-8, 1, xbest, fbest, it);
+  const double v2 = (0.1 + 1.0) * 1.0;
+  const double c = (1.0 + v2 - 1.0) / 1.0;
+  const double e = 2.0 * (c - 1.0) + c;
+  EXPECT_EQ(xbest[0], e);
+  EXPECT_EQ(fbest, (2 - e) * (2 - e));
+  EXPECT_EQ(it, 1);
+}
+
+TEST(NelderMead, EstimateOutsideItsBoundsIsClamped) {
+  // Bounds [0, 2] and [0, 1]: the start (5, 0.5) is evaluated at (1.98, 0.5).
+  ModelFixture f("Y=P1+P2*X1", 2, 1, {0, 1}, {2.0 - 2.0 * 0.010000000000000009, 2.0 - 2.0 * 0.010000000000000009 + 0.5});
+  f.set_bounds({0, 0}, {2, 1});
+  std::vector<double> steps{0.1, 0.1}, xbest(2);
+  double fbest = -1;
+  int it = 0;
+  nelder_mead(std::vector<double>{5, 0.5}, f.data(), f.var({5, 0.5}), f.bounds, steps, 1e-8, 0, xbest, fbest, it);
+  EXPECT_EQ(xbest, (std::vector<double>{2.0 - 2.0 * 0.010000000000000009, 0.5}));
+  EXPECT_EQ(fbest, 0.0);
+
+  // A full search towards a target outside the box ends inside it.
+  ModelFixture g("Y=P1+P2*X1", 2, 1, {0, 1, 2}, {5, 7, 9});
+  g.set_bounds({0, 0}, {2, 1});
+  nelder_mead(std::vector<double>{5, 0.5}, g.data(), g.var({5, 0.5}), g.bounds, steps, 1e-8, 100, xbest, fbest, it);
+  EXPECT_GE(xbest[0], 0.0);
+  EXPECT_LE(xbest[0], 2.0);
+  EXPECT_GE(xbest[1], 0.0);
+  EXPECT_LE(xbest[1], 1.0);
+  EXPECT_LE(it, 100);
+}
+
+TEST(NelderMead, ImprovesAMichaelisMentenStart) {
+  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1}, {50.6, 102.8, 134.4, 164.7, 190.8, 201.0});
+  std::vector<double> steps{0.1, 0.1}, x{0.1, 200}, xbest(2);
+  double fbest = 0;
+  int it = 0;
+  const std::vector<double> var = f.var(x);
+  std::vector<double> start = x;
+  const double f0 = ssr(start, f.data(), var, f.bounds);
+  nelder_mead(x, f.data(), var, f.bounds, steps, 1e-8, 100, xbest, fbest, it);
+  EXPECT_LT(fbest, f0 / 10);
+  std::vector<double> again = xbest;
+  EXPECT_EQ(ssr(again, f.data(), var, f.bounds), fbest);
+  EXPECT_EQ(x, (std::vector<double>{0.1, 200}));
+}
+
+TEST(Ssr, ClampsTheCallersVector) {
+  ModelFixture f("Y=P1", 1, 1, {0, 0}, {1, 3});
+  f.set_bounds({0}, {1});
+  std::vector<double> x{4};
+  const double s = ssr(x, f.data(), f.var({0}), f.bounds);
+  EXPECT_EQ(x[0], 1.0 - 0.010000000000000009);
+  EXPECT_EQ(s, (1 - x[0]) * (1 - x[0]) + (3 - x[0]) * (3 - x[0]));
+}
+
+}  // namespace
+}  // namespace orvelant::testing

@@ -1,0 +1,108 @@
+// Residuals, the central-difference Jacobian (its step sizes, its sign, the
+// diagonal nudge) and the normal equations.
+
+#include "fit/residuals_jacobian.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fit/model_fixture.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+TEST(CalculateResiduals, ObservedMinusModelAndVarUntouched) {
+  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {1, 2, 4}, {1, 2, 3});
+  const std::vector<double> var = f.var({2, 3});
+  std::vector<double> v = var;
+  std::vector<double> resid(3);
+  calculate_residuals(f.data(), v, resid);
+  EXPECT_DOUBLE_EQ(resid[0], 1 - 3.0 * 1 / (1 + 2));
+  EXPECT_DOUBLE_EQ(resid[1], 2 - 3.0 * 2 / (2 + 2));
+  EXPECT_DOUBLE_EQ(resid[2], 3 - 3.0 * 4 / (4 + 2));
+  EXPECT_EQ(v, var);
+}
+
+TEST(CalculateJacobian, LinearModelGivesMinusX) {
+  ModelFixture f("Y=P1*X1", 1, 1, {2, 3, -5}, {0, 0, 0});
+  const std::vector<double> var = f.var({0.7});
+  Matrix jac(3, 1);
+  calculate_jacobian(f.data(), var, jac);
+  // Row 1 carries the nudge of the diagonal position (1, 1).
+  EXPECT_NEAR(jac(0, 0), -2 * 1.0000000000000002 + 2.22e-16, 1e-9);
+  EXPECT_NEAR(jac(1, 0), -3, 1e-9);
+  EXPECT_NEAR(jac(2, 0), 5, 1e-9);
+}
+
+// With the model (P1 - C1)^3 the central difference at P1 = p is
+// -((p+h-1)^3 - (p-h-1)^3) / 2h, which at p = 1 is -h^2, and with P1^3
+// at p = 0 it is -h^2 too: the step shows through the square.
+TEST(CalculateJacobian, StepSizesAtZeroAndOne) {
+  struct Case {
+    const char* eqn;
+    double p;
+    double h;
+  };
+  const Case cases[] = {
+      {"Y=P1*P1*P1*X1", 0.0, 1.2122010000000001e-09},
+      {"Y=(P1-C1)*(P1-C1)*(P1-C1)*X1", 1.0, 1.1011212200999999e-05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eqn);
+    ModelFixture f(c.eqn, 1, 1, {1, 1}, {0, 0});
+    Matrix jac(2, 1);
+    calculate_jacobian(f.data(), f.var({c.p}), jac);
+    // Row 2 has no nudge.
+    EXPECT_NEAR(jac(1, 0), -(c.h * c.h), 1e-6 * c.h * c.h);
+  }
+}
+
+TEST(CalculateJacobian, UnusedParameterHasOnlyTheNudge) {
+  ModelFixture f("Y=P2*X1", 2, 1, {1, 2, 3}, {0, 0, 0});
+  const std::vector<double> var = f.var({5, 2});
+  std::vector<double> v = var;
+  Matrix jac(3, 2);
+  jac.fill(99.0);
+  calculate_jacobian(f.data(), v, jac);
+  EXPECT_EQ(jac(0, 0), 2.22e-16);
+  EXPECT_EQ(jac(1, 0), 0.0);
+  EXPECT_EQ(jac(2, 0), 0.0);
+  EXPECT_NEAR(jac(1, 1), -2 * 1.0000000000000002 + 2.22e-16, 1e-9);
+  EXPECT_NEAR(jac(0, 1), -1, 1e-9);
+  // var, its X part included, is not touched by the differencing.
+  EXPECT_EQ(v, var);
+}
+
+TEST(NormalEquations, JtjIsExactlySymmetricAndJtrSumsInRowOrder) {
+  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1}, {47, 97, 123, 159, 191, 207});
+  const std::vector<double> var = f.var({0.07, 210});
+  Matrix jac(6, 2);
+  calculate_jacobian(f.data(), var, jac);
+  std::vector<double> resid(6);
+  calculate_residuals(f.data(), var, resid);
+
+  Matrix jtj(2, 2);
+  jtj.fill(7.0);
+  matrix_multiply_jtj(jac, jtj, 6, 2);
+  EXPECT_EQ(jtj(0, 1), jtj(1, 0));
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      double s = 0.0;
+      for (int l = 0; l < 6; ++l) s += jac(l, j) * jac(l, i);
+      EXPECT_EQ(jtj(j, i), s);
+    }
+  }
+
+  std::vector<double> jtr{7.0, 7.0};
+  matrix_multiply_jtr(jac, resid, jtr, 6, 2);
+  for (int k = 0; k < 2; ++k) {
+    double s = 0.0;
+    for (int i = 0; i < 6; ++i) s += jac(i, k) * resid[static_cast<std::size_t>(i)];
+    EXPECT_EQ(jtr[static_cast<std::size_t>(k)], s);
+  }
+  EXPECT_EQ(sum_of_squares(std::vector<double>{3, 4}), 25.0);
+}
+
+}  // namespace
+}  // namespace orvelant::testing
