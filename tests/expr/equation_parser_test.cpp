@@ -1,0 +1,328 @@
+// The expression engine: cleaning, tokens, postfix order, evaluation and the
+// records it writes on the way.
+
+#include "expr/equation_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/screen.hpp"
+
+namespace orvelant {
+namespace {
+
+const std::string kPopWarning = " WARNING: attempt to pop from empty NumberStack\n";
+
+class Engine : public ::testing::Test {
+ protected:
+  Engine() : console_(".", {}), out_(console_) {}
+
+  Equationparser build(const std::string& equation, const std::string& vars = "abc") {
+    vars_.assign(vars.begin(), vars.end());
+    return construct_equationparser(equation, vars_, out_);
+  }
+  // Output written since the last call.
+  std::string said() {
+    std::string s = console_.out().substr(seen_);
+    seen_ = console_.out().size();
+    return s;
+  }
+  static std::vector<int> types(const Tokenstack& s) {
+    std::vector<int> t;
+    for (int i = 0; i < s.top; ++i) t.push_back(s.stack[static_cast<std::size_t>(i)].type);
+    return t;
+  }
+
+  MemoryConsole console_;
+  Screen out_;
+  std::vector<char> vars_;
+  std::size_t seen_ = 0;
+};
+
+TEST_F(Engine, EvaluationFollowsPrecedenceGroupingAndFunctions) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { const char* equation; std::vector<double> values; double expected; };
+  const Case cases[] = {
+      {"Y=b*c/(c+a)", {2, 3, 4}, 2.0},
+      {"Y=a-b-c", {10, 3, 2}, 9.0},             // a-(b-c)
+      {"Y=a/b*c", {8, 2, 2}, 2.0},              // a/(b*c)
+      {"Y=a/b/c", {8, 2, 2}, 8.0},              // a/(b/c)
+      {"Y=a^b^c", {2, 3, 2}, 512.0},
+      {"Y=-a+b", {1, 2}, -3.0},                 // -(a+b)
+      {"Y=(-a)+b", {1, 2}, 1.0},
+      {"Y=-a*b", {2, 3}, -6.0},
+      {"Y=-a^2", {3}, -9.0},
+      {"Y=(+a)*b", {2, 3}, 6.0},
+      {"Y=(*a)", {5}, 5.0},                     // a unary "*" does nothing
+      {"Y=a*(-b)", {2, 3}, -6.0},
+      {"Y=O(a)", {0}, 1.0},
+      {"Y=O(a)^2", {1}, std::pow(std::cos(1.0), 2.0)},
+      {"Y=O(a)+b", {0, 2}, 3.0},
+      {"Y=U(a)", {1000}, std::exp(80.0)},
+      {"Y=U(a)", {-1000}, std::exp(-80.0)},
+      {"Y=U(a)", {inf}, std::exp(80.0)},
+      {"Y=U(a)", {std::nan("")}, 1.0},
+      {"Y=P(pi/2)", {}, 1.0},
+      {"Y=S(a)+T(b)", {16, -3}, 7.0},
+      {"Y=OO(a)", {5}, 0.0},                    // a two-letter function name
+      {"Y=b+OO(a)", {5, 2}, 2.0},
+      {"Y=a/b", {1, 0}, inf},
+      {"Y=pi", {}, 3.141592653589793},
+      {"Y=PI", {}, 3.141592653589793},
+      {"Y=2.5", {}, 2.5},
+      {"Y=2*pi", {}, 2 * 3.141592653589793},
+      {"Y=(a+b", {1, 2}, 3.0},                  // an unclosed "(" is skipped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.equation);
+    Equationparser p = build(c.equation);
+    EXPECT_EQ(evaluate_real64(p, c.values, out_), c.expected);
+    EXPECT_EQ(evaluate_real32(p, c.values, out_), c.expected);
+    EXPECT_EQ(said(), "");
+  }
+  EXPECT_EQ(build("Y=U(a)").expression, "U(a)");
+  EXPECT_NEAR(std::exp(80.0), 5.54062238439351e34, 1e21);
+}
+
+TEST_F(Engine, FunctionLettersEitherCase) {
+  const double x = 0.5;
+  struct Case { char letter; double expected; };
+  const Case cases[] = {{'O', std::cos(x)},  {'P', std::sin(x)},   {'Q', std::tan(x)},  {'R', std::tanh(x)},
+                        {'S', std::sqrt(x)}, {'T', std::fabs(x)},  {'U', std::exp(x)},  {'V', std::log(x)},
+                        {'W', std::log10(x)}, {'X', std::acos(x)}, {'Y', std::asin(x)}, {'Z', std::atan(x)}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(f_of_x(std::string(1, c.letter), x), c.expected) << c.letter;
+    EXPECT_EQ(f_of_x(std::string(1, static_cast<char>(c.letter - 'A' + 'a')) + "   ", x), c.expected) << c.letter;
+    Equationparser p = build(std::string("Y=") + c.letter + "(a)");
+    EXPECT_EQ(evaluate_real64(p, std::vector<double>{x}, out_), c.expected) << c.letter;
+  }
+  EXPECT_EQ(f_of_x("OO", x), 0.0);
+  EXPECT_EQ(f_of_x("A", x), 0.0);
+  EXPECT_TRUE(std::isnan(f_of_x("S", -1.0)));
+}
+
+TEST_F(Engine, MissingOperandsWarnOncePerValue) {
+  struct Case { const char* equation; std::vector<double> values; double expected; int warnings; };
+  const Case cases[] = {
+      {"Y=a+", {5}, 5.0, 1},
+      {"Y=", {}, 0.0, 1},
+      {"Y=*", {}, 0.0, 2},
+      {"Y=a*-b", {2, 3}, -3.0, 1},  // (0*a) - b: the "-" stays binary
+      {"Y=-", {}, -0.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.equation);
+    Equationparser p = build(c.equation);
+    EXPECT_EQ(said(), "");
+    const double v = evaluate_real64(p, c.values, out_);
+    EXPECT_EQ(v, c.expected);
+    EXPECT_EQ(std::signbit(v), std::signbit(c.expected));
+    std::string expected;
+    for (int i = 0; i < c.warnings; ++i) expected += kPopWarning;
+    EXPECT_EQ(said(), expected);
+  }
+}
+
+TEST_F(Engine, TokenTypesAndUnaryMarking) {
+  struct Case { const char* equation; std::vector<int> types; };
+  const Case cases[] = {
+      {"Y=b*c/(c+a)", {2, 3, 2, 3, 5, 2, 3, 2, 6}},
+      {"Y=-a+b", {7, 2, 3, 2}},
+      {"Y=+a", {7, 2}},
+      {"Y=(*a)", {5, 7, 2, 6}},
+      {"Y=a*(-b)", {2, 3, 5, 7, 2, 6}},
+      {"Y=a*-b", {2, 3, 3, 2}},
+      {"Y=O(a)", {4, 5, 2, 6}},
+      {"Y=2.5*pi", {1, 3, 1}},
+      {"Y = b * c", {2, 3, 2}},
+      {"Y=   ", {}},
+  };
+  for (const Case& c : cases) {
+    Equationparser p = build(c.equation);
+    EXPECT_EQ(types(p.infix), c.types) << c.equation;
+    EXPECT_EQ(said(), "") << c.equation;
+  }
+  Equationparser p = build("Y=O(a)*12.5");
+  EXPECT_EQ(p.infix.stack[0].str, "O");
+  EXPECT_EQ(p.infix.stack[5].str, "12.5");
+  // A variable name that is also a digit is taken as the variable.
+  Equationparser digit = build("Y=2+2", "2");
+  EXPECT_EQ(types(digit.infix), (std::vector<int>{2, 3, 2}));
+  EXPECT_EQ(evaluate_real64(digit, std::vector<double>{5}, out_), 10.0);
+}
+
+TEST_F(Engine, CleaningSplitsAtTheFirstEqualSign) {
+  Equationparser p = build("Y = b * c");
+  EXPECT_EQ(p.funcname, "Y");
+  EXPECT_EQ(p.expression, "b*c");
+  Equationparser longname = build("ABCDEFGHIJKLMNOP=a");
+  EXPECT_EQ(longname.funcname, "ABCDEFGHIJKL");
+  Equationparser blank = build("Y=     ");
+  EXPECT_EQ(blank.infix.top, 0);
+  EXPECT_EQ(said(), "");
+  EXPECT_EQ(evaluate_real64(blank, {}, out_), 0.0);
+  EXPECT_EQ(said(), kPopWarning);
+}
+
+// Each refused text writes exactly one record at construction and then
+// evaluates to 0.0 without another word.
+TEST_F(Engine, RefusedTextsWriteOneRecord) {
+  struct Case { const char* equation; const char* record; };
+  const Case cases[] = {
+      {"b*c", " CleanEquation failed: No equal sign found in equation string\n"},
+      {"Y=2a", " Tokenization failed: Missing operator or ')' after number: 2\n"},
+      {"Y=2(a)", " Tokenization failed: Missing operator or ')' after number: 2\n"},
+      {"Y=ab", " Tokenization failed: Missing operator or ')' after variable: a\n"},
+      {"Y=a(b)", " Tokenization failed: Missing operator or ')' after variable: a\n"},
+      {"Y=1.5E3", " Tokenization failed: Missing operator or ')' after number: 1.5\n"},
+      {"Y=Oa", " Tokenization failed: Missing '(' after function: O\n"},
+      {"Y=OOOOO(a)", " Tokenization failed: Missing '(' after function: O\n"},
+      {"Y=a+#b", " Tokenization failed: Invalid token: '#'\n"},
+      {"Y=a+\tb", " Tokenization failed: Invalid token: '\t'\n"},
+      {"Y=a+d", " Tokenization failed: Invalid token: 'd'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.equation);
+    Equationparser p = build(c.equation);
+    EXPECT_EQ(said(), c.record);
+    EXPECT_EQ(evaluate_real64(p, std::vector<double>{1, 2, 3}, out_), 0.0);
+    EXPECT_EQ(said(), "");
+  }
+}
+
+TEST_F(Engine, NumberTextsThatCannotBeTokensAreRefused) {
+  for (const std::string& number : {std::string("1.2.3"), std::string(".."), std::string(49, '1')}) {
+    SCOPED_TRACE(number);
+    Equationparser p = build("Y=a+" + number);
+    const std::string record = said();
+    EXPECT_EQ(record.rfind(" Tokenization failed: ", 0), 0u) << record;
+    EXPECT_NE(record.find(number.substr(0, 48)), std::string::npos) << record;
+    EXPECT_EQ(record.back(), '\n');
+    EXPECT_EQ(evaluate_real64(p, std::vector<double>{1}, out_), 0.0);
+  }
+  // 48 digits still make one number.
+  Equationparser p = build("Y=" + std::string(47, '0') + "7");
+  EXPECT_EQ(said(), "");
+  EXPECT_EQ(evaluate_real64(p, {}, out_), 7.0);
+}
+
+TEST_F(Engine, AtMost128Tokens) {
+  std::string fits = "Y=-a";  // 2 + 63 * 2 = 128 tokens
+  for (int i = 0; i < 63; ++i) fits += "+a";
+  Equationparser p = build(fits);
+  EXPECT_EQ(said(), "");
+  EXPECT_EQ(p.infix.top, 128);
+  EXPECT_EQ(evaluate_real64(p, std::vector<double>{1}, out_), -64.0);
+
+  Equationparser over = build(fits + "+");
+  const std::string record = said();
+  EXPECT_EQ(record.rfind(" Tokenization failed: ", 0), 0u) << record;
+  EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
+  EXPECT_EQ(over.infix.top, 128);
+  EXPECT_EQ(evaluate_real64(over, std::vector<double>{1}, out_), 0.0);
+}
+
+TEST_F(Engine, PostfixOrderAndTokenPrinting) {
+  Equationparser p = build("Y=b*c/(c+a)");
+  print_infixtokens(p, out_);
+  print_postfixtokens(p, out_);
+  EXPECT_EQ(said(), " f=b*c/(c+a)\n f=bcca+/*\n");
+
+  struct Case { const char* equation; const char* postfix; };
+  const Case cases[] = {
+      {"Y=a-b-c", " f=abc--\n"},
+      {"Y=-a+b", " f=ab+-\n"},
+      {"Y=O(a)^2", " f=aO2^\n"},
+      {"Y=(a+b", " f=ab+(\n"},
+      {"Y=a*b+c", " f=ab*c+\n"},
+  };
+  for (const Case& c : cases) {
+    print_postfixtokens(build(c.equation), out_);
+    EXPECT_EQ(said(), c.postfix) << c.equation;
+  }
+  // A ")" without its "(" pops the empty operator stack once.
+  Equationparser unmatched = build("Y=a)");
+  EXPECT_EQ(said(), " WARNING: attempt to pop from empty TokenStack\n");
+  EXPECT_EQ(evaluate_real64(unmatched, std::vector<double>{4}, out_), 4.0);
+}
+
+TEST(Priority, OfFirstCharacter) {
+  EXPECT_EQ(priority('O'), 4);
+  EXPECT_EQ(priority('Z'), 4);
+  EXPECT_EQ(priority('^'), 3);
+  EXPECT_EQ(priority('*'), 2);
+  EXPECT_EQ(priority('/'), 2);
+  EXPECT_EQ(priority('+'), 1);
+  EXPECT_EQ(priority('-'), 1);
+  EXPECT_EQ(priority('('), 0);
+  EXPECT_EQ(priority('a'), 0);
+  EXPECT_EQ(priority('N'), 0);
+}
+
+TEST_F(Engine, StacksWarnOnEmptyAccessAndGoOn) {
+  Numberstack n;
+  construct_numberstack(n, 128);
+  EXPECT_TRUE(isempty_numberstack(n));
+  push_numberstack(n, 4.5);
+  double v = -1;
+  peek_numberstack(n, v, out_);
+  EXPECT_EQ(v, 4.5);
+  pop_numberstack(n, v, out_);
+  EXPECT_EQ(v, 4.5);
+  EXPECT_EQ(said(), "");
+  pop_numberstack(n, v, out_);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(n.top, 0);
+  v = -1;
+  peek_numberstack(n, v, out_);
+  EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(said(), kPopWarning + " WARNING: attempt to peek from empty NumberStack\n");
+
+  Tokenstack t;
+  construct_tokenstack(t, 128);
+  const Token blank = toptoken(t);
+  EXPECT_EQ(blank.str, std::string(48, ' '));
+  EXPECT_EQ(blank.type, kNoToken);
+  EXPECT_TRUE(isempty_tokenstack(t));
+  Token kept{"x", kVariable};
+  pop_tokenstack(t, kept, out_);
+  peek_tokenstack(t, kept, out_);
+  EXPECT_EQ(kept.str, "x");
+  EXPECT_EQ(kept.type, kVariable);
+  EXPECT_EQ(t.top, 0);
+  EXPECT_EQ(said(),
+            " WARNING: attempt to pop from empty TokenStack\n WARNING: attempt to peek from empty TokenStack\n");
+
+  push_tokenstack(t, Token{"+", kOperator});
+  construct_tokenstack(t, 128);  // constructing again discards the tokens
+  EXPECT_EQ(t.top, 0);
+  // A push beyond the capacity is refused and writes nowhere.
+  construct_tokenstack(t, 2);
+  EXPECT_TRUE(push_tokenstack(t, kept));
+  EXPECT_TRUE(push_tokenstack(t, kept));
+  EXPECT_FALSE(push_tokenstack(t, kept));
+  EXPECT_EQ(t.top, 2);
+}
+
+TEST_F(Engine, DestructedParserKeepsNameAndCanBeBuiltAgain) {
+  Equationparser p = build("F=a+b");
+  destruct_equationparser(p);
+  EXPECT_EQ(p.funcname, "F");
+  EXPECT_EQ(p.nvars, 3);
+  EXPECT_TRUE(p.variables.empty());
+  EXPECT_EQ(p.infix.top, 0);
+  EXPECT_EQ(p.postfix.top, 0);
+  EXPECT_EQ(evaluate_real64(p, std::vector<double>{1, 2}, out_), 0.0);
+  EXPECT_EQ(said(), "");
+  p = build("F=a*b");
+  EXPECT_EQ(evaluate_real64(p, std::vector<double>{3, 2}, out_), 6.0);
+}
+
+}  // namespace
+}  // namespace orvelant
