@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/platform.hpp"
 #include "console/run_record.hpp"
 #include "console/run_stop.hpp"
 #include "console/screen.hpp"
@@ -106,9 +107,10 @@ class Reader : public ::testing::Test {
     data_import(out_, dir_.path(), pad_to(name, kFileNameLength), rec_, kMaxModelNumber);
     return console_.out().substr(before);
   }
-  // The two path lines every call begins with.
+  // The two path lines every call begins with: the folder as the system
+  // writes it, and its separator ("\\" on Windows).
   std::string head(const std::string& name) const {
-    const std::string d = dir_.path().string() + "/";
+    const std::string d = platform::native_directory_text(dir_.path()) + platform::path_separator();
     return "\n DATA FILE PATH: " + d + "\n DATA FILE PATH NAME: " + d + name + "\n\n";
   }
 

@@ -3,7 +3,9 @@
 // ended input or an unreadable value), never in a crash or a hang.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cstdint>
@@ -112,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"NaN from the Hill model",
                     "2\n0.5, 100, -2.5\n-1, 1, -3\n1, 1000, -0.5\n0 5\n-1 40\n-0 60\n0.5 80\n2 90\n", kEndPrompt,
                     "Press <enter> to quit: "},
-        HostileFile{"fewer than five counted lines", kModel1Head, kStopped, "dsort3: n must be positive."}),
+        HostileFile{"four counted lines", kModel1Head, kStopped, "dsort3: n must be positive."},
+        HostileFile{"three counted lines", "1\n0.1, 200\n0.001, 1\n", kStopped, "dsort3: n must be positive."},
+        HostileFile{"two counted lines", "1\n0.1, 200\n", kStopped, "dsort3: n must be positive."},
+        HostileFile{"three counted lines and a blank one",
+                    "1\n-0, 1e999\n1e99999\n\n-0, 1e999\n1e99999\n0.11 -1e999D999\n-0 76\n", kStopped,
+                    "dsort3: n must be positive."}),
     [](const ::testing::TestParamInfo<HostileFile>& info) {
       std::string name;
       for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
@@ -177,7 +184,11 @@ TEST(HostileDataFile, ADirectoryNamedLikeADataFileGoesBackToTheSelection) {
 }
 
 TEST(HostileDataFile, AnUnreadableFileGoesBackToTheSelection) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no permission bits take reading away on Windows";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+#endif
   TempDir dir;
   dir.write("locked.dat", kModel1Head + kModel1Rows);
   fs::permissions(dir.path() / "locked.dat", fs::perms::none);

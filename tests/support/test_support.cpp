@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "console/platform.hpp"
 #include "console/run_flow.hpp"
 
 namespace orvelant::testing {
@@ -48,11 +49,22 @@ RunResult run_dialogue(const std::filesystem::path& dir, std::vector<std::string
   return r;
 }
 
-std::string with_dir_placeholder(std::string text, const std::filesystem::path& dir) {
-  const std::string d = dir.string();
-  for (std::size_t pos = text.find(d); pos != std::string::npos; pos = text.find(d, pos + 5)) {
-    text.replace(pos, d.size(), "<DIR>");
+namespace {
+
+void replace_all(std::string& text, const std::string& what, const std::string& with) {
+  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
+    text.replace(pos, what.size(), with);
   }
+}
+
+}  // namespace
+
+std::string with_dir_placeholder(std::string text, const std::filesystem::path& dir) {
+  // The reference runs were taken where the reader writes "<DIR>/"; on Windows
+  // it writes the folder with backslashes and a backslash after it.
+  const std::string d = platform::native_directory_text(dir);
+  replace_all(text, d + platform::path_separator(), "<DIR>/");
+  replace_all(text, d, "<DIR>");
   return text;
 }
 

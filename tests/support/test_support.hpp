@@ -37,7 +37,8 @@ struct RunResult {
 // Runs the whole program in dir with the typed lines as console input.
 RunResult run_dialogue(const std::filesystem::path& dir, std::vector<std::string> input);
 
-// The path of dir as the reader shows it, replaced by <DIR>.
+// The path of dir as the reader shows it, replaced by <DIR>; the separator
+// the reader puts after it becomes "/" on every platform.
 std::string with_dir_placeholder(std::string text, const std::filesystem::path& dir);
 
 std::string read_file(const std::filesystem::path& p);
