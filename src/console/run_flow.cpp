@@ -51,7 +51,8 @@ bool confirm_model(Screen& out, const RunRecord& rec) {
 
 // The data arrays in file order, the evaluation vector, then the rows by X1.
 void build_data_arrays(RunRecord& rec) {
-  const auto n = static_cast<std::size_t>(rec.ndata);
+  // A file of fewer than four counted lines gives a negative count: no rows.
+  const auto n = static_cast<std::size_t>(std::max(rec.ndata, 0));
   rec.ycalc = make_array(n);
   rec.x1 = make_array(n);
   rec.x2 = make_array(n);
