@@ -66,6 +66,149 @@ EvalOp compile(const Token& t, const Equationparser& p) {
   return op;
 }
 
+// Runs the stack program on operand places instead of values. The newest
+// result stays in the accumulator; one that an operand of a later step
+// would push out is saved first. Gives up, leaving the stack program in
+// charge, where an operand would be missing.
+void compile_slots(Equationparser& p) {
+  p.slot_program.clear();
+  p.slot_constants.clear();
+  p.slot_values = 0;
+  p.slot_ready = false;
+  std::vector<Slot> stack;
+  unsigned short saved = 0;
+  auto take = [&](Slot& slot) {
+    if (stack.empty()) return false;
+    slot = stack.back();
+    stack.pop_back();
+    return true;
+  };
+  auto constant = [&](double v) {
+    stack.push_back(Slot{Slot::kConstant, static_cast<unsigned short>(p.slot_constants.size())});
+    p.slot_constants.push_back(v);
+  };
+  // Before a step writes the accumulator, a result still waiting in it is saved.
+  auto free_accumulator = [&]() {
+    for (Slot& s : stack) {
+      if (s.source != Slot::kAccumulator) continue;
+      SlotOp save;
+      save.kind = SlotOp::kSave;
+      save.m = Slot{Slot::kSaved, saved++};
+      p.slot_program.push_back(save);
+      s = save.m;
+    }
+  };
+  for (const EvalOp& op : p.program) {
+    SlotOp s;
+    Slot a, b;
+    switch (op.kind) {
+      case EvalOp::kPushValue: constant(op.value); continue;
+      case EvalOp::kPushVariable:
+        stack.push_back(Slot{Slot::kValue, static_cast<unsigned short>(op.index)});
+        p.slot_values = std::max(p.slot_values, static_cast<std::size_t>(op.index) + 1);
+        continue;
+      case EvalOp::kSkip: continue;
+      case EvalOp::kBinaryZero:
+        if (!take(b) || !take(a)) return;
+        constant(0.0);
+        continue;
+      case EvalOp::kFunctionZero:
+        if (!take(a)) return;
+        constant(0.0);
+        continue;
+      case EvalOp::kNegate:
+      case EvalOp::kFunction: {
+        if (!take(a)) return;
+        free_accumulator();
+        const bool in_acc = a.source == Slot::kAccumulator;
+        if (op.kind == EvalOp::kNegate) {
+          s.kind = in_acc ? SlotOp::kNegA : SlotOp::kNegM;
+        } else {
+          s.kind = in_acc ? SlotOp::kFunctionA : SlotOp::kFunctionM;
+        }
+        s.letter = op.letter;
+        s.m = a;
+        break;
+      }
+      default: {
+        if (!take(b) || !take(a)) return;
+        free_accumulator();
+        const int oper = op.kind == EvalOp::kAdd   ? 0
+                         : op.kind == EvalOp::kSub ? 1
+                         : op.kind == EvalOp::kMul ? 2
+                         : op.kind == EvalOp::kDiv ? 3
+                                                   : 4;
+        int form = 10;  // both operands in memory
+        if (a.source == Slot::kAccumulator) {
+          form = 0;
+          s.m = b;
+        } else if (b.source == Slot::kAccumulator) {
+          form = 5;
+          s.m = a;
+        } else {
+          s.m = a;
+          s.m2 = b;
+        }
+        s.kind = static_cast<SlotOp::Kind>(form + oper);
+        break;
+      }
+    }
+    p.slot_program.push_back(s);
+    stack.push_back(Slot{Slot::kAccumulator, 0});
+  }
+  if (stack.empty() || saved > kStackCapacity) return;
+  p.slot_result = stack.back();
+  p.slot_ready = true;
+}
+
+// The stack program, which warns for every missing operand.
+double evaluate_stack(const Equationparser& p, std::span<const double> values, Screen& out) {
+  // The stack never holds more values than there are tokens (at most 128).
+  std::array<double, kStackCapacity> stack;
+  int top = 0;
+  auto pop = [&]() {
+    if (top < 1) {
+      warn(out, "WARNING: attempt to pop from empty NumberStack");
+      return 0.0;
+    }
+    return stack[static_cast<std::size_t>(--top)];
+  };
+  auto push = [&](double v) {
+    if (top < kStackCapacity) stack[static_cast<std::size_t>(top++)] = v;
+  };
+  for (const EvalOp& op : p.program) {
+    switch (op.kind) {
+      case EvalOp::kPushValue: push(op.value); break;
+      case EvalOp::kPushVariable:
+        push(static_cast<std::size_t>(op.index) < values.size() ? values[static_cast<std::size_t>(op.index)] : 0.0);
+        break;
+      case EvalOp::kSkip: break;
+      case EvalOp::kNegate: push(-pop()); break;
+      case EvalOp::kFunction: { double x = pop(); push(f_of_x(std::string_view(&op.letter, 1), x)); break; }
+      case EvalOp::kFunctionZero: pop(); push(0.0); break;
+      default: {
+        double b = pop();
+        double a = pop();
+        double r = 0.0;
+        switch (op.kind) {
+          case EvalOp::kAdd: r = a + b; break;
+          case EvalOp::kSub: r = a - b; break;
+          case EvalOp::kMul: r = a * b; break;
+          case EvalOp::kDiv: r = a / b; break;
+          case EvalOp::kPow: r = std::pow(a, b); break;
+          default: break;
+        }
+        push(r);
+      }
+    }
+  }
+  if (top < 1) {
+    warn(out, "WARNING: attempt to pop from empty NumberStack");
+    return 0.0;
+  }
+  return stack[static_cast<std::size_t>(top - 1)];
+}
+
 }  // namespace
 
 Token equals_token(const Token& t) { return t; }
@@ -307,6 +450,7 @@ void converttopostfix(Equationparser& p, Screen& out) {
           push_tokenstack(p.postfix, toptoken(ops));
           pop_tokenstack(ops, moved, out);
         }
+        if (isempty_tokenstack(ops)) p.quiet = false;  // the pop below warns
         pop_tokenstack(ops, moved, out);
         break;
       }
@@ -324,6 +468,7 @@ void converttopostfix(Equationparser& p, Screen& out) {
   p.program.clear();
   p.program.reserve(static_cast<std::size_t>(p.postfix.top));
   for (int n = 0; n < p.postfix.top; ++n) p.program.push_back(compile(p.postfix.stack[static_cast<std::size_t>(n)], p));
+  compile_slots(p);
 }
 
 void destruct_equationparser(Equationparser& p) {
@@ -333,6 +478,11 @@ void destruct_equationparser(Equationparser& p) {
   destruct_tokenstack(p.infix);
   destruct_tokenstack(p.postfix);
   p.program.clear();
+  p.slot_program.clear();
+  p.slot_constants.clear();
+  p.slot_values = 0;
+  p.slot_ready = false;
+  p.quiet = false;
 }
 
 namespace {
@@ -364,6 +514,7 @@ Equationparser construct_equationparser(std::string_view equation, std::span<con
     out.free({"Tokenization failed: " + std::string(trim_right(message))});
     return p;
   }
+  p.quiet = true;
   converttopostfix(p, out);
   return p;
 }
@@ -393,50 +544,37 @@ double f_of_x(std::string_view name, double x) {
 
 double evaluate_real64(const Equationparser& p, std::span<const double> values, Screen& out) {
   if (!p.postfix.constructed) return 0.0;
-  // The stack never holds more values than there are tokens (at most 128).
-  std::array<double, kStackCapacity> stack;
-  int top = 0;
-  auto pop = [&]() {
-    if (top < 1) {
-      warn(out, "WARNING: attempt to pop from empty NumberStack");
-      return 0.0;
-    }
-    return stack[static_cast<std::size_t>(--top)];
-  };
-  auto push = [&](double v) {
-    if (top < kStackCapacity) stack[static_cast<std::size_t>(top++)] = v;
-  };
-  for (const EvalOp& op : p.program) {
+  if (!p.slot_ready || values.size() < p.slot_values) return evaluate_stack(p, values, out);
+  // Left uninitialised: a result is saved before it is read.
+  std::array<double, kStackCapacity> saved;
+  const double* const where[3] = {values.data(), p.slot_constants.data(), saved.data()};
+  auto at = [&](Slot s) { return where[s.source][s.index]; };
+  double acc = 0.0;
+  for (const SlotOp& op : p.slot_program) {
     switch (op.kind) {
-      case EvalOp::kPushValue: push(op.value); break;
-      case EvalOp::kPushVariable:
-        push(static_cast<std::size_t>(op.index) < values.size() ? values[static_cast<std::size_t>(op.index)] : 0.0);
-        break;
-      case EvalOp::kSkip: break;
-      case EvalOp::kNegate: push(-pop()); break;
-      case EvalOp::kFunction: { double x = pop(); push(f_of_x(std::string_view(&op.letter, 1), x)); break; }
-      case EvalOp::kFunctionZero: pop(); push(0.0); break;
-      default: {
-        double b = pop();
-        double a = pop();
-        double r = 0.0;
-        switch (op.kind) {
-          case EvalOp::kAdd: r = a + b; break;
-          case EvalOp::kSub: r = a - b; break;
-          case EvalOp::kMul: r = a * b; break;
-          case EvalOp::kDiv: r = a / b; break;
-          case EvalOp::kPow: r = std::pow(a, b); break;
-          default: break;
-        }
-        push(r);
-      }
+      case SlotOp::kAddAM: acc = acc + at(op.m); break;
+      case SlotOp::kSubAM: acc = acc - at(op.m); break;
+      case SlotOp::kMulAM: acc = acc * at(op.m); break;
+      case SlotOp::kDivAM: acc = acc / at(op.m); break;
+      case SlotOp::kPowAM: acc = std::pow(acc, at(op.m)); break;
+      case SlotOp::kAddMA: acc = at(op.m) + acc; break;
+      case SlotOp::kSubMA: acc = at(op.m) - acc; break;
+      case SlotOp::kMulMA: acc = at(op.m) * acc; break;
+      case SlotOp::kDivMA: acc = at(op.m) / acc; break;
+      case SlotOp::kPowMA: acc = std::pow(at(op.m), acc); break;
+      case SlotOp::kAddMM: acc = at(op.m) + at(op.m2); break;
+      case SlotOp::kSubMM: acc = at(op.m) - at(op.m2); break;
+      case SlotOp::kMulMM: acc = at(op.m) * at(op.m2); break;
+      case SlotOp::kDivMM: acc = at(op.m) / at(op.m2); break;
+      case SlotOp::kPowMM: acc = std::pow(at(op.m), at(op.m2)); break;
+      case SlotOp::kNegA: acc = -acc; break;
+      case SlotOp::kNegM: acc = -at(op.m); break;
+      case SlotOp::kFunctionA: acc = f_of_x(std::string_view(&op.letter, 1), acc); break;
+      case SlotOp::kFunctionM: acc = f_of_x(std::string_view(&op.letter, 1), at(op.m)); break;
+      case SlotOp::kSave: saved[op.m.index] = acc; break;
     }
   }
-  if (top < 1) {
-    warn(out, "WARNING: attempt to pop from empty NumberStack");
-    return 0.0;
-  }
-  return stack[static_cast<std::size_t>(top - 1)];
+  return p.slot_result.source == Slot::kAccumulator ? acc : at(p.slot_result);
 }
 
 double evaluate_real32(const Equationparser& p, std::span<const double> values, Screen& out) {

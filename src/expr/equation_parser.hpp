@@ -81,6 +81,32 @@ struct EvalOp {
   double value = 0;
 };
 
+// The same program for a machine with one accumulator: every operand is
+// resolved to where its value lies (a value, a number constant, a saved
+// result, or the accumulator), so that evaluation moves no value through a
+// stack and keeps each step's result in a register. Built only when no step
+// can miss an operand, the one case in which the stack program warns.
+struct Slot {
+  enum Source : unsigned char { kValue, kConstant, kSaved, kAccumulator };
+  Source source = kValue;
+  unsigned short index = 0;
+};
+
+struct SlotOp {
+  // The binary steps by operator and form: acc = acc op m, acc = m op acc,
+  // acc = m op m2 (m being the step's first memory operand).
+  enum Kind : unsigned char {
+    kAddAM, kSubAM, kMulAM, kDivAM, kPowAM,
+    kAddMA, kSubMA, kMulMA, kDivMA, kPowMA,
+    kAddMM, kSubMM, kMulMM, kDivMM, kPowMM,
+    kNegA, kNegM, kFunctionA, kFunctionM,
+    kSave,  // saved[m.index] = acc
+  };
+  Kind kind = kSave;
+  char letter = 0;
+  Slot m, m2;
+};
+
 struct Equationparser {
   std::string equation;              // up to 1024 characters
   std::string funcname = "#noname";  // up to 12 characters
@@ -90,6 +116,12 @@ struct Equationparser {
   Tokenstack infix;
   Tokenstack postfix;
   std::vector<EvalOp> program;  // postfix order, built with the postfix list
+  std::vector<SlotOp> slot_program;
+  std::vector<double> slot_constants;
+  std::size_t slot_values = 0;       // values the program reads
+  bool slot_ready = false;           // false: evaluate the stack program
+  Slot slot_result;
+  bool quiet = false;                // built without writing any record
 };
 
 void cleanequation(Equationparser& p, int& status, std::string& message);

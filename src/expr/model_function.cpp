@@ -106,10 +106,15 @@ std::string_view parentheses_message(int kind) {
 double ModelFunction::func(int ipoint, int nconst, int nparam, int nxvar, std::string_view eqntext,
                            std::span<const double> values) {
   const auto n = std::min(static_cast<std::size_t>(std::max(nparam + nxvar + nconst, 0)), kMaxOperands);
+  // The engine sees the first n values; when the caller has fewer, the rest read as 0.
+  if (ipoint != 1 && values.size() >= n) return evaluate_real64(fsave_, values.first(n), out_);
   std::array<double, kMaxOperands> w{};
   for (std::size_t k = 0; k < n && k < values.size(); ++k) w[k] = values[k];
 
-  if (ipoint == 1) {
+  // Building again from what the last build got, when that build wrote
+  // nothing, gives the same parser; the fit asks for it at every pass.
+  if (ipoint == 1 && !(parser_built_ && fsave_.quiet && built_counts_[0] == nparam && built_counts_[1] == nxvar &&
+                       built_counts_[2] == nconst && eqntext == eqncharp_)) {
     // Rewrite the operand names into the engine's letters, in the order of
     // the evaluation vector, on a copy: the caller's text stays as it is.
     eqncharp_ = std::string(eqntext);
@@ -127,6 +132,9 @@ double ModelFunction::func(int ipoint, int nconst, int nparam, int nxvar, std::s
     std::copy_n(kIndepvars.begin(), n, varschar.begin());
     fsave_ = construct_equationparser(eqncharsave_, std::span<const char>(varschar.data(), n), out_);
     parser_built_ = true;
+    built_counts_[0] = nparam;
+    built_counts_[1] = nxvar;
+    built_counts_[2] = nconst;
   }
   return evaluate_real64(fsave_, std::span<const double>(w.data(), n), out_);
 }

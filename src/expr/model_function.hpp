@@ -27,6 +27,7 @@ class ModelFunction {
   Equationparser fsave_;
   std::string eqncharsave_;
   std::string eqncharp_;
+  int built_counts_[3] = {0, 0, 0};  // nparam, nxvar, nconst of the last build
 };
 
 // Every occurrence of the two-character name replaced by the letter, the rest

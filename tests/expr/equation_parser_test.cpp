@@ -78,6 +78,15 @@ TEST_F(Engine, EvaluationFollowsPrecedenceGroupingAndFunctions) {
       {"Y=2.5", {}, 2.5},
       {"Y=2*pi", {}, 2 * 3.141592653589793},
       {"Y=(a+b", {1, 2}, 3.0},                  // an unclosed "(" is skipped
+      // Results waiting while another part is worked out.
+      {"Y=(a+b)*(c-a)", {2, 3, 5}, 15.0},
+      {"Y=(a+b)/(c+a)-b*c", {2, 3, 5}, 5.0 / 7.0 - 15.0},
+      {"Y=a^b-c^a", {2, 3, 2}, 4.0},
+      {"Y=-(a+b)*c", {1, 2, 4}, -12.0},
+      {"Y=O(a)*P(b)+Q(c)", {0.5, 0.25, 0.125}, std::cos(0.5) * std::sin(0.25) + std::tan(0.125)},
+      {"Y=(a-b)*(b-c)/((c-a)*(a+c))", {0.3, 1.7, 2.9}, (0.3 - 1.7) * ((1.7 - 2.9) / ((2.9 - 0.3) * (0.3 + 2.9)))},
+      {"Y=a", {4}, 4.0},
+      {"Y=1.5", {}, 1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.equation);

@@ -143,6 +143,17 @@ TEST_F(Model, FailedBuildWritesItsRecordAtEveryRebuildAndGivesZero) {
   EXPECT_EQ(console_.out(), record + record);
 }
 
+// A build that warns (a ")" without its "(") warns again at every rebuild.
+TEST_F(Model, WarningOfABuildComesAgainAtEveryRebuild) {
+  const std::string eqntext = pad_to("Y=P2*X1)", 512);
+  const std::vector<double> var{2.0, 3.0, 4.0, 1.0};
+  const std::string warning = " WARNING: attempt to pop from empty TokenStack\n";
+  EXPECT_EQ(model_.func(1, 1, 2, 1, eqntext, var), 12.0);
+  EXPECT_EQ(model_.func(2, 1, 2, 1, eqntext, var), 12.0);
+  EXPECT_EQ(model_.func(1, 1, 2, 1, eqntext, var), 12.0);
+  EXPECT_EQ(console_.out(), warning + warning);
+}
+
 TEST_F(Model, RowBeforeAnyBuildGivesZero) {
   const std::vector<double> var{2.0, 3.0, 4.0, 1.0};
   EXPECT_EQ(model_.func(2, 1, 2, 1, pad_to("Y=P2*X1/(X1+P1)", 512), var), 0.0);
