@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <system_error>
+
+#include "console/platform.hpp"
 
 namespace orvelant {
 namespace {
@@ -24,7 +27,10 @@ std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
     if (ec) break;
     std::error_code fec;
     if (!it->is_regular_file(fec) || fec) continue;
-    std::string name = it->path().filename().string();
+    // A name that no printable bytes can open is no use in the listing.
+    std::optional<std::string> text = platform::file_name_text(it->path().filename());
+    if (!text) continue;
+    std::string name = std::move(*text);
     // A name with a line end cannot stand on one line of the listing.
     if (name.find_first_of("\r\n") != std::string::npos) continue;
     if (name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".dat") names.push_back(name);

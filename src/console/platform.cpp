@@ -3,10 +3,68 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #endif
 
 namespace orvelant::platform {
+
+#ifdef _WIN32
+namespace {
+
+// std::filesystem makes a path of narrow text by the C runtime's multibyte
+// conversion, but its string() writes UTF-8. Text going the other way takes
+// the C runtime's conversion too, so that a printed name opens its file.
+std::optional<std::string> narrow_text(const std::wstring& wide) {
+  std::string out;
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (wchar_t c : wide) {
+    const std::size_t n = std::wcrtomb(bytes, c, &state);
+    if (n == static_cast<std::size_t>(-1)) return std::nullopt;
+    out.append(bytes, n);
+  }
+  if (std::filesystem::path(out).native() != wide) return std::nullopt;
+  return out;
+}
+
+// The 8.3 name of a folder, where the file system keeps one: plain ASCII.
+std::optional<std::string> short_directory_text(const std::wstring& wide) {
+  const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring shortened(size, L'\0');
+  const DWORD written = GetShortPathNameW(wide.c_str(), shortened.data(), size);
+  if (written == 0 || written >= size) return std::nullopt;
+  shortened.resize(written);
+  return narrow_text(shortened);
+}
+
+UINT saved_input_code_page = 0;
+UINT saved_output_code_page = 0;
+
+void restore_code_pages() {
+  if (saved_input_code_page != 0) SetConsoleCP(saved_input_code_page);
+  if (saved_output_code_page != 0) SetConsoleOutputCP(saved_output_code_page);
+}
+
+// Latin-1 is the C runtime's narrow character set: with it in the console
+// window, names are typed and shown in the bytes that open the files.
+void use_latin1_console() {
+  constexpr UINT kLatin1 = 28591;
+  saved_input_code_page = GetConsoleCP();
+  saved_output_code_page = GetConsoleOutputCP();
+  if (saved_input_code_page == 0 && saved_output_code_page == 0) return;  // no console window
+  std::atexit(restore_code_pages);
+  if (saved_input_code_page != 0) SetConsoleCP(kLatin1);
+  if (saved_output_code_page != 0) SetConsoleOutputCP(kLatin1);
+}
+
+}  // namespace
+#endif
 
 char path_separator() {
 #ifdef _WIN32
@@ -18,9 +76,20 @@ char path_separator() {
 
 std::string native_directory_text(const std::filesystem::path& dir) {
 #ifdef _WIN32
-  return dir.string();  // std::filesystem renders Windows paths with backslashes
+  const std::wstring wide = std::filesystem::path(dir).make_preferred().native();
+  if (auto text = narrow_text(wide)) return *text;
+  if (auto text = short_directory_text(wide)) return *text;
+  return dir.string();  // names no file; the reader then says so
 #else
   return dir.string();
+#endif
+}
+
+std::optional<std::string> file_name_text(const std::filesystem::path& name) {
+#ifdef _WIN32
+  return narrow_text(name.native());
+#else
+  return name.string();
 #endif
 }
 
@@ -28,9 +97,12 @@ int address_bits() { return static_cast<int>(sizeof(void*) * 8); }
 
 void prepare_standard_streams() {
 #ifdef _WIN32
-  // Text mode: the platform's own CRLF line ends on output.
+  // Text mode: the platform's own CRLF line ends on output, and CRLF read as
+  // one line end.
   _setmode(_fileno(stdout), _O_TEXT);
+  _setmode(_fileno(stderr), _O_TEXT);
   _setmode(_fileno(stdin), _O_TEXT);
+  use_latin1_console();
 #endif
 }
 
