@@ -209,6 +209,23 @@ TEST(Listing, ThousandthFileIsNumberedWithAsterisks) {
   EXPECT_EQ(r.out, startup_text() + expected_listing + kNumberPrompt + name_prompt("f0999.dat") + kEndPrompt);
 }
 
+TEST(Listing, NameThatFillsTwoHundredCharactersIsNotSelected) {
+  // A listed name is held in 200 characters: one that fills them all, or a
+  // longer one cut to them, cannot be the default name.
+  const std::string fits = std::string(195, 'a') + ".dat";    // 199 characters
+  const std::string fills = std::string(196, 'b') + ".dat";   // 200
+  const std::string longer = std::string(197, 'c') + ".dat";  // 201
+  const std::vector<std::string> listed = {fits, fills, longer.substr(0, 200)};
+  TempDir dir;
+  for (const std::string& f : {fits, fills, longer}) dir.write(f, "");
+  const std::string refused = "\nNo data file number was selected. Try again.\n";
+
+  RunResult r = run_dialogue(dir.path(), {"2", "3", "1", "X", ""});
+  EXPECT_EQ(r.out, startup_text() + listing(listed) + kNumberPrompt + refused + listing(listed) + kNumberPrompt +
+                       refused + pass(listed, fits) + kEndPrompt);
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(NumberPrompt, ValidNumbersChooseTheDefaultName) {
   struct Case {
     const char* typed;
@@ -306,6 +323,7 @@ TEST(FileNamePrompt, TypedNamesAndTheDefaultExtension) {
       {"data2.txt", "data2", false},
       {"data2.dat", "data2.txt", false},
       {long_name, long_name + "IGNORED", true},  // only 80 characters of a line are taken
+      {long_name, "  " + long_name, false},      // cut before the leading blanks move: "aaa...a.d"
       {"LICENSE.dat", "LICENSE", true},
   };
   for (const Case& c : table) {
