@@ -1,0 +1,41 @@
+// The data file reader on arbitrary file contents: every file must end in a
+// return or in one of the reader's stops, never in a crash.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console.hpp"
+#include "console/run_record.hpp"
+#include "console/run_stop.hpp"
+#include "console/screen.hpp"
+#include "console/text_helpers.hpp"
+#include "data/data_import.hpp"
+#include "fuzz_support.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace orvelant;
+  const auto& dir = fuzz::scratch_dir();
+  fuzz::write_file(dir / "fuzz.dat", std::string_view(reinterpret_cast<const char*>(data), size));
+
+  MemoryConsole console(dir, {});
+  Screen out(console);
+  RunRecord rec;
+  rec.pinit.assign(kParamBuffer, 0.0);
+  rec.pboundlo_in.assign(kParamBuffer, 0.0);
+  rec.pboundhi_in.assign(kParamBuffer, 0.0);
+  rec.x1buf.assign(kMaxRows, 0.0);
+  rec.x2buf.assign(kMaxRows, 0.0);
+  rec.x3buf.assign(kMaxRows, 0.0);
+  rec.ybuf.assign(kMaxRows, 0.0);
+  try {
+    data_import(out, dir, pad_to("fuzz.dat", kFileNameLength), rec, kMaxModelNumber);
+  } catch (const RunStop&) {
+    // A read error is one of the reader's defined ends.
+  }
+  // The buffers keep their fixed sizes whatever the file holds.
+  if (rec.x1buf.size() != static_cast<std::size_t>(kMaxRows) || rec.ybuf.size() != static_cast<std::size_t>(kMaxRows) ||
+      rec.pinit.size() != static_cast<std::size_t>(kParamBuffer)) {
+    __builtin_trap();
+  }
+  return 0;
+}
