@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fit/model_fixture.hpp"
+#include "fit/nelder_mead.hpp"
 
 namespace orvelant::testing {
 namespace {
@@ -121,6 +122,30 @@ TEST(FitModel, ConvergesOnExactMichaelisMentenData) {
   // Only accepted passes print, each with its lambda; pass numbers rise.
   EXPECT_NE(r.out.find("Iter    2 SSR: "), std::string::npos);
   EXPECT_NE(r.out.find(" Lambda:  0.10000E-02\n"), std::string::npos);
+}
+
+TEST(FitModel, InsensitiveParameterIsFrozenAtTheSimplexResult) {
+  // P1 has no effect: every pass freezes it, so it keeps the value the
+  // simplex stage left, while P2 is fitted to the slope.
+  const std::vector<double> x{1, 2, 3, 4, 5}, y{3.1, 5.9, 9.2, 11.8, 15.1};
+  ModelFixture f("Y=P2*X1", 2, 1, x, y);
+  f.set_bounds({0.1, 0.1}, {10, 10});
+  std::vector<double> steps{0.1, 0.1}, simplex(2);
+  double fbest = 0;
+  int it = 0;
+  nelder_mead(std::vector<double>{1, 1}, f.data(), f.var({1, 1}), f.bounds, steps, 1e-8, 100, simplex, fbest, it);
+
+  ModelFixture g("Y=P2*X1", 2, 1, x, y);
+  g.set_bounds({0.1, 0.1}, {10, 10});
+  const FitRun r = fit(g, {1, 1});
+  EXPECT_EQ(r.ending, FitEnding::Converged);
+  EXPECT_EQ(r.params[0], simplex[0]);
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += x[i] * y[i];
+    sxx += x[i] * x[i];
+  }
+  EXPECT_NEAR(r.params[1], sxy / sxx, 1e-7);
 }
 
 }  // namespace
