@@ -53,6 +53,7 @@ TEST(FormatTemplate, Integers) {
       {"(A,I0,A)", {"  Detected bit width : ", 64, " bits"}, "  Detected bit width : 64 bits\n"},
       {"(A,I0,A)", {"[", -17, "]"}, "[-17]\n"},
       {"(i3,2x,a)", {7, "x.dat"}, "  7  x.dat\n"},
+      {"(a,i8)", {"n =", 5}, "n =       5\n"},
   });
 }
 
@@ -172,6 +173,12 @@ TEST(FormatTemplate, PositionsAndRecordControl) {
       {"(A,TR4)", {"ab"}, "ab\n"},
       {"(A,3X,/,A)", {"a", "b"}, "a\nb\n"},
       {"(/8X,A)", {"t"}, "\n        t\n"},
+      {"(tr68, a)", {"Y-VALUE"}, std::string(68, ' ') + "Y-VALUE\n"},
+      // The blanks of a padded text are its own and stay.
+      {"(/tr17, a56)", {std::string("TITLE") + std::string(507, ' ')},
+       "\n" + std::string(17, ' ') + "TITLE" + std::string(51, ' ') + "\n"},
+      {"(1X,A,1X,A/)", {"a", "b"}, " a b\n\n"},
+      {"(/1X,A,1X,I2/)", {"n:", 5}, "\n n:  5\n\n"},
       {"(/,A)", {"t"}, "\nt\n"},
       {"(A,/)", {"t"}, "t\n\n"},
       {"(/A/)", {"t"}, "\nt\n\n"},
@@ -218,7 +225,14 @@ TEST(FormatTemplate, ReversionStartsANewRecord) {
       // With a group, the last top-level group and its repeat count.
       {"(A,2(I3))", {"x", 1, 2, 3, 4, 5}, "x  1  2\n  3  4\n  5\n"},
       {"(A,1X,2I2,A,2(I2))", {"a", 1, 2, "b", 3, 4, 5, 6}, "a  1 2b 3 4\n 5 6\n"},
+      {"(3X,A,I1,A,1X,10(5X,D10.4))", {"P", 1, ":", 1.0, -0.5}, "   P1:      0.1000D+01     -.5000D+00\n"},
   });
+  std::vector<Item> row = {"P", 2, ":"};
+  for (int i = 0; i < 11; ++i) row.emplace_back(1.0);
+  std::string first = "   P2: ";
+  for (int i = 0; i < 10; ++i) first += "     0.1000D+01";
+  EXPECT_EQ(format_template("(3X,A,I1,A,1X,10(5X,D10.4))", std::span<const Item>(row)),
+            first + "\n     0.1000D+01\n");
 }
 
 TEST(FormatTemplate, OutputStopsAtTheFirstDescriptorWithoutItem) {
