@@ -15,6 +15,7 @@ wineserver=$(dirname "$wine")/wineserver
 lock=${TMPDIR:-/tmp}/orvelant-wine-$(id -u).lock
 exec 9>"$lock"
 flock 9
+mkdir -p "${WINEPREFIX:-$HOME/.wine}"
 if "$wineserver" -p60 </dev/null >/dev/null 2>&1; then
   "$wine" wineboot </dev/null >/dev/null 2>&1 || true
 fi
