@@ -226,6 +226,17 @@ TEST(Listing, NameThatFillsTwoHundredCharactersIsNotSelected) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(Listing, ListingFileThatCannotBeWrittenEndsTheRun) {
+  TempDir dir;
+  dir.write("a.dat", "");
+  fs::create_directory(dir.path() / "DirContents.txt");
+  RunResult r = run_dialogue(dir.path(), {"", "", ""});
+  EXPECT_EQ(r.out, startup_text());
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("DirContents.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
 TEST(NumberPrompt, ValidNumbersChooseTheDefaultName) {
   struct Case {
     const char* typed;
