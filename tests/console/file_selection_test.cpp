@@ -352,6 +352,9 @@ TEST(FileNamePrompt, TypedNamesAndTheDefaultExtension) {
     const std::string head = startup_text() + pass(listed, "X");
     ASSERT_EQ(r.out.substr(0, head.size()), head) << c.typed;
     const std::string tail = kConfirmation + pass(listed, "X") + kEndPrompt;
+    if (c.typed == "LICENSE") {
+      EXPECT_EQ(r.out.substr(head.size(), notice_screen().size()), notice_screen());
+    }
     if (c.found) {
       EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << c.typed;
     } else {
