@@ -43,26 +43,6 @@ std::optional<std::string> short_directory_text(const std::wstring& wide) {
   return narrow_text(shortened);
 }
 
-UINT saved_input_code_page = 0;
-UINT saved_output_code_page = 0;
-
-void restore_code_pages() {
-  if (saved_input_code_page != 0) SetConsoleCP(saved_input_code_page);
-  if (saved_output_code_page != 0) SetConsoleOutputCP(saved_output_code_page);
-}
-
-// Latin-1 is the C runtime's narrow character set: with it in the console
-// window, names are typed and shown in the bytes that open the files.
-void use_latin1_console() {
-  constexpr UINT kLatin1 = 28591;
-  saved_input_code_page = GetConsoleCP();
-  saved_output_code_page = GetConsoleOutputCP();
-  if (saved_input_code_page == 0 && saved_output_code_page == 0) return;  // no console window
-  std::atexit(restore_code_pages);
-  if (saved_input_code_page != 0) SetConsoleCP(kLatin1);
-  if (saved_output_code_page != 0) SetConsoleOutputCP(kLatin1);
-}
-
 }  // namespace
 #endif
 
@@ -102,7 +82,6 @@ void prepare_standard_streams() {
   _setmode(_fileno(stdout), _O_TEXT);
   _setmode(_fileno(stderr), _O_TEXT);
   _setmode(_fileno(stdin), _O_TEXT);
-  use_latin1_console();
 #endif
 }
 
