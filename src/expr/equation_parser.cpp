@@ -67,46 +67,51 @@ EvalOp compile(const Token& t, const Equationparser& p) {
 }
 
 // Runs the stack program on operand places instead of values. The newest
-// result stays in the accumulator; one that an operand of a later step
-// would push out is saved first. Gives up, leaving the stack program in
-// charge, where an operand would be missing.
+// result stays in the accumulator; one that a later step would overwrite
+// while it still waits on the stack is saved first. Gives up, leaving the
+// stack program in charge, where an operand would be missing.
 void compile_slots(Equationparser& p) {
   p.slot_program.clear();
   p.slot_constants.clear();
   p.slot_values = 0;
   p.slot_ready = false;
-  std::vector<Slot> stack;
-  unsigned short saved = 0;
-  auto take = [&](Slot& slot) {
+  std::size_t constants = 0;
+  for (const EvalOp& op : p.program) {
+    if (op.kind == EvalOp::kPushVariable) p.slot_values = std::max(p.slot_values, static_cast<std::size_t>(op.index) + 1);
+    if (op.kind == EvalOp::kPushValue || op.kind == EvalOp::kBinaryZero || op.kind == EvalOp::kFunctionZero) ++constants;
+  }
+  // Saved results never outnumber the steps, nor the steps the tokens.
+  if (p.slot_values + constants + static_cast<std::size_t>(kStackCapacity) > kFrameSize) return;
+  std::size_t next_saved = p.slot_values + constants;
+
+  constexpr int kAccumulator = -1;
+  std::vector<int> stack;  // frame positions, or the accumulator
+  auto take = [&](int& place) {
     if (stack.empty()) return false;
-    slot = stack.back();
+    place = stack.back();
     stack.pop_back();
     return true;
   };
   auto constant = [&](double v) {
-    stack.push_back(Slot{Slot::kConstant, static_cast<unsigned short>(p.slot_constants.size())});
+    stack.push_back(static_cast<int>(p.slot_values + p.slot_constants.size()));
     p.slot_constants.push_back(v);
   };
-  // Before a step writes the accumulator, a result still waiting in it is saved.
   auto free_accumulator = [&]() {
-    for (Slot& s : stack) {
-      if (s.source != Slot::kAccumulator) continue;
+    for (int& place : stack) {
+      if (place != kAccumulator) continue;
       SlotOp save;
       save.kind = SlotOp::kSave;
-      save.m = Slot{Slot::kSaved, saved++};
+      save.m = static_cast<unsigned short>(next_saved++);
       p.slot_program.push_back(save);
-      s = save.m;
+      place = save.m;
     }
   };
   for (const EvalOp& op : p.program) {
     SlotOp s;
-    Slot a, b;
+    int a = 0, b = 0;
     switch (op.kind) {
       case EvalOp::kPushValue: constant(op.value); continue;
-      case EvalOp::kPushVariable:
-        stack.push_back(Slot{Slot::kValue, static_cast<unsigned short>(op.index)});
-        p.slot_values = std::max(p.slot_values, static_cast<std::size_t>(op.index) + 1);
-        continue;
+      case EvalOp::kPushVariable: stack.push_back(op.index); continue;
       case EvalOp::kSkip: continue;
       case EvalOp::kBinaryZero:
         if (!take(b) || !take(a)) return;
@@ -120,14 +125,14 @@ void compile_slots(Equationparser& p) {
       case EvalOp::kFunction: {
         if (!take(a)) return;
         free_accumulator();
-        const bool in_acc = a.source == Slot::kAccumulator;
+        const bool in_acc = a == kAccumulator;
         if (op.kind == EvalOp::kNegate) {
           s.kind = in_acc ? SlotOp::kNegA : SlotOp::kNegM;
         } else {
           s.kind = in_acc ? SlotOp::kFunctionA : SlotOp::kFunctionM;
         }
         s.letter = op.letter;
-        s.m = a;
+        if (!in_acc) s.m = static_cast<unsigned short>(a);
         break;
       }
       default: {
@@ -138,25 +143,25 @@ void compile_slots(Equationparser& p) {
                          : op.kind == EvalOp::kMul ? 2
                          : op.kind == EvalOp::kDiv ? 3
                                                    : 4;
-        int form = 10;  // both operands in memory
-        if (a.source == Slot::kAccumulator) {
+        int form = 10;  // both operands in the frame
+        if (a == kAccumulator) {
           form = 0;
-          s.m = b;
-        } else if (b.source == Slot::kAccumulator) {
+          s.m = static_cast<unsigned short>(b);
+        } else if (b == kAccumulator) {
           form = 5;
-          s.m = a;
+          s.m = static_cast<unsigned short>(a);
         } else {
-          s.m = a;
-          s.m2 = b;
+          s.m = static_cast<unsigned short>(a);
+          s.m2 = static_cast<unsigned short>(b);
         }
         s.kind = static_cast<SlotOp::Kind>(form + oper);
         break;
       }
     }
     p.slot_program.push_back(s);
-    stack.push_back(Slot{Slot::kAccumulator, 0});
+    stack.push_back(kAccumulator);
   }
-  if (stack.empty() || saved > kStackCapacity) return;
+  if (stack.empty()) return;
   p.slot_result = stack.back();
   p.slot_ready = true;
 }
@@ -482,6 +487,7 @@ void destruct_equationparser(Equationparser& p) {
   p.slot_constants.clear();
   p.slot_values = 0;
   p.slot_ready = false;
+  p.slot_result = -1;
   p.quiet = false;
 }
 
@@ -545,36 +551,39 @@ double f_of_x(std::string_view name, double x) {
 double evaluate_real64(const Equationparser& p, std::span<const double> values, Screen& out) {
   if (!p.postfix.constructed) return 0.0;
   if (!p.slot_ready || values.size() < p.slot_values) return evaluate_stack(p, values, out);
-  // Left uninitialised: a result is saved before it is read.
-  std::array<double, kStackCapacity> saved;
-  const double* const where[3] = {values.data(), p.slot_constants.data(), saved.data()};
-  auto at = [&](Slot s) { return where[s.source][s.index]; };
+  // Left uninitialised past the values and constants: a result is saved
+  // before it is read.
+  std::array<double, kFrameSize> frame;
+  std::size_t k = 0;
+  for (; k < p.slot_values; ++k) frame[k] = values[k];
+  for (double c : p.slot_constants) frame[k++] = c;
+  const double* const f = frame.data();
   double acc = 0.0;
   for (const SlotOp& op : p.slot_program) {
     switch (op.kind) {
-      case SlotOp::kAddAM: acc = acc + at(op.m); break;
-      case SlotOp::kSubAM: acc = acc - at(op.m); break;
-      case SlotOp::kMulAM: acc = acc * at(op.m); break;
-      case SlotOp::kDivAM: acc = acc / at(op.m); break;
-      case SlotOp::kPowAM: acc = std::pow(acc, at(op.m)); break;
-      case SlotOp::kAddMA: acc = at(op.m) + acc; break;
-      case SlotOp::kSubMA: acc = at(op.m) - acc; break;
-      case SlotOp::kMulMA: acc = at(op.m) * acc; break;
-      case SlotOp::kDivMA: acc = at(op.m) / acc; break;
-      case SlotOp::kPowMA: acc = std::pow(at(op.m), acc); break;
-      case SlotOp::kAddMM: acc = at(op.m) + at(op.m2); break;
-      case SlotOp::kSubMM: acc = at(op.m) - at(op.m2); break;
-      case SlotOp::kMulMM: acc = at(op.m) * at(op.m2); break;
-      case SlotOp::kDivMM: acc = at(op.m) / at(op.m2); break;
-      case SlotOp::kPowMM: acc = std::pow(at(op.m), at(op.m2)); break;
+      case SlotOp::kAddAM: acc = acc + f[op.m]; break;
+      case SlotOp::kSubAM: acc = acc - f[op.m]; break;
+      case SlotOp::kMulAM: acc = acc * f[op.m]; break;
+      case SlotOp::kDivAM: acc = acc / f[op.m]; break;
+      case SlotOp::kPowAM: acc = std::pow(acc, f[op.m]); break;
+      case SlotOp::kAddMA: acc = f[op.m] + acc; break;
+      case SlotOp::kSubMA: acc = f[op.m] - acc; break;
+      case SlotOp::kMulMA: acc = f[op.m] * acc; break;
+      case SlotOp::kDivMA: acc = f[op.m] / acc; break;
+      case SlotOp::kPowMA: acc = std::pow(f[op.m], acc); break;
+      case SlotOp::kAddMM: acc = f[op.m] + f[op.m2]; break;
+      case SlotOp::kSubMM: acc = f[op.m] - f[op.m2]; break;
+      case SlotOp::kMulMM: acc = f[op.m] * f[op.m2]; break;
+      case SlotOp::kDivMM: acc = f[op.m] / f[op.m2]; break;
+      case SlotOp::kPowMM: acc = std::pow(f[op.m], f[op.m2]); break;
       case SlotOp::kNegA: acc = -acc; break;
-      case SlotOp::kNegM: acc = -at(op.m); break;
+      case SlotOp::kNegM: acc = -f[op.m]; break;
       case SlotOp::kFunctionA: acc = f_of_x(std::string_view(&op.letter, 1), acc); break;
-      case SlotOp::kFunctionM: acc = f_of_x(std::string_view(&op.letter, 1), at(op.m)); break;
-      case SlotOp::kSave: saved[op.m.index] = acc; break;
+      case SlotOp::kFunctionM: acc = f_of_x(std::string_view(&op.letter, 1), f[op.m]); break;
+      case SlotOp::kSave: frame[op.m] = acc; break;
     }
   }
-  return p.slot_result.source == Slot::kAccumulator ? acc : at(p.slot_result);
+  return p.slot_result < 0 ? acc : frame[static_cast<std::size_t>(p.slot_result)];
 }
 
 double evaluate_real32(const Equationparser& p, std::span<const double> values, Screen& out) {

@@ -81,31 +81,28 @@ struct EvalOp {
   double value = 0;
 };
 
-// The same program for a machine with one accumulator: every operand is
-// resolved to where its value lies (a value, a number constant, a saved
-// result, or the accumulator), so that evaluation moves no value through a
-// stack and keeps each step's result in a register. Built only when no step
-// can miss an operand, the one case in which the stack program warns.
-struct Slot {
-  enum Source : unsigned char { kValue, kConstant, kSaved, kAccumulator };
-  Source source = kValue;
-  unsigned short index = 0;
-};
-
+// The same program for a machine with one accumulator and a frame of
+// values: the frame holds the values, then the number constants, then the
+// results saved for later steps. Every operand is resolved to its frame
+// position, so that evaluation moves no value through a stack and keeps each
+// step's result in a register. Built only when no step can miss an operand,
+// the one case in which the stack program warns.
 struct SlotOp {
   // The binary steps by operator and form: acc = acc op m, acc = m op acc,
-  // acc = m op m2 (m being the step's first memory operand).
+  // acc = m op m2 (m being the step's first frame operand).
   enum Kind : unsigned char {
     kAddAM, kSubAM, kMulAM, kDivAM, kPowAM,
     kAddMA, kSubMA, kMulMA, kDivMA, kPowMA,
     kAddMM, kSubMM, kMulMM, kDivMM, kPowMM,
     kNegA, kNegM, kFunctionA, kFunctionM,
-    kSave,  // saved[m.index] = acc
+    kSave,  // frame[m] = acc
   };
   Kind kind = kSave;
   char letter = 0;
-  Slot m, m2;
+  unsigned short m = 0, m2 = 0;
 };
+
+inline constexpr std::size_t kFrameSize = 3 * kStackCapacity;
 
 struct Equationparser {
   std::string equation;              // up to 1024 characters
@@ -117,10 +114,10 @@ struct Equationparser {
   Tokenstack postfix;
   std::vector<EvalOp> program;  // postfix order, built with the postfix list
   std::vector<SlotOp> slot_program;
-  std::vector<double> slot_constants;
-  std::size_t slot_values = 0;       // values the program reads
-  bool slot_ready = false;           // false: evaluate the stack program
-  Slot slot_result;
+  std::vector<double> slot_constants;  // frame positions slot_values onwards
+  std::size_t slot_values = 0;         // values the program reads
+  bool slot_ready = false;             // false: evaluate the stack program
+  int slot_result = -1;                // frame position of the result; -1: the accumulator
   bool quiet = false;                // built without writing any record
 };
 

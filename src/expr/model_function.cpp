@@ -115,28 +115,32 @@ double ModelFunction::func(int ipoint, int nconst, int nparam, int nxvar, std::s
   // nothing, gives the same parser; the fit asks for it at every pass.
   if (ipoint == 1 && !(parser_built_ && fsave_.quiet && built_counts_[0] == nparam && built_counts_[1] == nxvar &&
                        built_counts_[2] == nconst && eqntext == eqncharp_)) {
-    // Rewrite the operand names into the engine's letters, in the order of
-    // the evaluation vector, on a copy: the caller's text stays as it is.
-    eqncharp_ = std::string(eqntext);
-    std::string text = pad_to(eqntext, kTextLength);
-    bool found = false;
-    std::size_t letter = 0;
-    for (int k = 0; k < nparam && k < 8; ++k) replace(kPchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
-    letter = static_cast<std::size_t>(std::max(nparam, 0));
-    for (int k = 0; k < nxvar && k < 3; ++k) replace(kXchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
-    letter = static_cast<std::size_t>(std::max(nparam + nxvar, 0));
-    for (int k = 0; k < nconst && k < 3; ++k) replace(kCchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
-    eqncharsave_ = text;
-    if (parser_built_) destruct_equationparser(fsave_);
-    std::array<char, kMaxOperands> varschar{};
-    std::copy_n(kIndepvars.begin(), n, varschar.begin());
-    fsave_ = construct_equationparser(eqncharsave_, std::span<const char>(varschar.data(), n), out_);
-    parser_built_ = true;
-    built_counts_[0] = nparam;
-    built_counts_[1] = nxvar;
-    built_counts_[2] = nconst;
+    rebuild(nconst, nparam, nxvar, eqntext, n);
   }
   return evaluate_real64(fsave_, std::span<const double>(w.data(), n), out_);
+}
+
+void ModelFunction::rebuild(int nconst, int nparam, int nxvar, std::string_view eqntext, std::size_t n) {
+  // Rewrite the operand names into the engine's letters, in the order of
+  // the evaluation vector, on a copy: the caller's text stays as it is.
+  eqncharp_ = std::string(eqntext);
+  std::string text = pad_to(eqntext, kTextLength);
+  bool found = false;
+  std::size_t letter = 0;
+  for (int k = 0; k < nparam && k < 8; ++k) replace(kPchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
+  letter = static_cast<std::size_t>(std::max(nparam, 0));
+  for (int k = 0; k < nxvar && k < 3; ++k) replace(kXchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
+  letter = static_cast<std::size_t>(std::max(nparam + nxvar, 0));
+  for (int k = 0; k < nconst && k < 3; ++k) replace(kCchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
+  eqncharsave_ = text;
+  if (parser_built_) destruct_equationparser(fsave_);
+  std::array<char, kMaxOperands> varschar{};
+  std::copy_n(kIndepvars.begin(), n, varschar.begin());
+  fsave_ = construct_equationparser(eqncharsave_, std::span<const char>(varschar.data(), n), out_);
+  parser_built_ = true;
+  built_counts_[0] = nparam;
+  built_counts_[1] = nxvar;
+  built_counts_[2] = nconst;
 }
 
 bool prepare_model(Screen& out, ModelFunction& model, RunRecord& rec) {

@@ -22,6 +22,9 @@ class ModelFunction {
               std::span<const double> values);
 
  private:
+  // The text with its operands as letters, and the parser built from it.
+  void rebuild(int nconst, int nparam, int nxvar, std::string_view eqntext, std::size_t n);
+
   Screen& out_;
   bool parser_built_ = false;
   Equationparser fsave_;
