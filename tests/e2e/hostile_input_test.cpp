@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct HostileFile {
   int status;
   const char* key;  // in the screen for the end prompt, in the error stream otherwise
 };
+
+// Names the case instead of dumping megabytes of content.
+void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.what; }
 
 class HostileDataFile : public ::testing::TestWithParam<HostileFile> {};
 
@@ -225,6 +229,8 @@ struct EndedInput {
   std::vector<std::string> typed;
   const char* message;
 };
+
+void PrintTo(const EndedInput& c, std::ostream* os) { *os << c.prompt; }
 
 class EndedConsoleInput : public ::testing::TestWithParam<EndedInput> {};
 
