@@ -226,7 +226,7 @@ std::string format_exponent(double v, int w, int d, char letter) {
     Digits g = significant_digits(v, d);
     body = "0." + g.digits + exponent_part(g.exponent + 1, letter);
   }
-  return fit_field(std::signbit(v) && v != 0 ? "-" : "", body, w);
+  return fit_field(std::signbit(v) ? "-" : "", body, w);
 }
 
 std::string format_scientific(double v, int w, int d) {
@@ -239,7 +239,7 @@ std::string format_scientific(double v, int w, int d) {
     Digits g = significant_digits(v, d + 1);
     body = g.digits.substr(0, 1) + "." + g.digits.substr(1) + exponent_part(g.exponent, 'E');
   }
-  return fit_field(std::signbit(v) && v != 0 ? "-" : "", body, w);
+  return fit_field(std::signbit(v) ? "-" : "", body, w);
 }
 
 std::string format_general(double v, int w, int d) {
@@ -247,7 +247,7 @@ std::string format_general(double v, int w, int d) {
   d = std::max(d, 1);
   int fixed_width = w > 4 ? w - 4 : 0;
   if (v == 0) {
-    return format_fixed(0.0, fixed_width, d - 1) + "    ";
+    return format_fixed(v, fixed_width, d - 1) + "    ";
   }
   Digits g = significant_digits(v, d);
   if (g.exponent >= -1 && g.exponent <= d - 1) {

@@ -131,9 +131,9 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
     throw RunStop{1, "STOP EXECUTION"};
   }
 
-  const int counted = count_file_rows(get_unit(20), dir, file_name);
+  const int counted = count_file_rows(get_unit(20), dir, name80);
   rec.readok = true;
-  const int columns = file_column_count(out, dir, file_name);
+  const int columns = file_column_count(out, dir, name80);
 
   auto lines = read_text_lines(std::filesystem::path(fullpath));
   if (!lines) return;

@@ -40,6 +40,18 @@ TEST(FormatTemplate, TextItems) {
   });
 }
 
+TEST(FormatTemplate, NegativeZeroKeepsItsSignInEveryRealField) {
+  check_table({
+      {"(F10.6)", {-0.0}, " -0.000000\n"},
+      {"(E12.5)", {-0.0}, "-0.00000E+00\n"},
+      {"(D10.4)", {-0.0}, "-.0000D+00\n"},
+      {"(ES14.6)", {-0.0}, " -0.000000E+00\n"},
+      {"(g12.5)", {-0.0}, " -0.0000    \n"},
+      {"(E12.5)", {0.0}, " 0.00000E+00\n"},
+  });
+  EXPECT_EQ(format_free({-0.0}), "  -0.0000000000000000     \n");
+}
+
 TEST(FormatTemplate, Integers) {
   check_table({
       {"(I4)", {42}, "  42\n"},

@@ -363,6 +363,19 @@ TEST_F(Reader, MissingFileStopsTheProgram) {
   }
 }
 
+TEST_F(Reader, AllThreeScansReadTheFileOfTheFirst80Characters) {
+  // The full path takes the first 80 characters of the name; the line count
+  // and the word count of the estimates must look at that same file.
+  const std::string cut(80, 'p');
+  dir_.write(cut, model1_file(3));
+  dir_.write(cut + ".dat", "2\n1, 2, 3\n0, 0, 0\n9, 9, 9\n1 1\n");
+  EXPECT_EQ(read_existing(cut + ".dat"), head(cut));
+  EXPECT_TRUE(rec_.readok);
+  EXPECT_EQ(rec_.modelno, 1);
+  EXPECT_EQ(rec_.nparam, 2);
+  EXPECT_EQ(rec_.ndata, 3);
+}
+
 // Whole dialogues: the listing, the choice of file 1 with its default name,
 // the reader's lines, the confirmation and what follows.
 std::string listing(const std::vector<std::string>& names) {
