@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/run_record.hpp"
-#include "console/screen.hpp"
-#include "expr/model_catalogue.hpp"
+#include "io/console.hpp"
+#include "record/run_record.hpp"
+#include "io/screen.hpp"
+#include "record/model_catalogue.hpp"
 #include "expr/model_function.hpp"
 #include "fit/bounds.hpp"
 #include "fit/levenberg_marquardt.hpp"

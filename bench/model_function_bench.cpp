@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/screen.hpp"
-#include "console/text_helpers.hpp"
-#include "expr/model_catalogue.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
+#include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
 #include "expr/model_function.hpp"
 
 // Counts heap requests, so the bench can show that rows after the first

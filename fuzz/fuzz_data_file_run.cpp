@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console.hpp"
+#include "io/console.hpp"
 #include "console/run_flow.hpp"
 #include "fuzz_support.hpp"
 

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console.hpp"
-#include "console/run_record.hpp"
-#include "console/run_stop.hpp"
-#include "console/screen.hpp"
-#include "console/text_helpers.hpp"
+#include "io/console.hpp"
+#include "record/run_record.hpp"
+#include "io/run_stop.hpp"
+#include "io/screen.hpp"
+#include "io/text_helpers.hpp"
 #include "data/data_import.hpp"
 #include "fuzz_support.hpp"
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "console/console.hpp"
+#include "io/console.hpp"
 #include "console/run_flow.hpp"
 #include "fuzz_support.hpp"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/screen.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
 #include "expr/equation_parser.hpp"
 #include "fuzz_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/format_template.hpp"
+#include "io/format_template.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/list_input.hpp"
+#include "io/list_input.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,4 +1,4 @@
-#include "console/console.hpp"
+#include "io/console.hpp"
 #include "console/run_flow.hpp"
 
 int main() {

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "console/console_input.hpp"
-#include "console/directory_listing.hpp"
+#include "io/console_input.hpp"
+#include "io/directory_listing.hpp"
 #include "console/help_screens.hpp"
-#include "console/list_input.hpp"
-#include "console/run_record.hpp"
-#include "console/run_stop.hpp"
-#include "console/text_helpers.hpp"
-#include "data/text_file.hpp"
+#include "io/list_input.hpp"
+#include "record/run_record.hpp"
+#include "io/run_stop.hpp"
+#include "io/text_helpers.hpp"
+#include "io/text_file.hpp"
 
 namespace orvelant {
 namespace {

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "console/console_input.hpp"
+#include "io/console_input.hpp"
 #include "console/notice.hpp"
-#include "console/text_helpers.hpp"
-#include "expr/model_catalogue.hpp"
+#include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant {
 

@@ -3,13 +3,13 @@
 #include <new>
 #include <string>
 
-#include "console/console_input.hpp"
+#include "io/console_input.hpp"
 #include "console/file_selection.hpp"
-#include "console/run_record.hpp"
-#include "console/run_stop.hpp"
-#include "console/screen.hpp"
+#include "record/run_record.hpp"
+#include "io/run_stop.hpp"
+#include "io/screen.hpp"
 #include "console/start_up.hpp"
-#include "console/text_helpers.hpp"
+#include "io/text_helpers.hpp"
 #include "data/data_import.hpp"
 #include "data/dsort3.hpp"
 #include "expr/model_function.hpp"

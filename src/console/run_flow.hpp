@@ -1,7 +1,7 @@
 #pragma once
 // One run of the program, from the platform check to the end prompt.
 
-#include "console/console.hpp"
+#include "io/console.hpp"
 
 namespace orvelant {
 

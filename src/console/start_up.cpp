@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/notice.hpp"
-#include "console/platform.hpp"
-#include "expr/model_catalogue.hpp"
+#include "io/platform.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant {
 

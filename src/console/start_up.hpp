@@ -1,7 +1,7 @@
 #pragma once
 // The platform check block, the banner and the model list shown at start-up.
 
-#include "console/screen.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant {
 

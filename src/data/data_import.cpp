@@ -4,12 +4,12 @@
 #include <system_error>
 #include <vector>
 
-#include "console/list_input.hpp"
-#include "console/platform.hpp"
-#include "console/run_stop.hpp"
-#include "console/text_helpers.hpp"
-#include "data/text_file.hpp"
-#include "expr/model_catalogue.hpp"
+#include "io/list_input.hpp"
+#include "io/platform.hpp"
+#include "io/run_stop.hpp"
+#include "io/text_helpers.hpp"
+#include "io/text_file.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/run_stop.hpp"
+#include "io/run_stop.hpp"
 
 namespace orvelant {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "console/list_input.hpp"
-#include "console/text_helpers.hpp"
+#include "io/list_input.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
 namespace {

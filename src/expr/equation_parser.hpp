@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant {
 

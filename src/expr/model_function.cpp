@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "console/text_helpers.hpp"
-#include "expr/model_catalogue.hpp"
+#include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_record.hpp"
-#include "console/screen.hpp"
+#include "record/run_record.hpp"
+#include "io/screen.hpp"
 #include "expr/equation_parser.hpp"
 
 namespace orvelant {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "console/run_record.hpp"
-#include "console/screen.hpp"
+#include "record/run_record.hpp"
+#include "io/screen.hpp"
 #include "fit/bounds.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"

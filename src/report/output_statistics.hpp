@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "console/screen.hpp"
+#include "io/screen.hpp"
 #include "fit/residuals_jacobian.hpp"
 
 namespace orvelant {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/text_helpers.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
 namespace {

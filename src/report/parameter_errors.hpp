@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "io/screen.hpp"
 #include "fit/bounds.hpp"
 #include "fit/levenberg_marquardt.hpp"
 #include "fit/matrix.hpp"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "console/text_helpers.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
 namespace {

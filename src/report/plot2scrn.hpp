@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/platform.hpp"
-#include "console/run_record.hpp"
-#include "console/run_stop.hpp"
-#include "console/screen.hpp"
-#include "console/text_helpers.hpp"
+#include "io/console.hpp"
+#include "io/platform.hpp"
+#include "record/run_record.hpp"
+#include "io/run_stop.hpp"
+#include "io/screen.hpp"
+#include "io/text_helpers.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "console/run_stop.hpp"
+#include "io/run_stop.hpp"
 
 namespace orvelant {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/run_record.hpp"
-#include "console/screen.hpp"
-#include "console/text_helpers.hpp"
+#include "io/console.hpp"
+#include "record/run_record.hpp"
+#include "io/screen.hpp"
+#include "io/text_helpers.hpp"
 #include "expr/equation_parser.hpp"
-#include "expr/model_catalogue.hpp"
+#include "record/model_catalogue.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant {

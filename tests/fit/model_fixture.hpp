@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/screen.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
 #include "expr/model_function.hpp"
 #include "fit/bounds.hpp"
 #include "fit/residuals_jacobian.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/screen.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "console/platform.hpp"
+#include "io/platform.hpp"
 #include "console/run_flow.hpp"
 
 namespace orvelant::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
+#include "io/console.hpp"
 
 namespace orvelant::testing {
 

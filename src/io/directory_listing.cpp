@@ -1,4 +1,4 @@
-#include "console/directory_listing.hpp"
+#include "io/directory_listing.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include "console/platform.hpp"
+#include "io/platform.hpp"
 
 namespace orvelant {
 namespace {

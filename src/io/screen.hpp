@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "console/console.hpp"
-#include "console/format_template.hpp"
+#include "io/console.hpp"
+#include "io/format_template.hpp"
 
 namespace orvelant {
 

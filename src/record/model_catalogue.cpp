@@ -1,9 +1,9 @@
-#include "expr/model_catalogue.hpp"
+#include "record/model_catalogue.hpp"
 
 #include <array>
 #include <vector>
 
-#include "console/text_helpers.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/text_helpers.hpp"
+#include "io/text_helpers.hpp"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "data/text_file.hpp"
+#include "io/text_file.hpp"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
-#include "console/console_input.hpp"
+#include "io/console_input.hpp"
 
-#include "console/run_stop.hpp"
+#include "io/run_stop.hpp"
 
 namespace orvelant {
 

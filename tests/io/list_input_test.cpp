@@ -1,6 +1,6 @@
 // Free-form number lists across records, and the "(i3)" field of the number prompt.
 
-#include "console/list_input.hpp"
+#include "io/list_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The platform layer: the folder and file names as the program prints them
 // must name the same folder and files again, on every system.
 
-#include "console/platform.hpp"
+#include "io/platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/directory_listing.hpp"
+#include "io/directory_listing.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {

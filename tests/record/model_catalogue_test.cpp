@@ -1,12 +1,12 @@
 // The six models: names, counts, equation texts and the lines shown for them.
 
-#include "expr/model_catalogue.hpp"
+#include "record/model_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/text_helpers.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/format_template.hpp"
+#include "io/format_template.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Template records and free-form records, one table per layout rule.
 
-#include "console/format_template.hpp"
+#include "io/format_template.hpp"
 
 #include <gtest/gtest.h>
 

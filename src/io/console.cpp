@@ -1,11 +1,11 @@
-#include "console/console.hpp"
+#include "io/console.hpp"
 
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
-#include "console/platform.hpp"
+#include "io/platform.hpp"
 
 namespace orvelant {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.hpp"
+#include "io/console.hpp"
 
 namespace orvelant {
 

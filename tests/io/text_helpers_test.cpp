@@ -1,6 +1,6 @@
 // The fixed-length text helpers of the dialogue.
 
-#include "console/text_helpers.hpp"
+#include "io/text_helpers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/platform.hpp"
+#include "io/platform.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "console/list_input.hpp"
+#include "io/list_input.hpp"
 
 #include <cctype>
 #include <cerrno>
