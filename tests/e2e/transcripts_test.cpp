@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -35,7 +36,14 @@ TEST_P(Transcript, ReproducesTheCheckedRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, Transcript,
-                         ::testing::Values("startup-empty-folder", "michaelis-menten-treated", "help-example-model4"));
+                         ::testing::Values("startup-empty-folder", "michaelis-menten-treated", "help-example-model4",
+                                           "rejected-step-then-convergence", "lambda-too-large",
+                                           "no-sensitive-parameters", "nan-in-jacobian", "error-analysis-abandoned"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 TEST(StartUp, EmptyFolderShowsListingPromptAndEndPrompt) {
   TempDir dir;
