@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "io/console.hpp"
-#include "record/run_record.hpp"
-#include "io/screen.hpp"
-#include "record/model_catalogue.hpp"
 #include "expr/model_function.hpp"
 #include "fit/bounds.hpp"
 #include "fit/levenberg_marquardt.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
+#include "record/model_catalogue.hpp"
+#include "record/run_record.hpp"
 
 namespace orvelant {
 namespace {

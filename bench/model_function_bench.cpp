@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "expr/model_function.hpp"
 #include "io/console.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
-#include "expr/model_function.hpp"
 
 // Counts heap requests, so the bench can show that rows after the first
 // allocate nothing. This is the bench program's only replacement of new.

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "io/console.hpp"
 #include "console/run_flow.hpp"
 #include "fuzz_support.hpp"
+#include "io/console.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path dir = [] {

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/data_import.hpp"
+#include "fuzz_support.hpp"
 #include "io/console.hpp"
-#include "record/run_record.hpp"
 #include "io/run_stop.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
-#include "data/data_import.hpp"
-#include "fuzz_support.hpp"
+#include "record/run_record.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvelant;

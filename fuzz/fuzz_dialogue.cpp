@@ -7,9 +7,9 @@
 #include <deque>
 #include <string>
 
-#include "io/console.hpp"
 #include "console/run_flow.hpp"
 #include "fuzz_support.hpp"
+#include "io/console.hpp"
 
 namespace {
 
@@ -23,8 +23,7 @@ const fs::path& data_folder() {
     write_file(d / "mm1.dat",
                "1  ! MICHAELIS-MENTEN\n0.1, 200\t! INITIAL\n0.001, 1\t! LOWER\n1, 10000\t! UPPER\n"
                "0.02 76\n0.06 97\n0.11 123\n0.22 159\n0.56 191\n1.10 207\n\nfree text after the rows\n");
-    write_file(d / "hill2.dat",
-               "2\n1.0 100 1.0\n0.01 1 -3\n10 1000 3\n0 5\n0.5 40\n1 60\n2 80\n4 90\n");
+    write_file(d / "hill2.dat", "2\n1.0 100 1.0\n0.01 1 -3\n10 1000 3\n0 5\n0.5 40\n1 60\n2 80\n4 90\n");
     write_file(d / "ncomp4.dat",
                "4\n100.0, 100.0, 100.0\t! INITIAL\n0.10, 0.10, 0.10\t!LOWER\n1.0E3, 1.0E3, 1.0E3\t!UPPER\n"
                "50 0 0.032\n100 0 0.055\n200 0 0.080\n50 100 0.017\n100 100 0.028\n200 100 0.045\n");

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/console.hpp"
-#include "io/screen.hpp"
 #include "expr/equation_parser.hpp"
 #include "fuzz_support.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvelant;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/format_template.hpp"
 #include "fuzz_support.hpp"
+#include "io/format_template.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvelant;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/list_input.hpp"
 #include "fuzz_support.hpp"
+#include "io/list_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace orvelant;

@@ -1,9 +1,9 @@
 #include "fuzz_support.hpp"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
 
 namespace orvelant::fuzz {
 namespace {

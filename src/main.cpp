@@ -1,5 +1,5 @@
-#include "io/console.hpp"
 #include "console/run_flow.hpp"
+#include "io/console.hpp"
 
 int main() {
   orvelant::StdConsole console;

@@ -2,14 +2,14 @@
 
 #include <vector>
 
+#include "console/help_screens.hpp"
 #include "io/console_input.hpp"
 #include "io/directory_listing.hpp"
-#include "console/help_screens.hpp"
 #include "io/list_input.hpp"
-#include "record/run_record.hpp"
 #include "io/run_stop.hpp"
-#include "io/text_helpers.hpp"
 #include "io/text_file.hpp"
+#include "io/text_helpers.hpp"
+#include "record/run_record.hpp"
 
 namespace orvelant {
 namespace {
@@ -82,7 +82,8 @@ Selection select_data_file(Screen& out, std::string& filename) {
   filename = s_adjustl(filename);
   if (trim_right(filename) == "?" || trim_right(filename) == "??") return Selection::StartAgain;
 
-  if (ch_index(filename, '.') == 0) filename = s_adjustl(pad_to(std::string(trim_right(filename)) + ".dat", kFileNameLength));
+  if (ch_index(filename, '.') == 0)
+    filename = s_adjustl(pad_to(std::string(trim_right(filename)) + ".dat", kFileNameLength));
 
   if (!file_name_exists(out.console().current_directory(), filename)) {
     out.write("(/2X,A)", {"No data file was found. Try again."});

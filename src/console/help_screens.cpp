@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "io/console_input.hpp"
 #include "console/notice.hpp"
+#include "io/console_input.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
@@ -113,8 +113,10 @@ void help1(Screen& out, std::string_view name) {
 
 void help2(Screen& out, std::string_view name) {
   auto trimmed = trim_right(name);
-  if (trimmed == "??") model_help_screen(out);
-  else if (trimmed == "?") data_help_screen(out);
+  if (trimmed == "??")
+    model_help_screen(out);
+  else if (trimmed == "?")
+    data_help_screen(out);
 }
 
 }  // namespace orvelant

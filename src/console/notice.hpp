@@ -18,7 +18,7 @@ inline constexpr std::string_view kRule = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~
 
 // The disclaimer block that the banner and the notice screen share.
 inline constexpr std::string_view kDisclaimer[] = {
-    " NO CLAIM OR WARRANTY IS MADE WITH",   " RESPECT TO THE FITNESS OF THIS",
+    " NO CLAIM OR WARRANTY IS MADE WITH",    " RESPECT TO THE FITNESS OF THIS",
     " SOFTWARE FOR A SPECIFIC APPLICATION,", " AND THE RESPONSIBILITY IS ENTIRELY",
     " WITH THE USER FOR ITS INSTALLATION",   " AND FUNCTIONALITY.",
 };

@@ -3,18 +3,18 @@
 #include <new>
 #include <string>
 
-#include "io/console_input.hpp"
 #include "console/file_selection.hpp"
-#include "record/run_record.hpp"
-#include "io/run_stop.hpp"
-#include "io/screen.hpp"
 #include "console/start_up.hpp"
-#include "io/text_helpers.hpp"
 #include "data/data_import.hpp"
 #include "data/dsort3.hpp"
 #include "expr/model_function.hpp"
 #include "fit/bounds.hpp"
 #include "fit/levenberg_marquardt.hpp"
+#include "io/console_input.hpp"
+#include "io/run_stop.hpp"
+#include "io/screen.hpp"
+#include "io/text_helpers.hpp"
+#include "record/run_record.hpp"
 #include "report/output_statistics.hpp"
 #include "report/parameter_errors.hpp"
 #include "report/plot2scrn.hpp"

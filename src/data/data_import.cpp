@@ -7,8 +7,8 @@
 #include "io/list_input.hpp"
 #include "io/platform.hpp"
 #include "io/run_stop.hpp"
-#include "io/text_helpers.hpp"
 #include "io/text_file.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant {
@@ -22,8 +22,8 @@ constexpr std::size_t kClearedRows = 1000;
 bool is_blank_text(std::string_view s) { return s_len_trim(s) == 0; }
 
 [[noreturn]] void read_error(std::string_view file_name, const ReadResult& r) {
-  throw RunStop{kInputFailureStatus,
-                "Data file " + std::string(trim_right(file_name)) + ", line " + std::to_string(r.line) + ": " + r.message};
+  throw RunStop{kInputFailureStatus, "Data file " + std::string(trim_right(file_name)) + ", line " +
+                                         std::to_string(r.line) + ": " + r.message};
 }
 
 void model_number_message(Screen& out, int max_model) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "record/run_record.hpp"
 #include "io/screen.hpp"
+#include "record/run_record.hpp"
 
 namespace orvelant {
 

@@ -8,8 +8,7 @@
 
 namespace orvelant {
 
-void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, std::span<double> x3, int n,
-            int kflag) {
+void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, std::span<double> x3, int n, int kflag) {
   if (n < 1) throw RunStop{1, "ERROR STOP dsort3: n must be positive."};
   const int carried = std::abs(kflag);
   if (carried < 1 || carried > 4) throw RunStop{1, "ERROR STOP dsort3: kflag must be +/-1, +/-2, +/-3, or +/-4."};

@@ -60,8 +60,7 @@ EvalOp compile(const Token& t, const Equationparser& p) {
     case kUnary:
       if (t.str == "-") op.kind = EvalOp::kNegate;
       break;
-    default:
-      break;
+    default: break;
   }
   return op;
 }
@@ -77,8 +76,10 @@ void compile_slots(Equationparser& p) {
   p.slot_ready = false;
   std::size_t constants = 0;
   for (const EvalOp& op : p.program) {
-    if (op.kind == EvalOp::kPushVariable) p.slot_values = std::max(p.slot_values, static_cast<std::size_t>(op.index) + 1);
-    if (op.kind == EvalOp::kPushValue || op.kind == EvalOp::kBinaryZero || op.kind == EvalOp::kFunctionZero) ++constants;
+    if (op.kind == EvalOp::kPushVariable)
+      p.slot_values = std::max(p.slot_values, static_cast<std::size_t>(op.index) + 1);
+    if (op.kind == EvalOp::kPushValue || op.kind == EvalOp::kBinaryZero || op.kind == EvalOp::kFunctionZero)
+      ++constants;
   }
   // Saved results never outnumber the steps, nor the steps the tokens.
   if (p.slot_values + constants + static_cast<std::size_t>(kStackCapacity) > kFrameSize) return;
@@ -189,8 +190,15 @@ double evaluate_stack(const Equationparser& p, std::span<const double> values, S
         break;
       case EvalOp::kSkip: break;
       case EvalOp::kNegate: push(-pop()); break;
-      case EvalOp::kFunction: { double x = pop(); push(f_of_x(std::string_view(&op.letter, 1), x)); break; }
-      case EvalOp::kFunctionZero: pop(); push(0.0); break;
+      case EvalOp::kFunction: {
+        double x = pop();
+        push(f_of_x(std::string_view(&op.letter, 1), x));
+        break;
+      }
+      case EvalOp::kFunctionZero:
+        pop();
+        push(0.0);
+        break;
       default: {
         double b = pop();
         double a = pop();
@@ -431,9 +439,7 @@ void converttopostfix(Equationparser& p, Screen& out) {
     const Token& t = p.infix.stack[static_cast<std::size_t>(n)];
     switch (t.type) {
       case kNumber:
-      case kVariable:
-        push_tokenstack(p.postfix, t);
-        break;
+      case kVariable: push_tokenstack(p.postfix, t); break;
       case kOperator:
       case kUnary:
         // Strictly greater: equal precedence stays, so it groups to the right.
@@ -446,9 +452,7 @@ void converttopostfix(Equationparser& p, Screen& out) {
         push_tokenstack(ops, t);
         break;
       case kFunction:
-      case kLeftParen:
-        push_tokenstack(ops, t);
-        break;
+      case kLeftParen: push_tokenstack(ops, t); break;
       case kRightParen: {
         Token moved;
         while (!isempty_tokenstack(ops) && toptoken(ops).str != "(") {
@@ -459,8 +463,7 @@ void converttopostfix(Equationparser& p, Screen& out) {
         pop_tokenstack(ops, moved, out);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   while (!isempty_tokenstack(ops)) {
@@ -529,21 +532,33 @@ double f_of_x(std::string_view name, double x) {
   name = trim_right(name);
   if (name.size() != 1) return 0.0;
   switch (name[0]) {
-    case 'O': case 'o': return std::cos(x);
-    case 'P': case 'p': return std::sin(x);
-    case 'Q': case 'q': return std::tan(x);
-    case 'R': case 'r': return std::tanh(x);
-    case 'S': case 's': return std::sqrt(x);
-    case 'T': case 't': return std::fabs(x);
-    case 'U': case 'u':
+    case 'O':
+    case 'o': return std::cos(x);
+    case 'P':
+    case 'p': return std::sin(x);
+    case 'Q':
+    case 'q': return std::tan(x);
+    case 'R':
+    case 'r': return std::tanh(x);
+    case 'S':
+    case 's': return std::sqrt(x);
+    case 'T':
+    case 't': return std::fabs(x);
+    case 'U':
+    case 'u':
       // Guarded exponential: no overflow, and NaN reads as e^0.
       if (std::isnan(x)) return 1.0;
       return std::exp(std::clamp(x, -80.0, 80.0));
-    case 'V': case 'v': return std::log(x);
-    case 'W': case 'w': return std::log10(x);
-    case 'X': case 'x': return std::acos(x);
-    case 'Y': case 'y': return std::asin(x);
-    case 'Z': case 'z': return std::atan(x);
+    case 'V':
+    case 'v': return std::log(x);
+    case 'W':
+    case 'w': return std::log10(x);
+    case 'X':
+    case 'x': return std::acos(x);
+    case 'Y':
+    case 'y': return std::asin(x);
+    case 'Z':
+    case 'z': return std::atan(x);
     default: return 0.0;
   }
 }

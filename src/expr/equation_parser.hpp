@@ -70,7 +70,12 @@ struct EvalOp {
     kPushValue,     // a number token
     kPushVariable,  // index into the values
     kSkip,          // parentheses, unmatched variables, unary "+" and the like
-    kAdd, kSub, kMul, kDiv, kPow, kBinaryZero,
+    kAdd,
+    kSub,
+    kMul,
+    kDiv,
+    kPow,
+    kBinaryZero,
     kNegate,
     kFunction,      // letter in `letter`
     kFunctionZero,  // names of two or more characters
@@ -91,10 +96,25 @@ struct SlotOp {
   // The binary steps by operator and form: acc = acc op m, acc = m op acc,
   // acc = m op m2 (m being the step's first frame operand).
   enum Kind : unsigned char {
-    kAddAM, kSubAM, kMulAM, kDivAM, kPowAM,
-    kAddMA, kSubMA, kMulMA, kDivMA, kPowMA,
-    kAddMM, kSubMM, kMulMM, kDivMM, kPowMM,
-    kNegA, kNegM, kFunctionA, kFunctionM,
+    kAddAM,
+    kSubAM,
+    kMulAM,
+    kDivAM,
+    kPowAM,
+    kAddMA,
+    kSubMA,
+    kMulMA,
+    kDivMA,
+    kPowMA,
+    kAddMM,
+    kSubMM,
+    kMulMM,
+    kDivMM,
+    kPowMM,
+    kNegA,
+    kNegM,
+    kFunctionA,
+    kFunctionM,
     kSave,  // frame[m] = acc
   };
   Kind kind = kSave;
@@ -118,7 +138,7 @@ struct Equationparser {
   std::size_t slot_values = 0;         // values the program reads
   bool slot_ready = false;             // false: evaluate the stack program
   int slot_result = -1;                // frame position of the result; -1: the accumulator
-  bool quiet = false;                // built without writing any record
+  bool quiet = false;                  // built without writing any record
 };
 
 void cleanequation(Equationparser& p, int& status, std::string& message);

@@ -24,8 +24,18 @@ struct FunctionName {
 // Longer names first, so that ACOS is replaced before COS, TANH and ATAN
 // before TAN, ASIN before SIN.
 constexpr std::array<FunctionName, 12> kFunctionNames{{
-    {"TANH", 'R'}, {"SQRT", 'S'}, {"ACOS", 'X'}, {"ASIN", 'Y'}, {"ATAN", 'Z'}, {"COS", 'O'},
-    {"SIN", 'P'},  {"TAN", 'Q'},  {"ABS", 'T'},  {"EXP", 'U'},  {"LN", 'V'},   {"LOG", 'W'},
+    {"TANH", 'R'},
+    {"SQRT", 'S'},
+    {"ACOS", 'X'},
+    {"ASIN", 'Y'},
+    {"ATAN", 'Z'},
+    {"COS", 'O'},
+    {"SIN", 'P'},
+    {"TAN", 'Q'},
+    {"ABS", 'T'},
+    {"EXP", 'U'},
+    {"LN", 'V'},
+    {"LOG", 'W'},
 }};
 
 }  // namespace
@@ -127,11 +137,14 @@ void ModelFunction::rebuild(int nconst, int nparam, int nxvar, std::string_view 
   std::string text = pad_to(eqntext, kTextLength);
   bool found = false;
   std::size_t letter = 0;
-  for (int k = 0; k < nparam && k < 8; ++k) replace(kPchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
+  for (int k = 0; k < nparam && k < 8; ++k)
+    replace(kPchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
   letter = static_cast<std::size_t>(std::max(nparam, 0));
-  for (int k = 0; k < nxvar && k < 3; ++k) replace(kXchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
+  for (int k = 0; k < nxvar && k < 3; ++k)
+    replace(kXchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
   letter = static_cast<std::size_t>(std::max(nparam + nxvar, 0));
-  for (int k = 0; k < nconst && k < 3; ++k) replace(kCchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
+  for (int k = 0; k < nconst && k < 3; ++k)
+    replace(kCchar.substr(2 * static_cast<std::size_t>(k), 2), kIndepvars[letter++ % kMaxOperands], text, found);
   eqncharsave_ = text;
   if (parser_built_) destruct_equationparser(fsave_);
   std::array<char, kMaxOperands> varschar{};
@@ -157,7 +170,8 @@ bool prepare_model(Screen& out, ModelFunction& model, RunRecord& rec) {
   // The left side and its "=" are not part of the check.
   check_parentheses(std::string_view(rec.eqntext).substr(std::min<std::size_t>(2, rec.eqntext.size())), kind, ok);
   if (!ok) {
-    out.write("(/1X,A)", {"Error: Mismatched parentheses in character function. Correct function syntax and try again."});
+    out.write("(/1X,A)",
+              {"Error: Mismatched parentheses in character function. Correct function syntax and try again."});
     out.write("(1X,A)", {parentheses_message(kind)});
     out.write("(1X,A)", {trim_right(rec.eqntext)});
     return false;

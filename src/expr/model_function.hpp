@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "record/run_record.hpp"
-#include "io/screen.hpp"
 #include "expr/equation_parser.hpp"
+#include "io/screen.hpp"
+#include "record/run_record.hpp"
 
 namespace orvelant {
 
@@ -18,8 +18,7 @@ class ModelFunction {
  public:
   explicit ModelFunction(Screen& out) : out_(out) {}
 
-  double func(int ipoint, int nconst, int nparam, int nxvar, std::string_view eqntext,
-              std::span<const double> values);
+  double func(int ipoint, int nconst, int nparam, int nxvar, std::string_view eqntext, std::span<const double> values);
 
  private:
   // The text with its operands as letters, and the parser built from it.

@@ -37,11 +37,15 @@ void pboundalpha(std::span<const double> pold, std::span<double> pnew, int n, co
     if (!mb.pmask[i]) continue;
     const double b = pnew[i], c = pold[i], l = mb.pboundlo[i], h = mb.pboundhi[i];
     if (b > h) {
-      if (c < h) alpha = std::min(alpha, ((h - c) / (b - c)) * 0.99);
-      else side[i] = 1;
+      if (c < h)
+        alpha = std::min(alpha, ((h - c) / (b - c)) * 0.99);
+      else
+        side[i] = 1;
     } else if (b < l) {
-      if (c > l) alpha = std::min(alpha, ((l - c) / (b - c)) * 0.99);
-      else side[i] = -1;
+      if (c > l)
+        alpha = std::min(alpha, ((l - c) / (b - c)) * 0.99);
+      else
+        side[i] = -1;
     }
   }
 
@@ -51,9 +55,12 @@ void pboundalpha(std::span<const double> pold, std::span<double> pnew, int n, co
     // (1 - 0.99) is 0.010000000000000009 in doubles, not 0.01.
     const double margin = (h - l) * (1.0 - 0.99);
     const double c = pold[i];
-    if (side[i] == 1) pnew[i] = h - margin;
-    else if (side[i] == -1) pnew[i] = l + margin;
-    else pnew[i] = c + alpha * (pnew[i] - c);
+    if (side[i] == 1)
+      pnew[i] = h - margin;
+    else if (side[i] == -1)
+      pnew[i] = l + margin;
+    else
+      pnew[i] = c + alpha * (pnew[i] - c);
   }
 }
 

@@ -167,8 +167,7 @@ FitEnding fit_model(Screen& out, const FitData& data, RunRecord& rec, const Mask
       const double gmax = max_ignoring_nan(state.gscale);
       const double dpnorm = norm(state.dp);
       const double pnorm = norm(pwork);
-      if (rel < kSsrTolerance &&
-          (gmax < kGradientTolerance || dpnorm < kStepTolerance * (pnorm + kStepTolerance))) {
+      if (rel < kSsrTolerance && (gmax < kGradientTolerance || dpnorm < kStepTolerance * (pnorm + kStepTolerance))) {
         ending = FitEnding::Converged;
         break;
       }

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "record/run_record.hpp"
-#include "io/screen.hpp"
 #include "fit/bounds.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "io/screen.hpp"
+#include "record/run_record.hpp"
 
 namespace orvelant {
 
@@ -41,9 +41,9 @@ inline constexpr double kLambdaFloorAccepted = 2.22e-16;
 inline constexpr double kLambdaFloorFailed = 1.000000013351432e-10;  // 1e-10 single
 inline constexpr double kDiagonalFloor = 1.000000013351432e-10;      // 1e-10 single
 inline constexpr double kSensitivity = 1e-12;
-inline constexpr double kSsrTolerance = 9.999999960041972e-13;       // 1e-12 single
-inline constexpr double kGradientTolerance = 3.1622776538504604e-06; // sqrt of 1e-11 single
-inline constexpr double kStepTolerance = 9.999999980020987e-07;      // sqrt of 1e-12 single
+inline constexpr double kSsrTolerance = 9.999999960041972e-13;        // 1e-12 single
+inline constexpr double kGradientTolerance = 3.1622776538504604e-06;  // sqrt of 1e-11 single
+inline constexpr double kStepTolerance = 9.999999980020987e-07;       // sqrt of 1e-12 single
 inline constexpr int kLastPass = 1000;
 inline constexpr double kSimplexStep = 0.1;
 inline constexpr double kSimplexTolerance = 1e-8;

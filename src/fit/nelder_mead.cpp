@@ -48,7 +48,8 @@ void nelder_mead(std::span<const double> x, const FitData& d, std::span<const do
   const int n = d.nparam;
   const auto un = static_cast<std::size_t>(n);
   // Vertex j is column j.
-  std::vector<std::vector<double>> v(un + 1, std::vector<double>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(un)));
+  std::vector<std::vector<double>> v(un + 1,
+                                     std::vector<double>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(un)));
   for (std::size_t k = 0; k < un; ++k) {
     v[k + 1][k] = std::fabs(x[k]) > kTiny ? (nmstep[k] + 1.0) * x[k] : nmstep[k];
   }

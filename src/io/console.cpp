@@ -24,9 +24,7 @@ std::optional<std::string> StdConsole::read_line() {
   return strip_cr(std::move(line));
 }
 
-void StdConsole::write(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-}
+void StdConsole::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void StdConsole::error(std::string_view text) {
   std::fflush(stdout);

@@ -26,8 +26,8 @@ struct Node {
 };
 
 bool is_data(Kind k) {
-  return k == Kind::Text || k == Kind::Integer || k == Kind::Fixed || k == Kind::Exponent ||
-         k == Kind::DExponent || k == Kind::Scientific || k == Kind::General;
+  return k == Kind::Text || k == Kind::Integer || k == Kind::Fixed || k == Kind::Exponent || k == Kind::DExponent ||
+         k == Kind::Scientific || k == Kind::General;
 }
 
 class Parser {
@@ -263,10 +263,9 @@ std::string format_free_real(double v) {
   if (v == 0) return right_justify(sign + "0.0000000000000000", 20) + "     ";
   Digits g = significant_digits(v, 17);
   if (g.exponent >= -1 && g.exponent <= 16) {
-    std::string body = g.exponent >= 0
-                           ? g.digits.substr(0, static_cast<std::size_t>(g.exponent) + 1) + "." +
-                                 g.digits.substr(static_cast<std::size_t>(g.exponent) + 1)
-                           : "0." + g.digits;
+    std::string body = g.exponent >= 0 ? g.digits.substr(0, static_cast<std::size_t>(g.exponent) + 1) + "." +
+                                             g.digits.substr(static_cast<std::size_t>(g.exponent) + 1)
+                                       : "0." + g.digits;
     return right_justify(sign + body, 20) + "     ";
   }
   char exp[16];
@@ -298,8 +297,10 @@ class Writer {
       walk(nodes, restart);
       if (next_ == before) break;  // no data descriptor to take the items
     }
-    if (!dollar_) end_record();
-    else out_ += record_;
+    if (!dollar_)
+      end_record();
+    else
+      out_ += record_;
     return std::move(out_);
   }
 
@@ -347,9 +348,12 @@ class Writer {
   static std::string field(const Node& n, const Item& item) {
     if (n.kind == Kind::Text) {
       std::string s;
-      if (auto* t = std::get_if<std::string>(&item.value)) s = *t;
-      else if (auto* i = std::get_if<long long>(&item.value)) s = std::to_string(*i);
-      else s = format_free_real(std::get<double>(item.value));
+      if (auto* t = std::get_if<std::string>(&item.value))
+        s = *t;
+      else if (auto* i = std::get_if<long long>(&item.value))
+        s = std::to_string(*i);
+      else
+        s = format_free_real(std::get<double>(item.value));
       if (n.w < 0) return s;
       if (static_cast<int>(s.size()) >= n.w) return s.substr(0, static_cast<std::size_t>(n.w));
       return std::string(static_cast<std::size_t>(n.w) - s.size(), ' ') + s;
@@ -360,9 +364,12 @@ class Writer {
       return w == 0 ? std::string("*") : stars(w);
     }
     double v = 0;
-    if (auto* x = std::get_if<double>(&item.value)) v = *x;
-    else if (auto* i = std::get_if<long long>(&item.value)) v = static_cast<double>(*i);
-    else return n.w > 0 ? stars(n.w) : std::string("*");
+    if (auto* x = std::get_if<double>(&item.value))
+      v = *x;
+    else if (auto* i = std::get_if<long long>(&item.value))
+      v = static_cast<double>(*i);
+    else
+      return n.w > 0 ? stars(n.w) : std::string("*");
     int w = std::max(n.w, 0);
     int d = std::max(n.d, 0);
     switch (n.kind) {
@@ -403,9 +410,12 @@ std::string format_free(std::span<const Item> items) {
     bool text = std::holds_alternative<std::string>(v);
     // A record begins with one blank; no separator between adjacent texts.
     if (i == 0 || !(text && previous_text)) out += ' ';
-    if (text) out += std::get<std::string>(v);
-    else if (auto* n = std::get_if<long long>(&v)) out += format_free_integer(*n);
-    else out += format_free_real(std::get<double>(v));
+    if (text)
+      out += std::get<std::string>(v);
+    else if (auto* n = std::get_if<long long>(&v))
+      out += format_free_integer(*n);
+    else
+      out += format_free_real(std::get<double>(v));
     previous_text = text;
   }
   out += '\n';

@@ -33,12 +33,12 @@ std::string format_free(std::span<const Item> items);
 std::string format_free(std::initializer_list<Item> items);
 
 // Field formatters, exposed for the label code and for tests.
-std::string format_integer(long long v, int w);          // Iw; w = 0 is I0
-std::string format_fixed(double v, int w, int d);        // Fw.d
+std::string format_integer(long long v, int w);                    // Iw; w = 0 is I0
+std::string format_fixed(double v, int w, int d);                  // Fw.d
 std::string format_exponent(double v, int w, int d, char letter);  // Ew.d, Dw.d
-std::string format_scientific(double v, int w, int d);   // ESw.d
-std::string format_general(double v, int w, int d);      // Gw.d
-std::string format_free_real(double v);                  // 17 significant digits
-std::string format_free_integer(long long v);            // I11
+std::string format_scientific(double v, int w, int d);             // ESw.d
+std::string format_general(double v, int w, int d);                // Gw.d
+std::string format_free_real(double v);                            // 17 significant digits
+std::string format_free_integer(long long v);                      // I11
 
 }  // namespace orvelant

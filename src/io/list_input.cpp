@@ -19,10 +19,16 @@ std::optional<double> parse_real_value(std::string_view t) {
   std::string s;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
   std::size_t mantissa_digits = 0;
-  while (i < t.size() && is_digit(t[i])) { s += t[i++]; ++mantissa_digits; }
+  while (i < t.size() && is_digit(t[i])) {
+    s += t[i++];
+    ++mantissa_digits;
+  }
   if (i < t.size() && t[i] == '.') {
     s += t[i++];
-    while (i < t.size() && is_digit(t[i])) { s += t[i++]; ++mantissa_digits; }
+    while (i < t.size() && is_digit(t[i])) {
+      s += t[i++];
+      ++mantissa_digits;
+    }
   }
   if (mantissa_digits == 0) return std::nullopt;
   if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
@@ -30,7 +36,10 @@ std::optional<double> parse_real_value(std::string_view t) {
     ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
     std::size_t exponent_digits = 0;
-    while (i < t.size() && is_digit(t[i])) { s += t[i++]; ++exponent_digits; }
+    while (i < t.size() && is_digit(t[i])) {
+      s += t[i++];
+      ++exponent_digits;
+    }
     if (exponent_digits == 0) return std::nullopt;
   }
   if (i != t.size()) return std::nullopt;
@@ -91,8 +100,8 @@ ReadResult ListReader::read_list(std::span<T> targets, Parse parse, const char* 
         auto r = parse_integer_value(token.substr(0, star));
         bool digits_only = star > 0 && is_digit(token[0]);
         if (!r || *r <= 0 || !digits_only) {
-          return {ReadStatus::Error, std::string("Bad repeat count in item ") + std::to_string(k + 1) + " of list input",
-                  line};
+          return {ReadStatus::Error,
+                  std::string("Bad repeat count in item ") + std::to_string(k + 1) + " of list input", line};
         }
         repeat = static_cast<std::size_t>(*r);
         token = token.substr(star + 1);
@@ -121,9 +130,7 @@ ReadResult ListReader::read_list(std::span<T> targets, Parse parse, const char* 
   return {};
 }
 
-ReadResult ListReader::read_reals(std::span<double> targets) {
-  return read_list(targets, parse_real_value, "real");
-}
+ReadResult ListReader::read_reals(std::span<double> targets) { return read_list(targets, parse_real_value, "real"); }
 
 ReadResult ListReader::read_integers(std::span<int> targets) {
   return read_list(targets, parse_integer_value, "integer");

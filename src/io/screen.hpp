@@ -15,12 +15,8 @@ class Screen {
  public:
   explicit Screen(Console& console) : console_(console) {}
 
-  void write(std::string_view tmpl, std::initializer_list<Item> items) {
-    console_.write(format_template(tmpl, items));
-  }
-  void write(std::string_view tmpl, std::span<const Item> items) {
-    console_.write(format_template(tmpl, items));
-  }
+  void write(std::string_view tmpl, std::initializer_list<Item> items) { console_.write(format_template(tmpl, items)); }
+  void write(std::string_view tmpl, std::span<const Item> items) { console_.write(format_template(tmpl, items)); }
   void free(std::initializer_list<Item> items) { console_.write(format_free(items)); }
   void free(std::span<const Item> items) { console_.write(format_free(items)); }
   // An empty free-form record (ends an open prompt line).

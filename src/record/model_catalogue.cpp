@@ -11,8 +11,8 @@ namespace {
 constexpr std::array<Model, kModelCount> kModels{{
     {1, "ONE SITE MICHAELIS-MENTEN MODEL", 2, 1, 1, "y = P2*X1 / (X1 + P1)", "Y = Vmax / (1 + (Km/S))",
      "Y = P2 / ( 1.0 + P1/X1 )"},
-    {2, "ONE SITE SIGMOIDAL HILL MODEL", 3, 1, 1, "y = P2*(X1^P3) / ( X1^P3 + P1^P3 )",
-     "Y = Vmax / (1 + (IC50 / S)^n)", "Y = ( P2 / ( 1.0 + ( P1/X1 )^P3 ))"},
+    {2, "ONE SITE SIGMOIDAL HILL MODEL", 3, 1, 1, "y = P2*(X1^P3) / ( X1^P3 + P1^P3 )", "Y = Vmax / (1 + (IC50 / S)^n)",
+     "Y = ( P2 / ( 1.0 + ( P1/X1 )^P3 ))"},
     {3, "COMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = P2 * X1 / (P1 * (C1 + X2 / P3) + X1)",
      "Y = Vmax / (1 + Km/S * (1 + I/Ki))", "Y = P2 / (1.0 + P1 / X1 * (1.0 + X2 / P3))"},
     {4, "NONCOMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = (P2*X1/(C1 + X2 / P3)) / (X1 + P1)",

@@ -7,8 +7,8 @@
 
 namespace orvelant {
 
-inline constexpr int kMaxRows = 1004;      // capacity of the row buffers
-inline constexpr int kParamBuffer = 10;    // capacity of each parameter buffer
+inline constexpr int kMaxRows = 1004;    // capacity of the row buffers
+inline constexpr int kParamBuffer = 10;  // capacity of each parameter buffer
 inline constexpr int kMaxModelNumber = 6;
 inline constexpr std::size_t kFileNameLength = 200;
 

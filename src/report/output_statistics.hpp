@@ -3,8 +3,8 @@
 
 #include <span>
 
-#include "io/screen.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant {
 

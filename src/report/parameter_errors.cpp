@@ -128,7 +128,8 @@ void stderrpar(Screen& out, const FitData& data, std::span<double> var, const Ma
   for (int l = 0; l < data.ndata; ++l) {
     for (int j = 0; j < m; ++j) {
       for (int i = 0; i < m; ++i) {
-        a(i, j) += jac(l, free_columns[static_cast<std::size_t>(i)]) * jac(l, free_columns[static_cast<std::size_t>(j)]);
+        a(i, j) +=
+            jac(l, free_columns[static_cast<std::size_t>(i)]) * jac(l, free_columns[static_cast<std::size_t>(j)]);
       }
     }
   }

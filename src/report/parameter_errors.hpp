@@ -5,11 +5,11 @@
 #include <span>
 #include <string_view>
 
-#include "io/screen.hpp"
 #include "fit/bounds.hpp"
 #include "fit/levenberg_marquardt.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant {
 

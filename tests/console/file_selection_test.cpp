@@ -116,23 +116,13 @@ std::string model_help_screen() {
 std::string right5(std::string_view s) { return std::string(5 - s.size(), ' ') + std::string(s); }
 
 std::string data_help_screen() {
-  std::string s = free_lines({"",
-                              "ENTER FILE NAME: ?? FOR HELP ON MODEL TYPES.",
-                              "",
-                              "EXAMPLE INPUT DATA FILE STRUCTURE (DATA.IN):",
-                              "",
-                              "NOTE: MODELS WITH ONE INDEPENDENT VARIABLE X1",
-                              "ENTER X1 AND Y DATA PAIRS (X1,Y) ONLY!",
-                              "",
-                              "NOTE: MODELS WITH TWO INDEPENDENT VARIABLES X1, X2",
-                              "ENTER X1, X2, AND Y DATA PAIRS (X1,X2,Y)!",
-                              "",
-                              "ENTER DATA IN COLUMNS ON 1ST LINE OF TEXT FILE.",
-                              kRule,
-                              "4                       ! NONCOMPETITIVE MODEL NUMBER",
-                              "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES",
-                              "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS",
-                              "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS"});
+  std::string s = free_lines(
+      {"", "ENTER FILE NAME: ?? FOR HELP ON MODEL TYPES.", "", "EXAMPLE INPUT DATA FILE STRUCTURE (DATA.IN):", "",
+       "NOTE: MODELS WITH ONE INDEPENDENT VARIABLE X1", "ENTER X1 AND Y DATA PAIRS (X1,Y) ONLY!", "",
+       "NOTE: MODELS WITH TWO INDEPENDENT VARIABLES X1, X2", "ENTER X1, X2, AND Y DATA PAIRS (X1,X2,Y)!", "",
+       "ENTER DATA IN COLUMNS ON 1ST LINE OF TEXT FILE.", kRule,
+       "4                       ! NONCOMPETITIVE MODEL NUMBER", "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES",
+       "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS", "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS"});
   const char* x1[7] = {" 50", "100", "200", "250", "333", "500", "700"};
   const char* x2[5] = {"0", "100", "200", "300", "400"};
   const char* y[7][5] = {
@@ -243,8 +233,8 @@ TEST(NumberPrompt, ValidNumbersChooseTheDefaultName) {
     const char* default_name;
   };
   const Case table[] = {
-      {"1", "a.dat"}, {"2", "b.dat"}, {"  3", "c.dat"}, {"03", "c.dat"}, {"3  x", "c.dat"},
-      {"0", "X"},     {"", "X"},      {"   ", "X"},
+      {"1", "a.dat"},    {"2", "b.dat"}, {"  3", "c.dat"}, {"03", "c.dat"},
+      {"3  x", "c.dat"}, {"0", "X"},     {"", "X"},        {"   ", "X"},
   };
   TempDir dir;
   for (const char* f : {"a.dat", "b.dat", "c.dat"}) dir.write(f, "");
@@ -340,9 +330,9 @@ TEST(FileNamePrompt, TypedNamesAndTheDefaultExtension) {
   for (const Case& c : table) {
     TempDir dir;
     dir.write(c.file, kValidData);
-    const std::vector<std::string> listed =
-        c.file.size() > 4 && c.file.substr(c.file.size() - 4) == ".dat" ? std::vector<std::string>{c.file}
-                                                                         : std::vector<std::string>{};
+    const std::vector<std::string> listed = c.file.size() > 4 && c.file.substr(c.file.size() - 4) == ".dat"
+                                                ? std::vector<std::string>{c.file}
+                                                : std::vector<std::string>{};
     // Choose 0, type the name; a found file is refused at the confirmation.
     std::vector<std::string> input = {"0", c.typed};
     if (c.typed == "LICENSE") input.push_back("");  // the notice screen's wait

@@ -13,10 +13,10 @@
 
 #include "io/console.hpp"
 #include "io/platform.hpp"
-#include "record/run_record.hpp"
 #include "io/run_stop.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
+#include "record/run_record.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {
@@ -31,10 +31,11 @@ std::string help_example() {
                          {"0.080", "0.045", "0.030", "0.019", "0.012"}, {"0.090", "0.050", "0.036", "0.023", "0.014"},
                          {"0.102", "0.065", "0.041", "0.027", "0.015"}, {"0.116", "0.072", "0.048", "0.030", "0.022"},
                          {"0.130", "0.078", "0.052", "0.035", "0.024"}};
-  std::string s = "4                       ! NONCOMPETITIVE MODEL NUMBER\n"
-                  "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES\n"
-                  "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS\n"
-                  "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS\n";
+  std::string s =
+      "4                       ! NONCOMPETITIVE MODEL NUMBER\n"
+      "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES\n"
+      "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS\n"
+      "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS\n";
   for (int c = 0; c < 5; ++c) {
     for (int r = 0; r < 7; ++r) {
       char row[80];
@@ -137,7 +138,10 @@ TEST_F(Reader, HelpExampleIsModelFourWithThreeParametersAndXXYRows) {
   }
   EXPECT_EQ(rec_.pinit[3], kUntouched);
   // First row, second row (with its comment), the last row of curve 1 and the last row.
-  struct Row { int i; double x1, x2, y; };
+  struct Row {
+    int i;
+    double x1, x2, y;
+  };
   for (Row r : {Row{0, 50, 0, 0.032}, Row{1, 100, 0, 0.055}, Row{6, 700, 0, 0.130}, Row{7, 50, 100, 0.017},
                 Row{34, 700, 400, 0.024}}) {
     EXPECT_EQ(rec_.x1buf[r.i], r.x1) << r.i;
@@ -166,7 +170,10 @@ TEST_F(Reader, CrlfFileReadsLikeTheLfFile) {
 
 // Line 2 is counted in words before any "!"; a comma is no separator there.
 TEST_F(Reader, EstimatesLineMustHoldOneWordPerParameter) {
-  struct Case { const char* line2; bool readok; };
+  struct Case {
+    const char* line2;
+    bool readok;
+  };
   const Case cases[] = {
       {"100.0, 100.0, 100.0\t ! three words", true},
       {"100.0,100.0,100.0 ! one word", false},
@@ -200,11 +207,21 @@ TEST_F(Reader, EstimatesLineMustHoldOneWordPerParameter) {
 }
 
 TEST(ColumnCount, WordsBeforeTheFirstBang) {
-  struct Case { const char* text; int words; };
+  struct Case {
+    const char* text;
+    int words;
+  };
   const Case cases[] = {
-      {"100.0, 100.0, 100.0", 3}, {"100.0,100.0,100.0", 1}, {"100.0 , 100.0 , 100.0", 5},
-      {"  1\t2\v3\r", 3},         {"1 2 !3 4", 2},           {"! 1 2", 0},
-      {"", 0},                    {"1\x01" "2 \x7f 3", 3},
+      {"100.0, 100.0, 100.0", 3},
+      {"100.0,100.0,100.0", 1},
+      {"100.0 , 100.0 , 100.0", 5},
+      {"  1\t2\v3\r", 3},
+      {"1 2 !3 4", 2},
+      {"! 1 2", 0},
+      {"", 0},
+      {"1\x01"
+       "2 \x7f 3",
+       3},
   };
   for (const Case& c : cases) EXPECT_EQ(s_col_count(c.text), c.words) << c.text;
 }
@@ -217,14 +234,13 @@ TEST_F(Reader, OnlyTheFirst160CharactersOfTheEstimatesLineAreCounted) {
 
 // Where the data section ends, and what happens to text right after the last row.
 TEST_F(Reader, DataSectionEndsAtBlankOrQuoteLine) {
-  struct Case { const char* tail; int ndata; };
+  struct Case {
+    const char* tail;
+    int ndata;
+  };
   const Case cases[] = {
-      {"\nfree text, 1 2 3\n", 3},
-      {"   \nfree text\n", 3},
-      {"\" a quoted note\n", 3},
-      {"   # numbered note\n", 3},
-      {"' apostrophe note\n7 7\n", 3},
-      {"", 3},
+      {"\nfree text, 1 2 3\n", 3}, {"   \nfree text\n", 3},         {"\" a quoted note\n", 3},
+      {"   # numbered note\n", 3}, {"' apostrophe note\n7 7\n", 3}, {"", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
@@ -252,7 +268,11 @@ TEST_F(Reader, TextRightAfterTheLastRowIsAReadError) {
 }
 
 TEST_F(Reader, ValueThatIsNotANumberNamesFileLineAndItem) {
-  struct Case { const char* file; const char* line; const char* problem; };
+  struct Case {
+    const char* file;
+    const char* line;
+    const char* problem;
+  };
   const Case cases[] = {
       {"1.0\n2 3\n0 0\n9 9\n1 1\n", "line 1", "Bad integer number in item 1 of list input"},
       {"1\n2 x3\n0 0\n9 9\n1 1\n", "line 2", "Bad real number in item 2 of list input"},
@@ -390,8 +410,9 @@ std::string listing(const std::vector<std::string>& names) {
 }
 
 std::string choose(const std::vector<std::string>& names, std::size_t k = 1) {
-  return listing(names) + "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [" +
-         names[k - 1] + "] ";
+  return listing(names) +
+         "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [" + names[k - 1] +
+         "] ";
 }
 
 std::string reader_head(const std::string& name) {
@@ -406,7 +427,8 @@ std::string confirmation(int model, const std::string& name) {
 
 // Quitting from a fresh listing: 0 gives the default X, Enter accepts it.
 std::string quit_from(const std::vector<std::string>& names) {
-  return listing(names) + "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [X] " +
+  return listing(names) +
+         "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [X] " +
          "\nPress <enter> to quit: ";
 }
 
@@ -417,9 +439,8 @@ TEST(ReaderDialogue, AnswerNListsTheFilesAgain) {
     TempDir dir;
     dir.write("mm.dat", model1_file(5));
     RunResult r = run_dialogue(dir.path(), {"1", "", answer, "0", "", ""});
-    EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
-              startup_text() + choose({"mm.dat"}) + reader_head("mm.dat") + confirmation(1, kMM) +
-                  quit_from({"mm.dat"}))
+    EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"mm.dat"}) + reader_head("mm.dat") +
+                                                           confirmation(1, kMM) + quit_from({"mm.dat"}))
         << answer;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -465,9 +486,8 @@ TEST(ReaderDialogue, WrongParameterCountListsTheFilesAgainSilently) {
   TempDir dir;
   dir.write("p3.dat", "1\n1 2 3\n0 0 0\n9 9 9\n1 1\n");
   RunResult r = run_dialogue(dir.path(), {"1", "", "0", "", ""});
-  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"p3.dat"}) +
-                                                         reader_head("p3.dat") + kParameterCountMessage +
-                                                         quit_from({"p3.dat"}));
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"p3.dat"}) + reader_head("p3.dat") +
+                                                         kParameterCountMessage + quit_from({"p3.dat"}));
   EXPECT_EQ(r.status, 0);
 }
 
@@ -535,9 +555,9 @@ TEST(ReaderDialogue, MissingFileAfterSelectionStopsWithStatusOne) {
   const std::string long_name = std::string(81, 'b') + ".dat";
   dir.write(long_name, model1_file(3));
   RunResult r = run_dialogue(dir.path(), {"2", "", ""});
-  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
-            startup_text() + choose({"a.dat", long_name}, 2) + reader_head(long_name.substr(0, 80)) +
-                "\nNo data file was found! STOP\n\n");
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"a.dat", long_name}, 2) +
+                                                         reader_head(long_name.substr(0, 80)) +
+                                                         "\nNo data file was found! STOP\n\n");
   EXPECT_EQ(r.err, "STOP EXECUTION\n");
   EXPECT_EQ(r.status, 1);
 }

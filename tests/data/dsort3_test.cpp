@@ -35,7 +35,10 @@ std::vector<int> order_of(const Rows& r) {
 }
 
 TEST(Dsort3, RowOrdersTiesIncluded) {
-  struct Case { std::vector<double> keys; std::vector<int> rows; };
+  struct Case {
+    std::vector<double> keys;
+    std::vector<int> rows;
+  };
   const Case cases[] = {
       {{7.0}, {1}},
       {{1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7}},
@@ -61,8 +64,12 @@ TEST(Dsort3, RowOrdersTiesIncluded) {
 }
 
 TEST(Dsort3, KflagSaysWhichArraysMove) {
-  struct Case { int kflag; bool y1, x2, x3; };
-  const Case cases[] = {{1, false, false, false}, {2, true, false, false}, {3, true, true, false}, {4, true, true, true}};
+  struct Case {
+    int kflag;
+    bool y1, x2, x3;
+  };
+  const Case cases[] = {
+      {1, false, false, false}, {2, true, false, false}, {3, true, true, false}, {4, true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kflag);
     Rows r = numbered({3, 1, 2});
@@ -105,7 +112,11 @@ TEST(Dsort3, LongSeriesEndsAscendingWithRowsWhole) {
 }
 
 TEST(Dsort3, StopsOnNoRowsAndOnABadKflag) {
-  struct Case { int n; int kflag; const char* message; };
+  struct Case {
+    int n;
+    int kflag;
+    const char* message;
+  };
   const Case cases[] = {
       {0, 2, "ERROR STOP dsort3: n must be positive."},
       {-3, 2, "ERROR STOP dsort3: n must be positive."},

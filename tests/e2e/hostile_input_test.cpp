@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "data/data_import.hpp"
 #include "io/console.hpp"
-#include "record/run_record.hpp"
 #include "io/run_stop.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
-#include "data/data_import.hpp"
+#include "record/run_record.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {
@@ -97,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "R-squared"},
         HostileFile{"free text of several megabytes after the rows",
                     kModel1Head + kModel1Rows + "\n" + long_line(5 << 20, '#') + "\n", kEndPrompt, "R-squared"},
-        HostileFile{"NUL bytes in a comment", "1 !\0\0\n0.1, 200\t!\0\n0.001, 1\n1, 10000\n"s + kModel1Rows,
-                    kEndPrompt, "R-squared"},
-        HostileFile{"a NUL byte inside a value", "1\n0.1, 200\0\n0.001, 1\n1, 10000\n"s + kModel1Rows,
-                    kInputEnded, "Bad real number in item 2 of list input"},
+        HostileFile{"NUL bytes in a comment", "1 !\0\0\n0.1, 200\t!\0\n0.001, 1\n1, 10000\n"s + kModel1Rows, kEndPrompt,
+                    "R-squared"},
+        HostileFile{"a NUL byte inside a value", "1\n0.1, 200\0\n0.001, 1\n1, 10000\n"s + kModel1Rows, kInputEnded,
+                    "Bad real number in item 2 of list input"},
         HostileFile{"only NUL bytes", std::string(64, '\0'), kInputEnded, "Bad integer number in item 1 of list input"},
         HostileFile{"1e999 and -0 in the estimates", "1\n-0, 1e999\n0.001, 1\n1, 10000\n" + kModel1Rows, kEndPrompt,
                     "Press <enter> to quit: "},
-        HostileFile{"1e999 and -0 in the bounds", "1\n0.1, 200\n-0, -1e999\n1e999, 1D999\n" + kModel1Rows,
-                    kEndPrompt, "Infinity"},
+        HostileFile{"1e999 and -0 in the bounds", "1\n0.1, 200\n-0, -1e999\n1e999, 1D999\n" + kModel1Rows, kEndPrompt,
+                    "Infinity"},
         HostileFile{"1e999, -1e999 and -0 in the rows",
                     kModel1Head + "-0 76\n0.06 1e999\n0.11 -1e999\n1e-999 159\n0.56 -0\n1.10 207\n", kEndPrompt,
                     "Press <enter> to quit: "},

@@ -47,19 +47,23 @@ class Engine : public ::testing::Test {
 
 TEST_F(Engine, EvaluationFollowsPrecedenceGroupingAndFunctions) {
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case { const char* equation; std::vector<double> values; double expected; };
+  struct Case {
+    const char* equation;
+    std::vector<double> values;
+    double expected;
+  };
   const Case cases[] = {
       {"Y=b*c/(c+a)", {2, 3, 4}, 2.0},
-      {"Y=a-b-c", {10, 3, 2}, 9.0},             // a-(b-c)
-      {"Y=a/b*c", {8, 2, 2}, 2.0},              // a/(b*c)
-      {"Y=a/b/c", {8, 2, 2}, 8.0},              // a/(b/c)
+      {"Y=a-b-c", {10, 3, 2}, 9.0},  // a-(b-c)
+      {"Y=a/b*c", {8, 2, 2}, 2.0},   // a/(b*c)
+      {"Y=a/b/c", {8, 2, 2}, 8.0},   // a/(b/c)
       {"Y=a^b^c", {2, 3, 2}, 512.0},
-      {"Y=-a+b", {1, 2}, -3.0},                 // -(a+b)
+      {"Y=-a+b", {1, 2}, -3.0},  // -(a+b)
       {"Y=(-a)+b", {1, 2}, 1.0},
       {"Y=-a*b", {2, 3}, -6.0},
       {"Y=-a^2", {3}, -9.0},
       {"Y=(+a)*b", {2, 3}, 6.0},
-      {"Y=(*a)", {5}, 5.0},                     // a unary "*" does nothing
+      {"Y=(*a)", {5}, 5.0},  // a unary "*" does nothing
       {"Y=a*(-b)", {2, 3}, -6.0},
       {"Y=O(a)", {0}, 1.0},
       {"Y=O(a)^2", {1}, std::pow(std::cos(1.0), 2.0)},
@@ -70,14 +74,14 @@ TEST_F(Engine, EvaluationFollowsPrecedenceGroupingAndFunctions) {
       {"Y=U(a)", {std::nan("")}, 1.0},
       {"Y=P(pi/2)", {}, 1.0},
       {"Y=S(a)+T(b)", {16, -3}, 7.0},
-      {"Y=OO(a)", {5}, 0.0},                    // a two-letter function name
+      {"Y=OO(a)", {5}, 0.0},  // a two-letter function name
       {"Y=b+OO(a)", {5, 2}, 2.0},
       {"Y=a/b", {1, 0}, inf},
       {"Y=pi", {}, 3.141592653589793},
       {"Y=PI", {}, 3.141592653589793},
       {"Y=2.5", {}, 2.5},
       {"Y=2*pi", {}, 2 * 3.141592653589793},
-      {"Y=(a+b", {1, 2}, 3.0},                  // an unclosed "(" is skipped
+      {"Y=(a+b", {1, 2}, 3.0},  // an unclosed "(" is skipped
       // Results waiting while another part is worked out.
       {"Y=(a+b)*(c-a)", {2, 3, 5}, 15.0},
       {"Y=(a+b)/(c+a)-b*c", {2, 3, 5}, 5.0 / 7.0 - 15.0},
@@ -101,9 +105,12 @@ TEST_F(Engine, EvaluationFollowsPrecedenceGroupingAndFunctions) {
 
 TEST_F(Engine, FunctionLettersEitherCase) {
   const double x = 0.5;
-  struct Case { char letter; double expected; };
-  const Case cases[] = {{'O', std::cos(x)},  {'P', std::sin(x)},   {'Q', std::tan(x)},  {'R', std::tanh(x)},
-                        {'S', std::sqrt(x)}, {'T', std::fabs(x)},  {'U', std::exp(x)},  {'V', std::log(x)},
+  struct Case {
+    char letter;
+    double expected;
+  };
+  const Case cases[] = {{'O', std::cos(x)},   {'P', std::sin(x)},  {'Q', std::tan(x)},  {'R', std::tanh(x)},
+                        {'S', std::sqrt(x)},  {'T', std::fabs(x)}, {'U', std::exp(x)},  {'V', std::log(x)},
                         {'W', std::log10(x)}, {'X', std::acos(x)}, {'Y', std::asin(x)}, {'Z', std::atan(x)}};
   for (const Case& c : cases) {
     EXPECT_EQ(f_of_x(std::string(1, c.letter), x), c.expected) << c.letter;
@@ -117,12 +124,15 @@ TEST_F(Engine, FunctionLettersEitherCase) {
 }
 
 TEST_F(Engine, MissingOperandsWarnOncePerValue) {
-  struct Case { const char* equation; std::vector<double> values; double expected; int warnings; };
+  struct Case {
+    const char* equation;
+    std::vector<double> values;
+    double expected;
+    int warnings;
+  };
   const Case cases[] = {
-      {"Y=a+", {5}, 5.0, 1},
-      {"Y=", {}, 0.0, 1},
-      {"Y=*", {}, 0.0, 2},
-      {"Y=a*-b", {2, 3}, -3.0, 1},  // (0*a) - b: the "-" stays binary
+      {"Y=a+", {5}, 5.0, 1}, {"Y=", {}, 0.0, 1},
+      {"Y=*", {}, 0.0, 2},   {"Y=a*-b", {2, 3}, -3.0, 1},  // (0*a) - b: the "-" stays binary
       {"Y=-", {}, -0.0, 1},
   };
   for (const Case& c : cases) {
@@ -139,7 +149,10 @@ TEST_F(Engine, MissingOperandsWarnOncePerValue) {
 }
 
 TEST_F(Engine, TokenTypesAndUnaryMarking) {
-  struct Case { const char* equation; std::vector<int> types; };
+  struct Case {
+    const char* equation;
+    std::vector<int> types;
+  };
   const Case cases[] = {
       {"Y=b*c/(c+a)", {2, 3, 2, 3, 5, 2, 3, 2, 6}},
       {"Y=-a+b", {7, 2, 3, 2}},
@@ -182,7 +195,10 @@ TEST_F(Engine, CleaningSplitsAtTheFirstEqualSign) {
 // Each refused text writes exactly one record at construction and then
 // evaluates to 0.0 without another word.
 TEST_F(Engine, RefusedTextsWriteOneRecord) {
-  struct Case { const char* equation; const char* record; };
+  struct Case {
+    const char* equation;
+    const char* record;
+  };
   const Case cases[] = {
       {"b*c", " CleanEquation failed: No equal sign found in equation string\n"},
       {"Y=2a", " Tokenization failed: Missing operator or ')' after number: 2\n"},
@@ -243,13 +259,13 @@ TEST_F(Engine, PostfixOrderAndTokenPrinting) {
   print_postfixtokens(p, out_);
   EXPECT_EQ(said(), " f=b*c/(c+a)\n f=bcca+/*\n");
 
-  struct Case { const char* equation; const char* postfix; };
+  struct Case {
+    const char* equation;
+    const char* postfix;
+  };
   const Case cases[] = {
-      {"Y=a-b-c", " f=abc--\n"},
-      {"Y=-a+b", " f=ab+-\n"},
-      {"Y=O(a)^2", " f=aO2^\n"},
-      {"Y=(a+b", " f=ab+(\n"},
-      {"Y=a*b+c", " f=ab*c+\n"},
+      {"Y=a-b-c", " f=abc--\n"}, {"Y=-a+b", " f=ab+-\n"},   {"Y=O(a)^2", " f=aO2^\n"},
+      {"Y=(a+b", " f=ab+(\n"},   {"Y=a*b+c", " f=ab*c+\n"},
   };
   for (const Case& c : cases) {
     print_postfixtokens(build(c.equation), out_);

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "expr/equation_parser.hpp"
 #include "io/console.hpp"
-#include "record/run_record.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
-#include "expr/equation_parser.hpp"
 #include "record/model_catalogue.hpp"
+#include "record/run_record.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant {
@@ -29,11 +29,13 @@ class Model : public ::testing::Test {
 };
 
 TEST(CheckParentheses, KindsInTheirOrder) {
-  struct Case { const char* text; int kind; };
+  struct Case {
+    const char* text;
+    int kind;
+  };
   const Case cases[] = {
-      {"(a)+b", 0}, {"Y=(a)+b", 0}, {"", 0},       {"  ", 0},   {"( a ) * ( b )", 0},
-      {"a)(b", 1},  {")(()", 1},    {"(a) (b)", 1}, {"(()", 2},  {"a*()", 2},
-      {"a)", 3},    {"a)+(b", 3},   {"((a)", 4},    {"(", 4},
+      {"(a)+b", 0},   {"Y=(a)+b", 0}, {"", 0},     {"  ", 0}, {"( a ) * ( b )", 0}, {"a)(b", 1}, {")(()", 1},
+      {"(a) (b)", 1}, {"(()", 2},     {"a*()", 2}, {"a)", 3}, {"a)+(b", 3},         {"((a)", 4}, {"(", 4},
   };
   for (const Case& c : cases) {
     int kind = -1;
@@ -52,7 +54,10 @@ TEST(CheckParentheses, KindsInTheirOrder) {
 
 // The substitution order of model preparation: longer names first.
 std::string substitute_functions(std::string text) {
-  const struct { const char* name; char letter; } names[] = {
+  const struct {
+    const char* name;
+    char letter;
+  } names[] = {
       {"TANH", 'R'}, {"SQRT", 'S'}, {"ACOS", 'X'}, {"ASIN", 'Y'}, {"ATAN", 'Z'}, {"COS", 'O'},
       {"SIN", 'P'},  {"TAN", 'Q'},  {"ABS", 'T'},  {"EXP", 'U'},  {"LN", 'V'},   {"LOG", 'W'},
   };
@@ -62,11 +67,21 @@ std::string substitute_functions(std::string text) {
 }
 
 TEST(FunctionNames, BecomeTheirLetters) {
-  struct Case { const char* text; const char* result; };
+  struct Case {
+    const char* text;
+    const char* result;
+  };
   const Case cases[] = {
-      {"TANH(X1)", "R(X1)"}, {"ATAN(X1)", "Z(X1)"}, {"ACOS(X1)", "X(X1)"},        {"LN(X1)", "V(X1)"},
-      {"LOG(X1)", "W(X1)"},  {"ASIN(X1)", "Y(X1)"}, {"SQRT(X1)+ABS(P1)", "S(X1)+T(P1)"},
-      {"COS(X1)*SIN(X1)", "O(X1)*P(X1)"},          {"TAN(EXP(X1))", "Q(U(X1))"}, {"P2*X1/(X1+P1)", "P2*X1/(X1+P1)"},
+      {"TANH(X1)", "R(X1)"},
+      {"ATAN(X1)", "Z(X1)"},
+      {"ACOS(X1)", "X(X1)"},
+      {"LN(X1)", "V(X1)"},
+      {"LOG(X1)", "W(X1)"},
+      {"ASIN(X1)", "Y(X1)"},
+      {"SQRT(X1)+ABS(P1)", "S(X1)+T(P1)"},
+      {"COS(X1)*SIN(X1)", "O(X1)*P(X1)"},
+      {"TAN(EXP(X1))", "Q(U(X1))"},
+      {"P2*X1/(X1+P1)", "P2*X1/(X1+P1)"},
   };
   for (const Case& c : cases) EXPECT_EQ(substitute_functions(pad_to(c.text, 512)), c.result) << c.text;
 

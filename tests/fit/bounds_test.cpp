@@ -36,7 +36,7 @@ TEST(Pboundalpha, CutsTheStepBackIntoTheBox) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // The inset margin is (h - l) * (1 - 0.99), which is not exactly 0.01 * (h - l).
   const double margin10 = 10.0 * 0.010000000000000009;
-  const double half = 0.5 * 0.99;                          // ((h - c) / (b - c)) * 0.99 with a half step
+  const double half = 0.5 * 0.99;  // ((h - c) / (b - c)) * 0.99 with a half step
   const double quarter = ((10.0 - 5.0) / (25.0 - 5.0)) * 0.99;
   struct Case {
     const char* what;
@@ -56,32 +56,17 @@ TEST(Pboundalpha, CutsTheStepBackIntoTheBox) {
        {1, 5, 50},
        {3, 25, 40},
        {1 + quarter * (3 - 1), 5 + quarter * (25 - 5), 50 + quarter * (40 - 50)}},
-      {"overshoot of the lower bound",
-       {0, 0},
-       {10, 10},
-       {2, 5},
-       {-2, 7},
-       {2 + half * (-2 - 2), 5 + half * (7 - 5)}},
+      {"overshoot of the lower bound", {0, 0}, {10, 10}, {2, 5}, {-2, 7}, {2 + half * (-2 - 2), 5 + half * (7 - 5)}},
       {"old value on the upper bound: placed inside, alpha untouched",
        {0, 0},
        {10, 10},
        {10, 1},
        {12, 3},
        {10 - margin10, 1 + 1.0 * (3 - 1)}},
-      {"old value below the lower bound moving further out",
-       {0, 0},
-       {10, 10},
-       {-1, 1},
-       {-3, 3},
-       {0 + margin10, 3}},
+      {"old value below the lower bound moving further out", {0, 0}, {10, 10}, {-1, 1}, {-3, 3}, {0 + margin10, 3}},
       {"NaN proposal returns the old point", {0, 0}, {10, 10}, {1, 2}, {nan, 5}, {1, 2}},
       {"infinite proposal returns the old point", {0, 0}, {10, 10}, {1, 2}, {5, -inf}, {1, 2}},
-      {"largest double counts as infinite",
-       {0, 0},
-       {10, 10},
-       {1, 2},
-       {5, std::numeric_limits<double>::max()},
-       {1, 2}},
+      {"largest double counts as infinite", {0, 0}, {10, 10}, {1, 2}, {5, std::numeric_limits<double>::max()}, {1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

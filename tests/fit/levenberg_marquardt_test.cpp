@@ -46,11 +46,16 @@ std::string start_lines(int ndata, const std::string& ssr0, const std::string& s
          "  1.000000E+01  1.000000E+01\n"
          "\n"
          "Starting nonlinear regression...\n"
-         " Data points:           " + std::to_string(ndata) + "\n"
+         " Data points:           " +
+         std::to_string(ndata) +
+         "\n"
          " Parameters:           2\n"
          "\n"
-         "Iter    0 SSR: " + ssr0 + "\n"
-         "Iter    1 SSR: " + ssr1 + "\n";
+         "Iter    0 SSR: " +
+         ssr0 +
+         "\n"
+         "Iter    1 SSR: " +
+         ssr1 + "\n";
 }
 
 TEST(FitModel, NoSensitiveParameterStopsAtTheFirstPass) {

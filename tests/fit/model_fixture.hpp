@@ -6,18 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "io/console.hpp"
-#include "io/screen.hpp"
 #include "expr/model_function.hpp"
 #include "fit/bounds.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
 
 namespace orvelant::testing {
 
 struct ModelFixture {
   ModelFixture(std::string equation, int nparam_, int nxvar_, std::vector<double> x1_, std::vector<double> y1_,
                std::vector<double> x2_ = {})
-      : eqn(std::move(equation)), nparam(nparam_), nxvar(nxvar_), x1(std::move(x1_)), y1(std::move(y1_)),
+      : eqn(std::move(equation)),
+        nparam(nparam_),
+        nxvar(nxvar_),
+        x1(std::move(x1_)),
+        y1(std::move(y1_)),
         x2(std::move(x2_)) {
     x2.resize(x1.size(), 0.0);
     x3.assign(x1.size(), 0.0);
@@ -25,9 +29,7 @@ struct ModelFixture {
     bounds.reset(nparam, lo, hi);
   }
 
-  FitData data() {
-    return FitData{x1, x2, x3, y1, static_cast<int>(x1.size()), nparam, nxvar, 1, eqn, &model};
-  }
+  FitData data() { return FitData{x1, x2, x3, y1, static_cast<int>(x1.size()), nparam, nxvar, 1, eqn, &model}; }
 
   // P part from the parameters, X part 0, C1 = 1.
   std::vector<double> var(const std::vector<double>& p) const {

@@ -58,7 +58,8 @@ TEST(NelderMead, OneParameterCentroidIsTheOtherVertex) {
 
 TEST(NelderMead, EstimateOutsideItsBoundsIsClamped) {
   // Bounds [0, 2] and [0, 1]: the start (5, 0.5) is evaluated at (1.98, 0.5).
-  ModelFixture f("Y=P1+P2*X1", 2, 1, {0, 1}, {2.0 - 2.0 * 0.010000000000000009, 2.0 - 2.0 * 0.010000000000000009 + 0.5});
+  ModelFixture f("Y=P1+P2*X1", 2, 1, {0, 1},
+                 {2.0 - 2.0 * 0.010000000000000009, 2.0 - 2.0 * 0.010000000000000009 + 0.5});
   f.set_bounds({0, 0}, {2, 1});
   std::vector<double> steps{0.1, 0.1}, xbest(2);
   double fbest = -1;
@@ -79,7 +80,8 @@ TEST(NelderMead, EstimateOutsideItsBoundsIsClamped) {
 }
 
 TEST(NelderMead, ImprovesAMichaelisMentenStart) {
-  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1}, {50.6, 102.8, 134.4, 164.7, 190.8, 201.0});
+  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1},
+                 {50.6, 102.8, 134.4, 164.7, 190.8, 201.0});
   std::vector<double> steps{0.1, 0.1}, x{0.1, 200}, xbest(2);
   double fbest = 0;
   int it = 0;

@@ -187,7 +187,8 @@ TEST(FormatTemplate, PositionsAndRecordControl) {
       {"(/8X,A)", {"t"}, "\n        t\n"},
       {"(tr68, a)", {"Y-VALUE"}, std::string(68, ' ') + "Y-VALUE\n"},
       // The blanks of a padded text are its own and stay.
-      {"(/tr17, a56)", {std::string("TITLE") + std::string(507, ' ')},
+      {"(/tr17, a56)",
+       {std::string("TITLE") + std::string(507, ' ')},
        "\n" + std::string(17, ' ') + "TITLE" + std::string(51, ' ') + "\n"},
       {"(1X,A,1X,A/)", {"a", "b"}, " a b\n\n"},
       {"(/1X,A,1X,I2/)", {"n:", 5}, "\n n:  5\n\n"},
@@ -243,8 +244,7 @@ TEST(FormatTemplate, ReversionStartsANewRecord) {
   for (int i = 0; i < 11; ++i) row.emplace_back(1.0);
   std::string first = "   P2: ";
   for (int i = 0; i < 10; ++i) first += "     0.1000D+01";
-  EXPECT_EQ(format_template("(3X,A,I1,A,1X,10(5X,D10.4))", std::span<const Item>(row)),
-            first + "\n     0.1000D+01\n");
+  EXPECT_EQ(format_template("(3X,A,I1,A,1X,10(5X,D10.4))", std::span<const Item>(row)), first + "\n     0.1000D+01\n");
 }
 
 TEST(FormatTemplate, OutputStopsAtTheFirstDescriptorWithoutItem) {

@@ -57,8 +57,8 @@ TEST(ListReader, ReadsValuesOfOneList) {
 }
 
 TEST(ListReader, EachReadStartsOnANewRecord) {
-  const std::vector<std::string> records = {"4                       ! NONCOMPETITIVE MODEL NUMBER",
-                                            "1 2 3 4 5", "6,", "7 8", "9"};
+  const std::vector<std::string> records = {"4                       ! NONCOMPETITIVE MODEL NUMBER", "1 2 3 4 5", "6,",
+                                            "7 8", "9"};
   ListReader reader(records);
   int model = 0;
   ASSERT_EQ(reader.read_integers(std::span<int>(&model, 1)).status, ReadStatus::Ok);
@@ -103,8 +103,7 @@ TEST(ListReader, ValueThatIsNotANumberFails) {
 }
 
 TEST(ListReader, EndOfFileBeforeTheLastValue) {
-  for (const std::vector<std::string>& records :
-       {std::vector<std::string>{}, {""}, {"1 2"}, {"1", "  ", "2"}}) {
+  for (const std::vector<std::string>& records : {std::vector<std::string>{}, {""}, {"1 2"}, {"1", "  ", "2"}}) {
     ListReader reader(records);
     std::vector<double> got(3, kUnset);
     EXPECT_EQ(reader.read_reals(got).status, ReadStatus::EndOfFile) << records.size() << " records";
@@ -124,10 +123,23 @@ TEST(ReadI3, FirstThreeCharactersOnly) {
     std::optional<int> expected;
   };
   const I3Case table[] = {
-      {"", 0},          {"   ", 0},       {"1", 1},          {"  7", 7},         {"02", 2},
-      {"12345", 123},   {"123abc", 123},  {"1 2", 12},       {"-5", -5},         {"+7", 7},
-      {" -1", -1},      {"999", 999},     {"a", std::nullopt}, {"x", std::nullopt}, {"1.5", std::nullopt},
-      {"12a", std::nullopt}, {"1,2", std::nullopt},
+      {"", 0},
+      {"   ", 0},
+      {"1", 1},
+      {"  7", 7},
+      {"02", 2},
+      {"12345", 123},
+      {"123abc", 123},
+      {"1 2", 12},
+      {"-5", -5},
+      {"+7", 7},
+      {" -1", -1},
+      {"999", 999},
+      {"a", std::nullopt},
+      {"x", std::nullopt},
+      {"1.5", std::nullopt},
+      {"12a", std::nullopt},
+      {"1,2", std::nullopt},
   };
   for (const I3Case& c : table) EXPECT_EQ(read_i3(c.line), c.expected) << '"' << c.line << '"';
 }

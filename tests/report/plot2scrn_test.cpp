@@ -20,10 +20,9 @@ TEST(Real2str, CompactLabelTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {105.0, "105"},      {52.5, "52.5"},       {0.525, ".525"},     {-52.5, "-52.5"},
-      {-0.5, "-0.5"},      {12345.6, "12346"},   {0.1, ".1"},         {0.05, ".5E-1"},
-      {0.00105, ".105E-2"}, {1050000, ".105E7"}, {1.05E12, ".105E13"}, {0, "0"},
-      {1.2957, "1.2957"},  {1.0e-12, ".1E-11"},
+      {105.0, "105"},       {52.5, "52.5"}, {0.525, ".525"},    {-52.5, "-52.5"},     {-0.5, "-0.5"},
+      {12345.6, "12346"},   {0.1, ".1"},    {0.05, ".5E-1"},    {0.00105, ".105E-2"}, {1050000, ".105E7"},
+      {1.05E12, ".105E13"}, {0, "0"},       {1.2957, "1.2957"}, {1.0e-12, ".1E-11"},
   };
   for (const Case& c : cases) {
     const std::string s = real2str(c.v);
@@ -57,8 +56,8 @@ struct ExpectedPlot {
 
   void mark(int column, int row, char c) { grid[row][column] = c; }
 
-  std::string text(const std::string& title, const std::string& ytop, const std::string& ymid,
-                   const std::string& xmid, const std::string& xright) const {
+  std::string text(const std::string& title, const std::string& ytop, const std::string& ymid, const std::string& xmid,
+                   const std::string& xright) const {
     auto label10 = [](const std::string& s) { return (" " + s + std::string(25, ' ')).substr(0, 10); };
     auto a5 = [](const std::string& s) { return s.size() >= 5 ? s.substr(0, 5) : std::string(5 - s.size(), ' ') + s; };
     std::string t = " \n\n" + std::string(17, ' ') + title + std::string(56 - title.size(), ' ') + "\n" +

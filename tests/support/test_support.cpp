@@ -6,8 +6,8 @@
 #include <random>
 #include <sstream>
 
-#include "io/platform.hpp"
 #include "console/run_flow.hpp"
+#include "io/platform.hpp"
 
 namespace orvelant::testing {
 
@@ -72,7 +72,9 @@ std::string startup_text() {
   const std::string eq60(60, '=');
   const std::string tilde(47, '~');
   std::ostringstream s;
-  s << "\n" << eq60 << "\n  SYSTEM COMPATIBILITY CHECK - PASSED\n" << eq60 << "\n"
+  s << "\n"
+    << eq60 << "\n  SYSTEM COMPATIBILITY CHECK - PASSED\n"
+    << eq60 << "\n"
     << "  Detected bit width : 64 bits\n"
     << "  Your system meets the minimum 64-bit Windows requirement.\n"
     << eq60 << "\n\n";
