@@ -57,7 +57,6 @@ RunRecord mixed_model_record() {
   }
   rec.x3.assign(kRows, 0.0);
   rec.ycalc.assign(kRows, 0.0);
-  rec.nmstep.assign(static_cast<std::size_t>(rec.nparam), 0.0);
   rec.var.assign(rec.pinit.begin(), rec.pinit.begin() + rec.nparam);
   rec.var.insert(rec.var.end(), static_cast<std::size_t>(rec.nxvar), 0.0);
   rec.var.push_back(1.0);
@@ -81,16 +80,11 @@ void BM_FitMixedModel1004Rows(benchmark::State& state) {
     state.ResumeTiming();
 
     FitState fit(rec.ndata, rec.nparam);
-    converged = fit_model(out, data, rec, mb, fit) == FitEnding::Converged;
+    FitObserver silent;
+    const FitResult result = fit_model(data, rec.var, rec.pinit, mb, fit, silent);
     benchmark::DoNotOptimize(rec.var.data());
-
-    state.PauseTiming();
-    accepted_passes = 0;
-    for (std::size_t pos = console.out().find("Lambda:"); pos != std::string::npos;
-         pos = console.out().find("Lambda:", pos + 1)) {
-      ++accepted_passes;
-    }
-    state.ResumeTiming();
+    converged = result.ending == FitEnding::Converged;
+    accepted_passes = static_cast<int>(result.passes.size()) - 2;
   }
   state.counters["accepted_passes"] = accepted_passes;
   state.counters["converged"] = converged ? 1 : 0;

@@ -20,10 +20,7 @@ FitState::FitState(int ndata, int nparam)
       sens(static_cast<std::size_t>(nparam)),
       sensflag(static_cast<std::size_t>(nparam)),
       resid(static_cast<std::size_t>(ndata)),
-      resid_trial(static_cast<std::size_t>(ndata)),
-      separ(static_cast<std::size_t>(nparam)),
-      clpar(static_cast<std::size_t>(nparam)),
-      corrmat(nparam, nparam) {}
+      resid_trial(static_cast<std::size_t>(ndata)) {}
 
 namespace {
 
@@ -43,149 +40,180 @@ double norm(const std::vector<double>& v) {
   return std::sqrt(s);
 }
 
-void write_start_lines(Screen& out, const RunRecord& rec, const MaskBounds& mb) {
-  out.free();
-  out.free({"Model lower and upper bounds:"});
-  std::vector<Item> lo(mb.pboundlo.begin(), mb.pboundlo.end());
-  std::vector<Item> hi(mb.pboundhi.begin(), mb.pboundhi.end());
-  out.write("(10ES14.6)", lo);
-  out.write("(10ES14.6)", hi);
-  out.write("(/A)", {"Starting nonlinear regression..."});
-  out.free({"Data points:", rec.ndata});
-  out.free({"Parameters:", rec.nparam});
-  out.free();
+}  // namespace
+
+LevenbergMarquardt::LevenbergMarquardt(const FitData& data, std::span<double> var, const MaskBounds& mb,
+                                       FitState& state, FitObserver& observer, ScaledSolve solve)
+    : data_(data),
+      var_(var),
+      params_(var.data(), static_cast<std::size_t>(data.nparam)),
+      mb_(mb),
+      state_(state),
+      observer_(observer),
+      solve_(solve ? std::move(solve) : ScaledSolve(solve_scaled)),
+      pwork_(static_cast<std::size_t>(data.nparam)),
+      ptrial_(static_cast<std::size_t>(data.nparam)) {}
+
+void LevenbergMarquardt::init(double ssr_before) {
+  calculate_residuals(data_, var_, state_.resid);
+  ssr_now_ = sum_of_squares(state_.resid);
+  ssr_prev_ = ssr_before;
 }
+
+PassResult LevenbergMarquardt::one_step(int iter) {
+  const int np = data_.nparam;
+  const auto unp = static_cast<std::size_t>(np);
+  FitState& st = state_;
+  calculate_jacobian(data_, var_, st.jac);
+
+  for (int k = 0; k < np; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    const double scale = params_[kk] == 0.0 ? 1.0 : std::fabs(params_[kk]);
+    double s = 0.0;
+    for (int i = 0; i < data_.ndata; ++i) {
+      const double t = st.jac(i, k) * scale;
+      s += t * t;
+    }
+    st.sens[kk] = s;
+  }
+  const double smax = max_ignoring_nan(st.sens);
+  for (std::size_t k = 0; k < unp; ++k) st.sensflag[k] = (smax > 0 && st.sens[k] > smax * kSensitivity) ? 1 : 0;
+  if (smax <= kSensitivity) return {PassOutcome::Stopped, FitEnding::NoSensitiveParameters};
+  if (std::any_of(st.sens.begin(), st.sens.end(), [](double s) { return std::isnan(s); })) {
+    return {PassOutcome::Stopped, FitEnding::NaNSensitivity};
+  }
+
+  matrix_multiply_jtj(st.jac, st.jtj, data_.ndata, np);
+  matrix_multiply_jtr(st.jac, st.resid, st.jtr, data_.ndata, np);
+  for (int k = 0; k < np; ++k) st.jtjdiag[static_cast<std::size_t>(k)] = st.jtj(k, k);
+  for (int k = 0; k < np; ++k) {
+    const double d = st.jtj(k, k);
+    // Marquardt's damping, proportional to the diagonal; a NaN becomes the floor.
+    st.jtj(k, k) = (d > kDiagonalFloor ? d : kDiagonalFloor) * (1.0 + lambda_);
+  }
+  for (int k = 0; k < np; ++k) {
+    if (st.sensflag[static_cast<std::size_t>(k)] != 0) continue;
+    for (int j = 0; j < np; ++j) {
+      st.jtj(k, j) = 0.0;
+      st.jtj(j, k) = 0.0;
+    }
+    st.jtj(k, k) = 1.0;
+    st.jtr[static_cast<std::size_t>(k)] = 0.0;
+  }
+
+  int ok = 0;
+  solve_(st.jtj, st.jtr, st.dp, np, ok);
+  if (ok == 0) {
+    if (lambda_ >= kLambdaLimit) return {PassOutcome::Stopped, FitEnding::SingularAtLambdaLimit};
+    lambda_ = std::min(std::max(10.0 * lambda_, kLambdaFloorFailed), kLambdaLimit);
+    return {PassOutcome::SolveFailed, std::nullopt};
+  }
+
+  std::copy(params_.begin(), params_.end(), pwork_.begin());
+  for (std::size_t k = 0; k < unp; ++k) ptrial_[k] = pwork_[k] - st.dp[k];
+  pboundalpha(pwork_, ptrial_, np, mb_);
+  std::copy(ptrial_.begin(), ptrial_.end(), params_.begin());
+  calculate_residuals(data_, var_, st.resid_trial);
+  std::copy(pwork_.begin(), pwork_.end(), params_.begin());
+  const double ssr_trial = sum_of_squares(st.resid_trial);
+
+  if (!(ssr_now_ > ssr_trial)) {
+    lambda_ = std::min(10.0 * lambda_, kLambdaLimit);
+    if (lambda_ >= kLambdaLimit) return {PassOutcome::Stopped, FitEnding::LambdaTooLarge};
+    return {PassOutcome::Rejected, std::nullopt};
+  }
+
+  pwork_ = ptrial_;
+  std::copy(ptrial_.begin(), ptrial_.end(), params_.begin());
+  st.resid = st.resid_trial;
+  lambda_ = std::max(lambda_ / 10.0, kLambdaFloorAccepted);
+  ssr_now_ = ssr_trial;
+  observer_.pass(iter, ssr_now_, lambda_);
+
+  const double rel = std::fabs(ssr_prev_ - ssr_now_) / std::max(ssr_now_, kSsrTolerance);
+  for (std::size_t k = 0; k < unp; ++k) {
+    st.gscale[k] = st.jtjdiag[k] > 0 ? std::fabs(st.jtr[k]) / std::sqrt(st.jtjdiag[k]) : 0.0;
+  }
+  const double gmax = max_ignoring_nan(st.gscale);
+  const double dpnorm = norm(st.dp);
+  const double pnorm = norm(pwork_);
+  if (rel < kSsrTolerance && (gmax < kGradientTolerance || dpnorm < kStepTolerance * (pnorm + kStepTolerance))) {
+    return {PassOutcome::Converged, FitEnding::Converged};
+  }
+  ssr_prev_ = ssr_now_;
+  return {PassOutcome::Accepted, std::nullopt};
+}
+
+namespace {
+
+// Records every reported pass and hands each event on.
+class RecordingObserver : public FitObserver {
+ public:
+  RecordingObserver(FitObserver& next, std::vector<FitPass>& passes) : next_(next), passes_(passes) {}
+  void bounds(std::span<const double> lo, std::span<const double> hi) override { next_.bounds(lo, hi); }
+  void start(int ndata, int nparam) override { next_.start(ndata, nparam); }
+  void pass(int number, double ssr, std::optional<double> lambda) override {
+    passes_.push_back({number, ssr, lambda});
+    next_.pass(number, ssr, lambda);
+  }
+  void stop(FitEnding ending) override { next_.stop(ending); }
+  void closing(FitEnding ending) override { next_.closing(ending); }
+
+ private:
+  FitObserver& next_;
+  std::vector<FitPass>& passes_;
+};
 
 }  // namespace
 
-FitEnding fit_model(Screen& out, const FitData& data, RunRecord& rec, const MaskBounds& mb, FitState& state) {
-  const int np = rec.nparam;
-  const auto unp = static_cast<std::size_t>(np);
-  std::span<double> params(rec.var.data(), unp);
+FitResult fit_model(const FitData& data, std::span<double> var, std::span<const double> pinit, const MaskBounds& mb,
+                    FitState& state, FitObserver& observer, const FitOptions& options) {
+  const auto unp = static_cast<std::size_t>(data.nparam);
+  FitResult result;
+  RecordingObserver obs(observer, result.passes);
 
-  write_start_lines(out, rec, mb);
-  double lambda = kInitialLambda;
+  obs.bounds(mb.pboundlo, mb.pboundhi);
+  obs.start(data.ndata, data.nparam);
 
-  calculate_residuals(data, rec.var, state.resid);
-  double ssr_now = sum_of_squares(state.resid);
-  out.write("(A,I4,A,E12.5)", {"Iter ", 0, " SSR: ", ssr_now});
-  // Until the first accepted pass the test compares with the SSR before the simplex stage.
-  double ssr_prev = ssr_now;
+  calculate_residuals(data, var, state.resid);
+  const double ssr0 = sum_of_squares(state.resid);
+  obs.pass(0, ssr0, std::nullopt);
 
-  std::fill(rec.nmstep.begin(), rec.nmstep.end(), kSimplexStep);
+  std::vector<double> nmstep(unp, kSimplexStep);
+  std::vector<double> start(pinit.begin(), pinit.begin() + static_cast<std::ptrdiff_t>(unp));
+  result.simplex.assign(unp, 0.0);
   double fbest = 0;
   int simplex_iterations = 0;
-  std::span<double> pinit(rec.pinit.data(), unp);
-  nelder_mead(pinit, data, rec.var, mb, rec.nmstep, kSimplexTolerance, kSimplexIterations, pinit, fbest,
+  nelder_mead(start, data, var, mb, nmstep, kSimplexTolerance, kSimplexIterations, result.simplex, fbest,
               simplex_iterations);
-  std::copy(pinit.begin(), pinit.end(), params.begin());
+  std::copy(result.simplex.begin(), result.simplex.end(), var.begin());
 
-  calculate_residuals(data, rec.var, state.resid);
-  ssr_now = sum_of_squares(state.resid);
-  out.write("(A,I4,A,E12.5)", {"Iter ", 1, " SSR: ", ssr_now});
+  LevenbergMarquardt lm(data, var, mb, state, obs, options.solve);
+  // Until the first accepted pass the test compares with the SSR before the simplex stage.
+  lm.init(ssr0);
+  obs.pass(1, lm.ssr(), std::nullopt);
 
-  std::vector<double> pwork(unp), ptrial(unp);
-  FitEnding ending = FitEnding::PassLimit;
   for (int iter = 2; iter <= kLastPass; ++iter) {
-    calculate_jacobian(data, rec.var, state.jac);
-
-    for (int k = 0; k < np; ++k) {
-      const auto kk = static_cast<std::size_t>(k);
-      const double scale = params[kk] == 0.0 ? 1.0 : std::fabs(params[kk]);
-      double s = 0.0;
-      for (int i = 0; i < rec.ndata; ++i) {
-        const double t = state.jac(i, k) * scale;
-        s += t * t;
-      }
-      state.sens[kk] = s;
-    }
-    const double smax = max_ignoring_nan(state.sens);
-    for (std::size_t k = 0; k < unp; ++k) {
-      state.sensflag[k] = (smax > 0 && state.sens[k] > smax * kSensitivity) ? 1 : 0;
-    }
-    if (smax <= kSensitivity) {
-      out.write("(1X,A)", {"No sensitive parameters, stopping!"});
-      ending = FitEnding::NoSensitiveParameters;
+    result.last_pass = iter;
+    const PassResult r = lm.one_step(iter);
+    if (r.outcome == PassOutcome::Converged) {
+      result.ending = FitEnding::Converged;
       break;
     }
-    if (std::any_of(state.sens.begin(), state.sens.end(), [](double s) { return std::isnan(s); })) {
-      out.write("(1X,A)", {"NaN in Jacobian sensitivity, stopping!"});
-      ending = FitEnding::NaNSensitivity;
+    if (r.outcome == PassOutcome::Stopped) {
+      result.ending = *r.ending;
+      obs.stop(result.ending);
       break;
-    }
-
-    matrix_multiply_jtj(state.jac, state.jtj, rec.ndata, np);
-    matrix_multiply_jtr(state.jac, state.resid, state.jtr, rec.ndata, np);
-    for (int k = 0; k < np; ++k) state.jtjdiag[static_cast<std::size_t>(k)] = state.jtj(k, k);
-    for (int k = 0; k < np; ++k) {
-      const double d = state.jtj(k, k);
-      // Marquardt's damping, proportional to the diagonal; a NaN becomes the floor.
-      state.jtj(k, k) = (d > kDiagonalFloor ? d : kDiagonalFloor) * (1.0 + lambda);
-    }
-    for (int k = 0; k < np; ++k) {
-      if (state.sensflag[static_cast<std::size_t>(k)] != 0) continue;
-      for (int j = 0; j < np; ++j) {
-        state.jtj(k, j) = 0.0;
-        state.jtj(j, k) = 0.0;
-      }
-      state.jtj(k, k) = 1.0;
-      state.jtr[static_cast<std::size_t>(k)] = 0.0;
-    }
-
-    int ok = 0;
-    solve_scaled(state.jtj, state.jtr, state.dp, np, ok);
-    if (ok == 0) {
-      if (lambda >= kLambdaLimit) {
-        out.free({"Singular system at lambda limit, stopping"});
-        ending = FitEnding::SingularAtLambdaLimit;
-        break;
-      }
-      lambda = std::min(std::max(10.0 * lambda, kLambdaFloorFailed), kLambdaLimit);
-      continue;
-    }
-
-    std::copy(params.begin(), params.end(), pwork.begin());
-    for (std::size_t k = 0; k < unp; ++k) ptrial[k] = pwork[k] - state.dp[k];
-    pboundalpha(pwork, ptrial, np, mb);
-    std::copy(ptrial.begin(), ptrial.end(), params.begin());
-    calculate_residuals(data, rec.var, state.resid_trial);
-    std::copy(pwork.begin(), pwork.end(), params.begin());
-    const double ssr_trial = sum_of_squares(state.resid_trial);
-
-    if (ssr_now > ssr_trial) {
-      pwork = ptrial;
-      std::copy(ptrial.begin(), ptrial.end(), params.begin());
-      state.resid = state.resid_trial;
-      lambda = std::max(lambda / 10.0, kLambdaFloorAccepted);
-      ssr_now = ssr_trial;
-      out.write("(A,I4,A,E12.5,A,E12.5)", {"Iter ", iter, " SSR: ", ssr_now, " Lambda: ", lambda});
-
-      const double rel = std::fabs(ssr_prev - ssr_now) / std::max(ssr_now, kSsrTolerance);
-      for (std::size_t k = 0; k < unp; ++k) {
-        state.gscale[k] = state.jtjdiag[k] > 0 ? std::fabs(state.jtr[k]) / std::sqrt(state.jtjdiag[k]) : 0.0;
-      }
-      const double gmax = max_ignoring_nan(state.gscale);
-      const double dpnorm = norm(state.dp);
-      const double pnorm = norm(pwork);
-      if (rel < kSsrTolerance && (gmax < kGradientTolerance || dpnorm < kStepTolerance * (pnorm + kStepTolerance))) {
-        ending = FitEnding::Converged;
-        break;
-      }
-      ssr_prev = ssr_now;
-    } else {
-      lambda = std::min(10.0 * lambda, kLambdaLimit);
-      if (lambda >= kLambdaLimit) {
-        out.free();
-        out.free({"Lambda too large, stopping"});
-        ending = FitEnding::LambdaTooLarge;
-        break;
-      }
     }
   }
+  obs.closing(result.ending);
 
-  out.free();
-  out.free({ending == FitEnding::Converged ? "Convergence achieved!" : "Maximum iterations reached"});
-  return ending;
+  result.params.assign(var.begin(), var.begin() + static_cast<std::ptrdiff_t>(unp));
+  result.pmask = mb.pmask;
+  result.frozen.assign(unp, 0);
+  for (std::size_t k = 0; k < unp; ++k) result.frozen[k] = state.sensflag[k] == 0 && result.last_pass >= 2 ? 1 : 0;
+  result.ssr = lm.ssr();
+  return result;
 }
 
 }  // namespace orvelant

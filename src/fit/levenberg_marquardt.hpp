@@ -1,36 +1,29 @@
 #pragma once
 // The fit: start lines, the simplex start, then bounded Levenberg-Marquardt
-// passes until the convergence test or a stop.
+// passes until the convergence test or a stop. One pass is a function of its
+// own, so each of its outcomes can be forced and tested.
 
+#include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "fit/bounds.hpp"
+#include "fit/fit_observer.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"
-#include "io/screen.hpp"
-#include "record/run_record.hpp"
 
 namespace orvelant {
 
+// The solver's work arrays, owned by the caller for one fit.
 struct FitState {
   Matrix jac;
   Matrix jtj;
   std::vector<double> jtr, jtjdiag, dp, gscale, sens;
   std::vector<int> sensflag;
   std::vector<double> resid, resid_trial;
-  std::vector<double> separ, clpar;
-  Matrix corrmat;
 
   FitState(int ndata, int nparam);
-};
-
-enum class FitEnding {
-  Converged,
-  PassLimit,
-  NoSensitiveParameters,
-  NaNSensitivity,
-  SingularAtLambdaLimit,
-  LambdaTooLarge,
 };
 
 // The fit's constants; single-precision literals as the doubles they widen to.
@@ -50,8 +43,76 @@ inline constexpr double kSimplexTolerance = 1e-8;
 inline constexpr int kSimplexIterations = 100;
 }  // namespace fit_constants
 
-// Fits the record's model; leaves the fitted parameters in the P part of
-// rec.var (and in rec.pinit the simplex result) and the residuals in state.resid.
-FitEnding fit_model(Screen& out, const FitData& data, RunRecord& rec, const MaskBounds& mb, FitState& state);
+// The damped system's solver, as solve_scaled: ok = 0 when it cannot solve.
+using ScaledSolve =
+    std::function<void(const Matrix& a, std::span<const double> g, std::span<double> x, int n, int& ok)>;
+
+// One reported pass: the "Iter" line's values.
+struct FitPass {
+  int number = 0;
+  double ssr = 0.0;
+  std::optional<double> lambda;  // none for passes 0 and 1
+};
+
+// What a fit did, as a value.
+struct FitResult {
+  FitEnding ending = FitEnding::PassLimit;
+  std::vector<FitPass> passes;  // the reported passes, in order
+  int last_pass = 1;            // number of the last pass begun
+  std::vector<double> simplex;  // parameters after the simplex stage
+  std::vector<double> params;   // fitted parameters
+  std::vector<int> pmask;       // 1 free, 0 held out of the fit
+  std::vector<int> frozen;      // 1 where the last pass froze the parameter as insensitive
+  double ssr = 0.0;             // sum of squares at the fitted parameters
+};
+
+enum class PassOutcome { Accepted, Rejected, SolveFailed, Converged, Stopped };
+
+struct PassResult {
+  PassOutcome outcome;
+  std::optional<FitEnding> ending;  // for Converged and Stopped
+};
+
+// The Levenberg-Marquardt stage over one parameter vector. var is the
+// evaluation vector whose P part is the current point.
+class LevenbergMarquardt {
+ public:
+  LevenbergMarquardt(const FitData& data, std::span<double> var, const MaskBounds& mb, FitState& state,
+                     FitObserver& observer, ScaledSolve solve);
+
+  // Residuals and SSR at the current point; the first pass compares with ssr_before.
+  void init(double ssr_before);
+
+  // Pass number iter: Jacobian, sensitivities, damped solve, bounded trial
+  // step, accept or reject, and the convergence test after an acceptance.
+  PassResult one_step(int iter);
+
+  double lambda() const { return lambda_; }
+  void set_lambda(double lambda) { lambda_ = lambda; }
+  double ssr() const { return ssr_now_; }
+  double ssr_previous() const { return ssr_prev_; }
+
+ private:
+  const FitData& data_;
+  std::span<double> var_;
+  std::span<double> params_;
+  const MaskBounds& mb_;
+  FitState& state_;
+  FitObserver& observer_;
+  ScaledSolve solve_;
+  double lambda_ = fit_constants::kInitialLambda;
+  double ssr_now_ = 0.0;
+  double ssr_prev_ = 0.0;
+  std::vector<double> pwork_, ptrial_;
+};
+
+struct FitOptions {
+  ScaledSolve solve;  // empty: solve_scaled
+};
+
+// Fits from the initial estimates pinit, inside mb's box; leaves the fitted
+// parameters in the P part of var and the residuals in state.resid.
+FitResult fit_model(const FitData& data, std::span<double> var, std::span<const double> pinit, const MaskBounds& mb,
+                    FitState& state, FitObserver& observer, const FitOptions& options = {});
 
 }  // namespace orvelant

@@ -16,6 +16,11 @@ double model_value(const FitData& d, int i, std::span<double> v) {
   return d.model->func(i + 1, d.nconst, d.nparam, d.nxvar, d.eqntext, v);
 }
 
+void calculate_model_values(const FitData& d, std::span<const double> var, std::span<double> ycalc) {
+  std::vector<double> s(var.begin(), var.end());
+  for (int i = 0; i < d.ndata; ++i) ycalc[static_cast<std::size_t>(i)] = model_value(d, i, s);
+}
+
 void calculate_residuals(const FitData& d, std::span<const double> var, std::span<double> resid) {
   std::vector<double> s(var.begin(), var.end());
   for (int i = 0; i < d.ndata; ++i) {

@@ -23,6 +23,8 @@ struct FitData {
 // Model value of row i (0-based) at v: the row's X values go into the X part of v.
 double model_value(const FitData& d, int i, std::span<double> v);
 
+// The model value of every row at var, in row order.
+void calculate_model_values(const FitData& d, std::span<const double> var, std::span<double> ycalc);
 void calculate_residuals(const FitData& d, std::span<const double> var, std::span<double> resid);
 void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac);
 void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam);

@@ -32,9 +32,6 @@ struct RunRecord {
 
   // P1..Pnparam, X1..Xnxvar, C1..Cnconst.
   std::vector<double> var;
-
-  // Start steps of the simplex stage.
-  std::vector<double> nmstep;
 };
 
 }  // namespace orvelant

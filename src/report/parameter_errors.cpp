@@ -112,10 +112,15 @@ void corrprint(Screen& out, int n, const Matrix& c, std::string_view title) {
   out.write("(/)", {});
 }
 
-void stderrpar(Screen& out, const FitData& data, std::span<double> var, const MaskBounds& mb, FitState& state) {
+ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBounds& mb) {
   const int np = data.nparam;
   const int m = mb.unmasked;
-  const int dof = std::max(data.ndata - m, 1);
+  ErrorAnalysis e;
+  e.masked = mb.masked;
+  e.dof = std::max(data.ndata - m, 1);
+  e.t = t2t95(e.dof);
+  e.separ.assign(static_cast<std::size_t>(np), 0.0);
+  e.clpar.assign(static_cast<std::size_t>(np), 0.0);
 
   Matrix jac(data.ndata, np);
   calculate_jacobian(data, var, jac);
@@ -139,13 +144,10 @@ void stderrpar(Screen& out, const FitData& data, std::span<double> var, const Ma
   int info = 0;
   lumatinv(v, m, info);
   if (info != 0) {
-    out.free({" *** ", std::string(pad_to("MATRIX INVERSION: Matrix Inversion Error!", 50)), "...Analysis Aborted!"});
-    out.free();
-    for (std::size_t k = 0; k < static_cast<std::size_t>(np); ++k) {
-      state.separ[k] = kAbortedError;
-      state.clpar[k] = kAbortedHalfWidth;
-    }
-    return;
+    e.abandoned = true;
+    e.separ.assign(static_cast<std::size_t>(np), kAbortedError);
+    e.clpar.assign(static_cast<std::size_t>(np), kAbortedHalfWidth);
+    return e;
   }
   apply_floor(v, m);
 
@@ -154,44 +156,48 @@ void stderrpar(Screen& out, const FitData& data, std::span<double> var, const Ma
     double sl = std::sqrt(std::fabs(v(l, l)));
     s[static_cast<std::size_t>(l)] = sl < kFloor ? kFloor : sl;
   }
-  state.corrmat = Matrix(m, m);
+  e.corrmat = Matrix(m, m);
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < m; ++j) {
       // V is symmetric only up to rounding: the printed lower triangle comes from its upper triangle.
-      state.corrmat(j, i) = (v(i, j) / s[static_cast<std::size_t>(i)]) / s[static_cast<std::size_t>(j)];
+      e.corrmat(j, i) = (v(i, j) / s[static_cast<std::size_t>(i)]) / s[static_cast<std::size_t>(j)];
     }
   }
-
-  out.write("(/1X,A,1X,I2/)", {"Number of masked parameters:", mb.masked});
-  out.write("(1X,A,1X,A/)", {"Model:", trim_right(data.eqntext)});
-  corrprint(out, m, state.corrmat, "Correlation");
 
   double sum = kFloor;  // starts from the floor, not from 0
   for (int i = 0; i < data.ndata; ++i) {
     const double r = data.y1[static_cast<std::size_t>(i)] - model_value(data, i, var);
     sum += r * r;
   }
-  const double t = t2t95(dof);
   int l = 0;
   for (int k = 0; k < np; ++k) {
     const auto kk = static_cast<std::size_t>(k);
-    if (mb.pmask[kk]) {
-      state.separ[kk] = std::sqrt(sum / dof) * s[static_cast<std::size_t>(l++)];
-      state.clpar[kk] = state.separ[kk] * t;
-    } else {
-      state.separ[kk] = 0.0;
-      state.clpar[kk] = 0.0;
-    }
+    if (!mb.pmask[kk]) continue;
+    e.separ[kk] = std::sqrt(sum / e.dof) * s[static_cast<std::size_t>(l++)];
+    e.clpar[kk] = e.separ[kk] * e.t;
   }
+  return e;
 }
 
-void print_final_parameters(Screen& out, std::span<const double> var, const FitState& state, int nparam) {
+void print_error_analysis(Screen& out, const ErrorAnalysis& errors, std::string_view eqntext) {
+  if (errors.abandoned) {
+    out.free({" *** ", std::string(pad_to("MATRIX INVERSION: Matrix Inversion Error!", 50)), "...Analysis Aborted!"});
+    out.free();
+    return;
+  }
+  out.write("(/1X,A,1X,I2/)", {"Number of masked parameters:", errors.masked});
+  out.write("(1X,A,1X,A/)", {"Model:", trim_right(eqntext)});
+  corrprint(out, errors.corrmat.rows(), errors.corrmat, "Correlation");
+}
+
+void print_final_parameters(Screen& out, std::span<const double> params, const ErrorAnalysis& errors) {
   out.write("(1X,A)", {"Final parameters, standard errors, and 95% CL:"});
-  for (int k = 0; k < nparam; ++k) {
-    const auto kk = static_cast<std::size_t>(k);
-    const double p = var[kk];
+  for (std::size_t k = 0; k < params.size(); ++k) {
+    const double p = params[k];
+    const double se = errors.separ[k];
+    const double hw = errors.clpar[k];
     out.write("(3X,A,I1,A,1X,E12.6,1X,A,1X,E12.6, 2X,A,E12.6,A,1X,E12.6,A)",
-              {"P(", k + 1, ") =", p, "+/-", state.separ[kk], "[", p - state.clpar[kk], ",", p + state.clpar[kk], "]"});
+              {"P(", static_cast<int>(k) + 1, ") =", p, "+/-", se, "[", p - hw, ",", p + hw, "]"});
   }
 }
 

@@ -13,8 +13,25 @@
 
 namespace orvelant {
 
-// Fills state.separ, state.clpar and state.corrmat and prints the analysis.
-void stderrpar(Screen& out, const FitData& data, std::span<double> var, const MaskBounds& mb, FitState& state);
+// The error analysis as a value. When the normal matrix cannot be inverted
+// the analysis is abandoned: the errors and half-widths are then the
+// report's placeholders and there is no correlation matrix.
+struct ErrorAnalysis {
+  bool abandoned = false;
+  int masked = 0;
+  int dof = 1;                // degrees of freedom, at least 1
+  double t = 0.0;             // two-sided 95 % Student t for dof
+  std::vector<double> separ;  // standard error per parameter; 0 for a masked one
+  std::vector<double> clpar;  // 95 % half-width per parameter
+  Matrix corrmat;             // correlations of the free parameters
+};
+
+// The analysis at the fitted parameters in the P part of var.
+ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBounds& mb);
+
+// The analysis lines: the abandon line, or the masked count, the model and
+// the correlation matrix.
+void print_error_analysis(Screen& out, const ErrorAnalysis& errors, std::string_view eqntext);
 
 // Inverse in place by LU with partial pivoting; info = k (1-based) at an
 // exactly zero pivot, A then unchanged.
@@ -25,6 +42,6 @@ double t2t95(int dof);
 
 void corrprint(Screen& out, int n, const Matrix& c, std::string_view title);
 
-void print_final_parameters(Screen& out, std::span<const double> var, const FitState& state, int nparam);
+void print_final_parameters(Screen& out, std::span<const double> params, const ErrorAnalysis& errors);
 
 }  // namespace orvelant

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fit/fit_lines.hpp"
 #include "fit/model_fixture.hpp"
 #include "fit/nelder_mead.hpp"
 
@@ -23,18 +24,12 @@ struct FitRun {
 };
 
 FitRun fit(ModelFixture& f, const std::vector<double>& start) {
-  RunRecord rec;
-  rec.nparam = f.nparam;
-  rec.ndata = static_cast<int>(f.x1.size());
-  rec.nxvar = f.nxvar;
-  rec.nconst = 1;
-  rec.pinit = start;
-  rec.pinit.resize(10, 0.0);
-  rec.nmstep.assign(start.size(), 0.0);
-  rec.var = f.var(start);
-  FitState state(rec.ndata, rec.nparam);
-  const FitEnding ending = fit_model(f.screen, f.data(), rec, f.bounds, state);
-  return {ending, f.out(), std::vector<double>(rec.var.begin(), rec.var.begin() + f.nparam)};
+  std::vector<double> var = f.var(start);
+  FitState state(static_cast<int>(f.x1.size()), f.nparam);
+  ScreenFitObserver lines(f.screen);
+  const FitResult result = fit_model(f.data(), var, start, f.bounds, state, lines);
+  EXPECT_EQ(result.params, std::vector<double>(var.begin(), var.begin() + f.nparam));
+  return {result.ending, f.out(), result.params};
 }
 
 // The lines before the first pass, for bounds 0.1 and 10 on both of two

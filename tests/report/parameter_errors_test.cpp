@@ -113,17 +113,18 @@ TEST(Stderrpar, SingularFactorAbortsTheAnalysis) {
   // 2.22e-16, so the second pivot is exactly zero.
   ModelFixture f("Y=X1", 2, 1, {1, 2, 3}, {1, 2, 4});
   std::vector<double> var = f.var({1.5, 2.5});
-  FitState state(3, 2);
-  stderrpar(f.screen, f.data(), var, f.bounds, state);
-  print_final_parameters(f.screen, var, state, 2);
+  const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+  print_error_analysis(f.screen, e, f.eqn);
+  print_final_parameters(f.screen, std::span<const double>(var).first(2), e);
   EXPECT_EQ(f.out(),
             "  *** MATRIX INVERSION: Matrix Inversion Error!         ...Analysis Aborted!\n"
             "\n"
             " Final parameters, standard errors, and 95% CL:\n"
             "   P(1) = 0.150000E+01 +/- 0.100000E+06  [-.999985E+05, 0.100001E+06]\n"
             "   P(2) = 0.250000E+01 +/- 0.100000E+06  [-.999975E+05, 0.100002E+06]\n");
-  EXPECT_EQ(state.separ, (std::vector<double>{99999.999999, 99999.999999}));
-  EXPECT_EQ(state.clpar, (std::vector<double>{99999.9999, 99999.9999}));
+  EXPECT_TRUE(e.abandoned);
+  EXPECT_EQ(e.separ, (std::vector<double>{99999.999999, 99999.999999}));
+  EXPECT_EQ(e.clpar, (std::vector<double>{99999.9999, 99999.9999}));
 }
 
 TEST(Stderrpar, ErrorsFromTheCovarianceFactor) {
@@ -132,13 +133,15 @@ TEST(Stderrpar, ErrorsFromTheCovarianceFactor) {
   ModelFixture f("Y=P1*X1", 1, 1, {1, 2, 3}, {1.1, 1.9, 3.1});
   const double p = (1 * 1.1 + 2 * 1.9 + 3 * 3.1) / 14.0;
   std::vector<double> var = f.var({p});
-  FitState state(3, 1);
-  stderrpar(f.screen, f.data(), var, f.bounds, state);
+  const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+  print_error_analysis(f.screen, e, f.eqn);
   double ssr = 0;
   for (int i = 0; i < 3; ++i) ssr += std::pow(f.y1[i] - p * f.x1[i], 2);
   const double se = std::sqrt(ssr / 2) / std::sqrt(14.0);
-  EXPECT_NEAR(state.separ[0], se, 1e-9 * se);
-  EXPECT_NEAR(state.clpar[0], se * 4.303, 1e-9 * se);
+  EXPECT_FALSE(e.abandoned);
+  EXPECT_EQ(e.dof, 2);
+  EXPECT_NEAR(e.separ[0], se, 1e-9 * se);
+  EXPECT_NEAR(e.clpar[0], se * 4.303, 1e-9 * se);
   EXPECT_EQ(f.out(),
             "\n"
             " Number of masked parameters:  0\n"

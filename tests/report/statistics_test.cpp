@@ -24,10 +24,11 @@ struct Statistics {
 Statistics statistics_of(std::vector<double> x, std::vector<double> y, std::vector<double> p) {
   ModelFixture f("Y=P1+P2*X1", 2, 1, x, y);
   std::vector<double> var = f.var(p);
-  std::vector<double> resid(x.size()), ycalc(x.size());
+  std::vector<double> resid(x.size());
   calculate_residuals(f.data(), var, resid);
-  output_statistics(f.screen, f.data(), var, resid, ycalc);
-  return {f.out(), ycalc};
+  const FitStatistics st = compute_statistics(f.data(), var);
+  print_statistics(f.screen, f.x1, f.y1, st, resid);
+  return {f.out(), st.ycalc};
 }
 
 std::string line_with(const std::string& text, const std::string& start) {
@@ -116,11 +117,9 @@ TEST(OutputStatistics, EdgeCasesOfTheFigures) {
 TEST(OutputStatistics, ResidualColumnIsTheFitsResid) {
   ModelFixture f("Y=P1+P2*X1", 2, 1, {1, 2, 3}, {1, 2, 4});
   std::vector<double> var = f.var({0, 1});
-  std::vector<double> resid{7, 8, 9}, ycalc(3);
-  output_statistics(f.screen, f.data(), var, resid, ycalc);
+  std::vector<double> resid{7, 8, 9};
+  print_statistics(f.screen, f.x1, f.y1, compute_statistics(f.data(), var), resid);
   EXPECT_EQ(line_with(f.out(), "      3.000000"), "      3.000000       4.000000       3.000000       9.000000");
-  // var carries the last row's X1 afterwards.
-  EXPECT_EQ(var[2], 3.0);
 }
 
 TEST(Aicc, Values) {
