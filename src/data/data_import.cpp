@@ -22,8 +22,9 @@ constexpr std::size_t kClearedRows = 1000;
 bool is_blank_text(std::string_view s) { return s_len_trim(s) == 0; }
 
 [[noreturn]] void read_error(std::string_view file_name, const ReadResult& r) {
-  throw RunStop{kInputFailureStatus, "Data file " + std::string(trim_right(file_name)) + ", line " +
-                                         std::to_string(r.line) + ": " + r.message};
+  throw RunStop{kInputFailureStatus,
+                "Data file " + std::string(trim_right(file_name)) + ", line " + std::to_string(r.line) + ": " + r.message,
+                r.line};
 }
 
 void model_number_message(Screen& out, int max_model) {
@@ -67,9 +68,12 @@ int s_col_count(std::string_view text) {
 
 int count_file_rows(int /*unit*/, const std::filesystem::path& dir, std::string_view file_name) {
   auto lines = read_text_lines(resolve_in(dir, trim_right(file_name)));
-  if (!lines) return 0;
+  return lines ? count_rows(*lines) : 0;
+}
+
+int count_rows(const std::vector<std::string>& lines) {
   int counted = 0;
-  for (const std::string& line : *lines) {
+  for (const std::string& line : lines) {
     std::string head = adjustl_blanks(pad_to(line, kCountedWidth));
     if (is_blank_text(head) || head[0] == '"' || head[0] == '#' || head[0] == '\'') break;
     ++counted;
@@ -78,7 +82,10 @@ int count_file_rows(int /*unit*/, const std::filesystem::path& dir, std::string_
 }
 
 int file_column_count(Screen& out, const std::filesystem::path& dir, std::string_view file_name) {
-  auto lines = read_text_lines(resolve_in(dir, trim_right(file_name)));
+  return column_count(out, file_name, read_text_lines(resolve_in(dir, trim_right(file_name))));
+}
+
+int column_count(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines) {
   if (!lines) {
     out.write("(a)", {" "});
     out.write("(a)", {"FILE_COLUMN_COUNT - Fatal error #5!"});
@@ -131,11 +138,15 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
     throw RunStop{1, "STOP EXECUTION"};
   }
 
-  const int counted = count_file_rows(get_unit(20), dir, name80);
-  rec.readok = true;
-  const int columns = file_column_count(out, dir, name80);
+  // Read once; the counts and the values all come from these lines.
+  import_data_lines(out, file_name, read_text_lines(std::filesystem::path(fullpath)), rec, max_model);
+}
 
-  auto lines = read_text_lines(std::filesystem::path(fullpath));
+void import_data_lines(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines,
+                       RunRecord& rec, int max_model) {
+  const int counted = lines ? count_rows(*lines) : 0;
+  rec.readok = true;
+  const int columns = column_count(out, file_name.substr(0, std::min(file_name.size(), kNameUsed)), lines);
   if (!lines) return;
   ListReader reader(*lines);
 

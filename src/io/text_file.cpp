@@ -15,6 +15,10 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
 
+  return split_text_lines(bytes);
+}
+
+std::vector<std::string> split_text_lines(std::string_view bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -22,7 +26,7 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
     std::size_t stop = end == std::string::npos ? bytes.size() : end;
     std::size_t len = stop - start;
     if (end != std::string::npos && len > 0 && bytes[stop - 1] == '\r') --len;
-    lines.emplace_back(bytes, start, len);
+    lines.emplace_back(bytes.substr(start, len));
     if (end == std::string::npos) break;
     start = end + 1;
   }
