@@ -1,0 +1,42 @@
+#pragma once
+// One data file fitted without a dialogue: the checks that name what is
+// wrong with a file, then the same reader, model, fit and report as the
+// interactive run.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fit/bounds.hpp"
+#include "record/run_record.hpp"
+#include "report/fit_report.hpp"
+
+namespace orvelant::batch {
+
+// Where a data file comes from: a path, or the bytes read from standard input.
+struct DataSource {
+  std::string name;                 // as the results name it
+  std::string path;                 // empty for standard input
+  std::optional<std::string> text;  // standard input's bytes
+};
+
+struct FileOutcome {
+  std::string name;
+  bool fitted = false;
+  std::string message;  // why the file was refused
+  RunRecord rec;        // as read and fitted (data in the fitted row order)
+  MaskBounds mb;
+  FileFit result;
+  std::string text;  // the interactive lines from the model name through the plot's legend
+};
+
+// Reads, checks and fits one file. With want_text the interactive report's
+// lines are kept in text.
+FileOutcome fit_source(const DataSource& source, bool want_text);
+
+// The reason a file's bytes cannot be fitted, from its lines and the record
+// the reader filled; nullopt when it can.
+std::optional<std::string> refusal_after_reading(const std::vector<std::string>& lines, const RunRecord& rec,
+                                                 int columns);
+
+}  // namespace orvelant::batch

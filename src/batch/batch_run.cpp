@@ -1,0 +1,300 @@
+#include "batch/batch_run.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "batch/batch_fit.hpp"
+#include "batch/batch_formats.hpp"
+#include "io/directory_listing.hpp"
+
+#ifndef ORVELANT_VERSION
+#define ORVELANT_VERSION "unknown"
+#endif
+
+namespace orvelant::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One operand turned into the files it stands for; a folder without data
+// files is a refusal of its own.
+struct Job {
+  DataSource source;
+  std::optional<std::string> refusal;
+};
+
+std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::istream& in) {
+  std::vector<Job> jobs;
+  bool stdin_used = false;
+  for (const std::string& op : operands) {
+    if (op == "-") {
+      Job j{{"-", "", std::nullopt}, std::nullopt};
+      if (stdin_used) {
+        j.refusal = "standard input was already read";
+      } else {
+        stdin_used = true;
+        j.source.text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      }
+      jobs.push_back(std::move(j));
+      continue;
+    }
+    std::error_code ec;
+    if (fs::is_directory(fs::path(op), ec)) {
+      const std::vector<std::string> names = list_data_files(fs::path(op));
+      if (names.empty()) jobs.push_back({{op, op, std::nullopt}, "the folder holds no *.dat files"});
+      for (const std::string& n : names) {
+        const std::string path = (fs::path(op) / n).string();
+        jobs.push_back({{path, path, std::nullopt}, std::nullopt});
+      }
+      continue;
+    }
+    jobs.push_back({{op, op, std::nullopt}, std::nullopt});
+  }
+  return jobs;
+}
+
+// One file's results as the output shows them.
+struct Chunk {
+  std::string bytes;
+  bool fitted = false;
+  std::string name;
+  std::string message;
+};
+
+Chunk make_chunk(const Job& job, Format format, bool first) {
+  FileOutcome o;
+  if (job.refusal) {
+    o.name = job.source.name;
+    o.message = *job.refusal;
+  } else {
+    try {
+      o = fit_source(job.source, format == Format::Text);
+    } catch (const std::exception& e) {
+      o = FileOutcome{};
+      o.name = job.source.name;
+      o.message = std::string("could not be fitted: ") + e.what();
+    }
+  }
+  Chunk c;
+  c.fitted = o.fitted;
+  c.name = o.name;
+  c.message = o.message;
+  switch (format) {
+    case Format::Text: c.bytes = text_block(o); break;
+    case Format::Csv: c.bytes = csv_row(o); break;
+    case Format::Json: c.bytes = (first ? "\n" : ",\n") + json_object(o).dump(2); break;
+  }
+  return c;
+}
+
+// Writes to the named file through a temporary one beside it, so the file
+// appears whole or not at all.
+class OutputFile {
+ public:
+  explicit OutputFile(std::string target) : target_(std::move(target)) {}
+  ~OutputFile() {
+    if (stream_.is_open()) stream_.close();
+    if (!temp_.empty() && !committed_) {
+      std::error_code ec;
+      fs::remove(temp_, ec);
+    }
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // False with the reason when the temporary file cannot be created.
+  bool open(std::string& why) {
+    const fs::path target(target_);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) {
+      why = "it is a folder";
+      return false;
+    }
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const fs::path candidate = target.string() + ".tmp" + std::to_string(rd() % 1000000u);
+      if (fs::exists(candidate, ec)) continue;
+      stream_.open(candidate, std::ios::binary | std::ios::trunc);
+      if (stream_) {
+        temp_ = candidate;
+        return true;
+      }
+      break;
+    }
+    why = "cannot be created";
+    return false;
+  }
+
+  std::ostream& stream() { return stream_; }
+
+  bool commit(std::string& why) {
+    stream_.close();
+    if (stream_.fail()) {
+      why = "could not be written in full";
+      return false;
+    }
+    std::error_code ec;
+    fs::rename(temp_, fs::path(target_), ec);
+    if (ec) {
+      // Some systems will not rename over an existing file.
+      std::error_code rm;
+      fs::remove(fs::path(target_), rm);
+      ec.clear();
+      fs::rename(temp_, fs::path(target_), ec);
+    }
+    if (ec) {
+      why = "could not be put in place: " + ec.message();
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  std::string target_;
+  fs::path temp_;
+  std::ofstream stream_;
+  bool committed_ = false;
+};
+
+void write_progress(std::ostream& err, std::size_t done, std::size_t total, std::size_t refused) {
+  err << '\r' << done << '/' << total << " files, " << refused << " refused" << std::flush;
+}
+
+void clear_progress(std::ostream& err) { err << '\r' << std::string(60, ' ') << '\r' << std::flush; }
+
+}  // namespace
+
+int run_batch(const BatchOptions& options, BatchStreams streams) {
+  const std::vector<Job> jobs = expand_operands(options.operands, streams.in);
+
+  std::optional<OutputFile> file;
+  if (!options.output.empty()) {
+    file.emplace(options.output);
+    std::string why;
+    if (!file->open(why)) {
+      streams.err << kProgramName << ": the output file " << options.output << " " << why << "\n"
+                  << "Run with --help for more information.\n";
+      return kUsageError;
+    }
+  }
+  std::ostream& out = file ? file->stream() : streams.out;
+
+  if (options.format == Format::Csv) out << csv_header();
+  if (options.format == Format::Json) out << "[";
+
+  const std::size_t n = jobs.size();
+  std::vector<std::optional<Chunk>> done(n);
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::size_t next_job = 0;
+
+  unsigned workers = options.jobs > 0 ? static_cast<unsigned>(options.jobs) : std::thread::hardware_concurrency();
+  workers = std::max(1u, std::min<unsigned>(workers, static_cast<unsigned>(std::max<std::size_t>(n, 1))));
+  auto work = [&] {
+    for (;;) {
+      std::size_t i;
+      {
+        std::lock_guard lock(mutex);
+        if (next_job >= n) return;
+        i = next_job++;
+      }
+      Chunk c = make_chunk(jobs[i], options.format, i == 0);
+      {
+        std::lock_guard lock(mutex);
+        done[i] = std::move(c);
+      }
+      ready.notify_all();
+    }
+  };
+  std::vector<std::jthread> pool;
+  for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
+
+  const bool progress = streams.err_is_terminal && !options.quiet && n > 1;
+  std::size_t refused = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    Chunk c;
+    {
+      std::unique_lock lock(mutex);
+      ready.wait(lock, [&] { return done[i].has_value(); });
+      c = std::move(*done[i]);
+      done[i].reset();
+    }
+    out << c.bytes;
+    out.flush();
+    if (!c.fitted) {
+      ++refused;
+      if (progress) clear_progress(streams.err);
+      streams.err << kProgramName << ": " << c.name << ": " << c.message << "\n";
+    }
+    if (progress) write_progress(streams.err, i + 1, n, refused);
+  }
+  pool.clear();
+  if (progress) clear_progress(streams.err);
+
+  if (options.format == Format::Json) out << (n ? "\n]\n" : "]\n");
+  if (file) {
+    std::string why;
+    if (!file->commit(why)) {
+      streams.err << kProgramName << ": the output file " << options.output << " " << why << "\n";
+      return kUsageError;
+    }
+  } else {
+    out.flush();
+  }
+  return refused ? kSomeRefused : kAllFitted;
+}
+
+int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
+  CLI::App app{"Fits enzyme-kinetic models to many data files without a dialogue.", std::string(kProgramName)};
+  BatchOptions options;
+  std::string format = "text";
+  app.add_option("-f,--format", format, "Result format: text, csv or json")
+      ->check(CLI::IsMember({"text", "csv", "json"}))
+      ->capture_default_str();
+  app.add_option("-o,--output", options.output, "Write the results to FILE (whole or not at all)")->type_name("FILE");
+  app.add_option("-j,--jobs", options.jobs, "Fit N files at a time (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
+  app.add_flag("-q,--quiet", options.quiet, "No progress line");
+  app.set_version_flag("--version", std::string(kProgramName) + " " + ORVELANT_VERSION);
+  app.add_option("operands", options.operands, "Data files, folders of *.dat files, or - for standard input")
+      ->type_name("FILE|FOLDER|-");
+
+  std::vector<std::string> argv_text{std::string(kProgramName)};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<const char*> argv;
+  for (const std::string& a : argv_text) argv.push_back(a.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::Success& e) {
+    app.exit(e, streams.out, streams.err);
+    return kAllFitted;
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      app.exit(e, streams.out, streams.err);
+      return kAllFitted;
+    }
+    streams.err << kProgramName << ": " << e.what() << "\nRun with --help for more information.\n";
+    return kUsageError;
+  }
+  if (options.operands.empty()) {
+    streams.err << kProgramName << ": no FILE, FOLDER or - given\nRun with --help for more information.\n";
+    return kUsageError;
+  }
+  options.format = format == "csv" ? Format::Csv : format == "json" ? Format::Json : Format::Text;
+  return run_batch(options, streams);
+}
+
+}  // namespace orvelant::batch
