@@ -43,7 +43,7 @@ double norm(const std::vector<double>& v) {
 }  // namespace
 
 LevenbergMarquardt::LevenbergMarquardt(const FitData& data, std::span<double> var, const MaskBounds& mb,
-                                       FitState& state, FitObserver& observer, ScaledSolve solve)
+                                       FitState& state, FitObserver& observer, ScaledSolve solve, std::vector<int> held)
     : data_(data),
       var_(var),
       params_(var.data(), static_cast<std::size_t>(data.nparam)),
@@ -52,7 +52,10 @@ LevenbergMarquardt::LevenbergMarquardt(const FitData& data, std::span<double> va
       observer_(observer),
       solve_(solve ? std::move(solve) : ScaledSolve(solve_scaled)),
       pwork_(static_cast<std::size_t>(data.nparam)),
-      ptrial_(static_cast<std::size_t>(data.nparam)) {}
+      ptrial_(static_cast<std::size_t>(data.nparam)),
+      held_(std::move(held)) {
+  held_.resize(static_cast<std::size_t>(data.nparam), 0);
+}
 
 void LevenbergMarquardt::init(double ssr_before) {
   calculate_residuals(data_, var_, state_.resid);
@@ -77,7 +80,10 @@ PassResult LevenbergMarquardt::one_step(int iter) {
     st.sens[kk] = s;
   }
   const double smax = max_ignoring_nan(st.sens);
-  for (std::size_t k = 0; k < unp; ++k) st.sensflag[k] = (smax > 0 && st.sens[k] > smax * kSensitivity) ? 1 : 0;
+  for (std::size_t k = 0; k < unp; ++k) {
+    // A held parameter is frozen like an insensitive one: its step is exactly 0.
+    st.sensflag[k] = (smax > 0 && st.sens[k] > smax * kSensitivity && !held_[k]) ? 1 : 0;
+  }
   if (smax <= kSensitivity) return {PassOutcome::Stopped, FitEnding::NoSensitiveParameters};
   if (std::any_of(st.sens.begin(), st.sens.end(), [](double s) { return std::isnan(s); })) {
     return {PassOutcome::Stopped, FitEnding::NaNSensitivity};
@@ -180,15 +186,24 @@ FitResult fit_model(const FitData& data, std::span<double> var, std::span<const 
   obs.pass(0, ssr0, std::nullopt);
 
   std::vector<double> nmstep(unp, kSimplexStep);
+  std::vector<int> held = options.held;
+  held.resize(unp, 0);
+  for (std::size_t k = 0; k < unp; ++k) {
+    if (held[k]) nmstep[k] = 0.0;
+  }
   std::vector<double> start(pinit.begin(), pinit.begin() + static_cast<std::ptrdiff_t>(unp));
   result.simplex.assign(unp, 0.0);
   double fbest = 0;
   int simplex_iterations = 0;
   nelder_mead(start, data, var, mb, nmstep, kSimplexTolerance, kSimplexIterations, result.simplex, fbest,
               simplex_iterations);
+  // The simplex's centroids may move a held value by rounding: put it back.
+  for (std::size_t k = 0; k < unp; ++k) {
+    if (held[k]) result.simplex[k] = start[k];
+  }
   std::copy(result.simplex.begin(), result.simplex.end(), var.begin());
 
-  LevenbergMarquardt lm(data, var, mb, state, obs, options.solve);
+  LevenbergMarquardt lm(data, var, mb, state, obs, options.solve, held);
   // Until the first accepted pass the test compares with the SSR before the simplex stage.
   lm.init(ssr0);
   obs.pass(1, lm.ssr(), std::nullopt);

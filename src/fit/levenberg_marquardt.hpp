@@ -78,7 +78,7 @@ struct PassResult {
 class LevenbergMarquardt {
  public:
   LevenbergMarquardt(const FitData& data, std::span<double> var, const MaskBounds& mb, FitState& state,
-                     FitObserver& observer, ScaledSolve solve);
+                     FitObserver& observer, ScaledSolve solve, std::vector<int> held = {});
 
   // Residuals and SSR at the current point; the first pass compares with ssr_before.
   void init(double ssr_before);
@@ -104,10 +104,12 @@ class LevenbergMarquardt {
   double ssr_now_ = 0.0;
   double ssr_prev_ = 0.0;
   std::vector<double> pwork_, ptrial_;
+  std::vector<int> held_;
 };
 
 struct FitOptions {
-  ScaledSolve solve;  // empty: solve_scaled
+  ScaledSolve solve;      // empty: solve_scaled
+  std::vector<int> held;  // 1: the parameter stays at its initial estimate (a profile's refits)
 };
 
 // Fits from the initial estimates pinit, inside mb's box; leaves the fitted
