@@ -1,0 +1,428 @@
+// orvelant-batch as a user runs it: arguments in, results, error lines and
+// the exit status out; the text report against the interactive screen, CSV
+// and JSON against the text, and the same bytes for every -j.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_support.hpp"
+#include "support/test_support.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(ORVELANT_SOURCE_DIR) / "examples";
+const fs::path kTranscripts = fs::path(ORVELANT_TRANSCRIPTS_DIR);
+
+std::vector<fs::path> data_files_under(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file() && e.path().extension() == ".dat") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every shipped example and every data file of the reference runs, each alone
+// in a folder: the interactive screen's report stretch is the batch text.
+TEST(BatchText, EqualsTheInteractiveReportOfEveryFile) {
+  std::vector<fs::path> files = data_files_under(kExamples);
+  const std::vector<fs::path> more = data_files_under(kTranscripts);
+  files.insert(files.end(), more.begin(), more.end());
+  ASSERT_GE(files.size(), 6u);
+  int compared = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    TempDir dir;
+    dir.write(file.filename().string(), read_file(file));
+    const RunResult screen = run_dialogue(dir.path(), {"1", "", "Y", ""});
+    const std::string stretch = report_stretch(screen.out);
+    const std::string path = (dir.path() / file.filename()).string();
+    const BatchRunResult b = run_batch_args({path});
+    if (stretch.empty()) {
+      // The interactive run went back to the listing: the batch refuses the file.
+      EXPECT_EQ(b.status, 1);
+      EXPECT_EQ(b.out.rfind("==> " + path + " <==\nrefused: ", 0), 0u) << b.out;
+      continue;
+    }
+    if (b.out.find("infinite or not a number") != std::string::npos) {
+      // The batch names what the interactive run only shows by its NaN figures.
+      EXPECT_NE(stretch.find("NaN"), std::string::npos);
+      EXPECT_EQ(b.status, 1);
+      continue;
+    }
+    ++compared;
+    EXPECT_EQ(b.out, "==> " + path + " <==\n" + stretch + "\n");
+    EXPECT_EQ(b.status, 0);
+    EXPECT_EQ(b.err, "");
+  }
+  EXPECT_GE(compared, 6);
+}
+
+// The numbers of a printed report line, each with the half-unit of its last digit.
+struct Printed {
+  double value;
+  double half_unit;
+};
+
+std::vector<Printed> printed_numbers(const std::string& line) {
+  static const std::regex number(R"((-?\d*\.\d+)(?:([ED])([+-]\d+))?)");
+  std::vector<Printed> v;
+  for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it) {
+    const std::string mantissa = (*it)[1];
+    const int decimals = static_cast<int>(mantissa.size() - mantissa.find('.') - 1);
+    const int exponent = (*it)[3].matched ? std::stoi((*it)[3]) : 0;
+    v.push_back({std::stod(mantissa) * std::pow(10.0, exponent), 0.5 * std::pow(10.0, exponent - decimals)});
+  }
+  return v;
+}
+
+std::string line_starting(const std::string& text, const std::string& start) {
+  const auto pos = text.find("\n" + start);
+  if (pos == std::string::npos) return "";
+  return text.substr(pos + 1, text.find('\n', pos + 1) - pos - 1);
+}
+
+void expect_agrees(double value, const Printed& p, const std::string& what) {
+  EXPECT_LE(std::fabs(value - p.value), p.half_unit * (1 + 1e-9) + 1e-300) << what << ": " << value;
+}
+
+// RFC 4180 records of a CSV text.
+std::vector<std::vector<std::string>> read_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        rows.back().back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        rows.back().back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.emplace_back(1);
+      ++i;
+    } else {
+      rows.back().back() += c;
+    }
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  return rows;
+}
+
+TEST(BatchCsvJson, AgreeWithTheTextReportToThePrintedDigits) {
+  const std::string folder = kExamples.string();
+  const BatchRunResult text = run_batch_args({folder});
+  const BatchRunResult csv = run_batch_args({"-f", "csv", folder});
+  const BatchRunResult json = run_batch_args({"--format", "json", folder});
+  ASSERT_EQ(text.status, 0);
+  ASSERT_EQ(csv.status, 0);
+  ASSERT_EQ(json.status, 0);
+
+  const auto rows = read_csv(csv.out);
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(doc.size(), 6u);
+  const std::vector<std::string>& header = rows[0];
+  ASSERT_EQ(header.size(), 29u);
+  auto col = [&](const std::string& name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+
+  std::vector<std::string> blocks;
+  for (std::size_t pos = text.out.find("==> "); pos != std::string::npos;) {
+    const std::size_t next = text.out.find("\n==> ", pos);
+    blocks.push_back(text.out.substr(pos, next == std::string::npos ? std::string::npos : next + 1 - pos));
+    pos = next == std::string::npos ? next : next + 1;
+  }
+  ASSERT_EQ(blocks.size(), 6u);
+
+  for (std::size_t f = 0; f < 6; ++f) {
+    const std::string& block = blocks[f];
+    const std::vector<std::string>& row = rows[f + 1];
+    const nlohmann::json& obj = doc[f];
+    SCOPED_TRACE(row[0]);
+    ASSERT_EQ(row.size(), header.size());
+    EXPECT_EQ(block.rfind("==> " + row[0] + " <==\n", 0), 0u);
+    EXPECT_EQ(obj["file"], row[0]);
+    EXPECT_EQ(row[col("status")], "fitted");
+    EXPECT_EQ(row[col("ending")], "converged");
+    EXPECT_EQ(obj["fit"]["ending"], "converged");
+    const int np = std::stoi(row[col("parameters")]);
+    EXPECT_EQ(obj["parameters"].size(), static_cast<std::size_t>(np));
+
+    const std::vector<std::pair<std::string, std::string>> stats{{"   R-squared:", "r_squared"},
+                                                                 {"   Standard error:", "std_error"},
+                                                                 {"   Sum of squares:", "ssr"},
+                                                                 {"   Corrected AIC:", "aicc"}};
+    for (const auto& [label, name] : stats) {
+      const auto printed = printed_numbers(line_starting(block, label));
+      ASSERT_EQ(printed.size(), 1u) << label;
+      expect_agrees(std::stod(row[col(name)]), printed[0], "csv " + name);
+      expect_agrees(obj["statistics"][name].get<double>(), printed[0], "json " + name);
+    }
+    for (int k = 1; k <= np; ++k) {
+      const std::string p = "p" + std::to_string(k);
+      // "P(k) = value +/- error  [low, high]"; the first number is k itself.
+      const auto printed = printed_numbers(line_starting(block, "   P(" + std::to_string(k) + ") ="));
+      ASSERT_EQ(printed.size(), 4u);
+      const nlohmann::json& pj = obj["parameters"][static_cast<std::size_t>(k - 1)];
+      const std::vector<std::pair<std::string, std::string>> fields{
+          {p, "value"}, {p + "_se", "std_error"}, {p + "_lo", "lo95"}, {p + "_hi", "hi95"}};
+      for (std::size_t i = 0; i < 4; ++i) {
+        expect_agrees(std::stod(row[col(fields[i].first)]), printed[i], "csv " + fields[i].first);
+        expect_agrees(pj[fields[i].second].get<double>(), printed[i], "json " + fields[i].second);
+      }
+    }
+    for (int k = np + 1; k <= 4; ++k) EXPECT_EQ(row[col("p" + std::to_string(k))], "");
+
+    // The comparison table, row by row.
+    const auto& jrows = obj["rows"];
+    ASSERT_EQ(jrows.size(), static_cast<std::size_t>(std::stoi(row[col("rows")])));
+    std::istringstream lines(block.substr(block.find("Residual\n") + 9));
+    for (const auto& jr : jrows) {
+      std::string line;
+      std::getline(lines, line);
+      const auto printed = printed_numbers(line);
+      ASSERT_EQ(printed.size(), 4u) << line;
+      expect_agrees(jr["x1"].get<double>(), printed[0], "x1");
+      expect_agrees(jr["observed"].get<double>(), printed[1], "observed");
+      expect_agrees(jr["calculated"].get<double>(), printed[2], "calculated");
+      expect_agrees(jr["residual"].get<double>(), printed[3], "residual");
+    }
+    EXPECT_EQ(obj["program"]["name"], "orvelant-batch");
+  }
+}
+
+// Numbers in CSV read back to the same double: 17 significant digits.
+TEST(BatchCsv, NumbersReadBackExactly) {
+  const BatchRunResult csv = run_batch_args({"-f", "csv", (kExamples / "treated_enzyme_model1.dat").string()});
+  const BatchRunResult json = run_batch_args({"-f", "json", (kExamples / "treated_enzyme_model1.dat").string()});
+  const auto rows = read_csv(csv.out);
+  const nlohmann::json doc = nlohmann::json::parse(json.out);
+  ASSERT_EQ(rows.size(), 2u);
+  // The JSON value is the double itself; the CSV text must read back to it.
+  EXPECT_EQ(std::stod(rows[1][7]), doc[0]["statistics"]["ssr"].get<double>());
+  EXPECT_EQ(std::stod(rows[1][12]), doc[0]["parameters"][0]["value"].get<double>());
+}
+
+// A folder of generated files of all six models, a few of them refused.
+class GeneratedFolder {
+ public:
+  GeneratedFolder() {
+    const std::vector<std::vector<double>> params{{0.5, 4.0},        {2.0, 100.0, 2.0}, {0.8, 45.0, 2.0},
+                                                  {2.0, 100.0, 5.0}, {1.5, 80.0, 4.0},  {2.0, 100.0, 3.0, 7.0}};
+    const std::vector<double> s{0.25, 0.5, 1, 2, 4, 8};
+    const std::vector<double> inh{0, 3, 6};
+    for (int f = 0; f < 54; ++f) {
+      const int model = f % 6 + 1;
+      std::vector<double> x1, x2;
+      for (double level : inh) {
+        for (double v : s) {
+          x1.push_back(v * (1 + 0.01 * f));
+          x2.push_back(level);
+        }
+      }
+      char name[32];
+      std::snprintf(name, sizeof name, "g%02d_model%d.dat", f, model);
+      dir_.write(name, generated_data_file(model, params[static_cast<std::size_t>(model - 1)], x1, x2, 0.03,
+                                           static_cast<unsigned>(f)));
+    }
+    dir_.write("r1_empty.dat", "");
+    dir_.write("r2_model9.dat", "9\n1 2\n0 0\n10 10\n1 2\n");
+    dir_.write("r3_text.dat", "1\n0.5 4\n0.01 0.1\n10 100\nabc 2\n1 3\n2 3\n");
+    dir_.write("r4_one_row.dat", "1\n0.5 4\n0.01 0.1\n10 100\n1 2\n");
+    fs::create_directory(dir_.path() / "r5_folder.dat");
+  }
+  std::string path() const { return dir_.path().string(); }
+
+ private:
+  TempDir dir_;
+};
+
+TEST(BatchJobs, OneAndEightJobsGiveTheSameBytes) {
+  GeneratedFolder folder;
+  for (const std::string format : {"text", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const BatchRunResult one = run_batch_args({"-f", format, "-j", "1", folder.path()});
+    const BatchRunResult eight = run_batch_args({"-f", format, "-j", "8", folder.path()});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.out, eight.out);
+    EXPECT_EQ(one.err, eight.err);
+    if (format == "csv") {
+      const auto rows = read_csv(one.out);
+      ASSERT_EQ(rows.size(), 1u + 54u + 4u);  // the folder entry is no regular file: not listed
+      int refused = 0;
+      for (std::size_t i = 1; i < rows.size(); ++i) refused += rows[i][5] == "refused";
+      EXPECT_EQ(refused, 4);
+    }
+  }
+}
+
+struct RefusalCase {
+  std::string what;
+  std::string content;  // empty name: no file at all
+  std::string reason;
+};
+
+TEST(BatchRefusals, EachProblemIsNamedTheSameInEveryFormat) {
+  const std::string rows = "0.02 76\n0.06 97\n0.11 123\n0.22 159\n";
+  const std::string head = "1\n0.1 200\n0.001 1\n1 10000\n";
+  const std::vector<RefusalCase> cases{
+      {"empty", "", "the file is empty"},
+      {"blank lines", "\n\n  \n", "it holds only blank lines"},
+      {"model number", "7\n0.1 200\n0.001 1\n1 10000\n" + rows, "the model number 7 is not 1 to 6"},
+      {"model zero", "0\n0.1 200\n0.001 1\n1 10000\n" + rows, "the model number 0 is not 1 to 6"},
+      {"text for a number", head + "0.02 abc\n", "line 5 holds \"0.02 abc\" where a number belongs"},
+      {"text in line 1", "one\n", "line 1 holds \"one\" where a number belongs"},
+      {"lone CRs", "1\r0.1 200\r0.001 1\r1 10000\r0.02 76\r",
+       "line 1 holds \"1\\r0.1 200\\r0.001 1\\r1 10000\\r0.02 76\\r\" where a number belongs (its line ends are "
+       "lone CRs: save it with LF or CRLF line ends)"},
+      {"estimates count", "1\n0.1 200 3\n0.001 1\n1 10000\n" + rows,
+       "line 2 holds 3 estimates where the model has 2 parameters"},
+      {"no rows", head, "it has no data rows"},
+      {"too few rows", "2\n1 100 1\n0.01 1 0.1\n10 1000 10\n0.5 40\n1 60\n",
+       "it has 2 data rows, fewer than the model's 3 parameters"},
+      {"infinite value", head + "0.02 1e999\n0.06 97\n0.11 123\n",
+       "data row 1 holds a value that is infinite or not a number"},
+      {"infinite estimate", "1\n1e999 200\n0.001 1\n1 10000\n" + rows,
+       "an initial estimate on line 2 is infinite or not a number"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("bad.dat", c.content);
+    const std::string path = (dir.path() / "bad.dat").string();
+    const BatchRunResult text = run_batch_args({path});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, "==> " + path + " <==\nrefused: " + c.reason + "\n\n");
+    EXPECT_EQ(text.err, "orvelant-batch: " + path + ": " + c.reason + "\n");
+    const auto csv = read_csv(run_batch_args({"-f", "csv", path}).out);
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_EQ(csv[1][5], "refused");
+    EXPECT_EQ(csv[1].back(), c.reason);
+    const nlohmann::json j = nlohmann::json::parse(run_batch_args({"-f", "json", path}).out);
+    EXPECT_EQ(j[0]["message"], c.reason);
+    EXPECT_EQ(j[0]["status"], "refused");
+  }
+}
+
+TEST(BatchRefusals, MissingFilesFoldersAndEmptyFolders) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "sub.dat");
+  fs::create_directory(dir.path() / "empty");
+  const std::string missing = (dir.path() / "missing.dat").string();
+  const std::string folder_file = (dir.path() / "sub.dat").string();
+  const std::string empty = (dir.path() / "empty").string();
+  const BatchRunResult r = run_batch_args({"-f", "csv", missing, empty});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "orvelant-batch: " + missing + ": the file does not exist\norvelant-batch: " + empty +
+                       ": the folder holds no *.dat files\n");
+  // A folder named like a data file, given by its name, is a folder: its own *.dat files.
+  const BatchRunResult f = run_batch_args({folder_file});
+  EXPECT_EQ(f.err, "orvelant-batch: " + folder_file + ": the folder holds no *.dat files\n");
+}
+
+TEST(BatchInput, StandardInputIsOneDataFile) {
+  const std::string data = read_file(kExamples / "treated_enzyme_model1.dat");
+  const BatchRunResult r = run_batch_args({"-f", "csv", "-"}, data);
+  EXPECT_EQ(r.status, 0);
+  const auto rows = read_csv(r.out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "-");
+  EXPECT_EQ(rows[1][5], "fitted");
+  const BatchRunResult twice = run_batch_args({"-f", "csv", "-", "-"}, data);
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "orvelant-batch: -: standard input was already read\n");
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out_regex;
+  std::string err_regex;
+};
+
+TEST(BatchUsage, HelpVersionAndUsageErrors) {
+  const std::vector<UsageCase> cases{
+      {{"--help"}, 0, "(.|\n)*Usage: orvelant-batch(.|\n)*--format(.|\n)*--jobs(.|\n)*", ""},
+      {{"--version"}, 0, "orvelant-batch 1\\.0\\.0\n", ""},
+      {{}, 2, "", "orvelant-batch: no FILE, FOLDER or - given\nRun with --help for more information\\.\n"},
+      {{"--bogus", "x.dat"}, 2, "", "orvelant-batch: .*--bogus.*\nRun with --help for more information\\.\n"},
+      {{"-f", "xml", "x.dat"}, 2, "", "orvelant-batch: .*xml.*\nRun with --help for more information\\.\n"},
+      {{"-j", "0", "x.dat"}, 2, "", "orvelant-batch: .*\nRun with --help for more information\\.\n"},
+      {{"-j", "many", "x.dat"}, 2, "", "orvelant-batch: .*\nRun with --help for more information\\.\n"},
+  };
+  for (const UsageCase& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const BatchRunResult r = run_batch_args(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out_regex))) << r.out;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
+  }
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST(BatchOutputFile, AppearsWholeAndLeavesNothingElse) {
+  TempDir dir;
+  const fs::path target = dir.path() / "results.csv";
+  dir.write("results.csv", "old contents\n");
+  const BatchRunResult r = run_batch_args({"-f", "csv", "-o", target.string(), kExamples.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"results.csv"});
+  EXPECT_EQ(read_file(target), run_batch_args({"-f", "csv", kExamples.string()}).out);
+}
+
+TEST(BatchOutputFile, ThatCannotBeWrittenIsAUsageErrorAndWritesNothing) {
+  TempDir dir;
+  const fs::path target = dir.path() / "no such folder" / "results.csv";
+  const BatchRunResult r = run_batch_args({"-o", target.string(), kExamples.string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "orvelant-batch: the output file " + target.string() +
+                       " cannot be created\nRun with --help for more information.\n");
+  EXPECT_TRUE(names_in(dir.path()).empty());
+  fs::create_directory(dir.path() / "folder");
+  EXPECT_EQ(run_batch_args({"-o", (dir.path() / "folder").string(), kExamples.string()}).status, 2);
+}
+
+TEST(BatchOutputFile, RefusedFilesStillGiveAWholeFile) {
+  TempDir dir;
+  dir.write("bad.dat", "x\n");
+  const fs::path target = dir.path() / "out.json";
+  const BatchRunResult r =
+      run_batch_args({"-f", "json", "-o", target.string(), (dir.path() / "bad.dat").string(), kExamples.string()});
+  EXPECT_EQ(r.status, 1);
+  const nlohmann::json j = nlohmann::json::parse(read_file(target));
+  EXPECT_EQ(j.size(), 7u);
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"bad.dat", "out.json"}));
+}
+
+}  // namespace
+}  // namespace orvelant::testing
