@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.hpp"
 #include "batch/batch_support.hpp"
 #include "support/test_support.hpp"
 
@@ -422,6 +423,30 @@ TEST(BatchOutputFile, RefusedFilesStillGiveAWholeFile) {
   const nlohmann::json j = nlohmann::json::parse(read_file(target));
   EXPECT_EQ(j.size(), 7u);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"bad.dat", "out.json"}));
+}
+
+}  // namespace
+}  // namespace orvelant::testing
+
+namespace orvelant::testing {
+namespace {
+
+TEST(BatchProgress, OnATerminalUpdatedInPlaceAndClearedUnlessQuiet) {
+  const std::string a = (kExamples / "hill_model2.dat").string();
+  const std::string b = (kExamples / "treated_enzyme_model1.dat").string();
+  const std::string clear = "\r" + std::string(60, ' ') + "\r";
+  auto run = [](const std::vector<std::string>& args) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    batch::batch_main(args, {in, out, err, true});
+    return err.str();
+  };
+  EXPECT_EQ(run({"-j", "1", a, "/no/such.dat", b}),
+            "\r1/3 files, 0 refused" + clear + "orvelant-batch: /no/such.dat: the file does not exist\n" +
+                "\r2/3 files, 1 refused\r3/3 files, 1 refused" + clear);
+  EXPECT_EQ(run({"-q", a, b}), "");
+  // One file: nothing to count.
+  EXPECT_EQ(run({a}), "");
 }
 
 }  // namespace
