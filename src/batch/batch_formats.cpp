@@ -8,10 +8,7 @@
 
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
-
-#ifndef ORVELANT_VERSION
-#define ORVELANT_VERSION "unknown"
-#endif
+#include "record/version.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -221,7 +218,7 @@ nlohmann::ordered_json json_object(const FileOutcome& o) {
                        {"ssr", json_number(f.stats.ssr)},
                        {"aicc", json_number(f.stats.aicc)}};
   }
-  j["program"] = {{"name", kProgramName}, {"version", ORVELANT_VERSION}};
+  j["program"] = {{"name", kProgramName}, {"version", std::string(version::kFull)}};
   return j;
 }
 

@@ -17,10 +17,7 @@
 #include "batch/batch_fit.hpp"
 #include "batch/batch_formats.hpp"
 #include "io/directory_listing.hpp"
-
-#ifndef ORVELANT_VERSION
-#define ORVELANT_VERSION "unknown"
-#endif
+#include "record/version.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -270,7 +267,7 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_flag("-q,--quiet", options.quiet, "No progress line");
-  app.set_version_flag("--version", std::string(kProgramName) + " " + ORVELANT_VERSION);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(version::kFull));
   app.add_option("operands", options.operands, "Data files, folders of *.dat files, or - for standard input")
       ->type_name("FILE|FOLDER|-");
 

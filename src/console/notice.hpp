@@ -3,15 +3,17 @@
 
 #include <string_view>
 
+#include "record/version.hpp"
+
 namespace orvelant::notice {
 
 inline constexpr std::string_view kCopyright = "(c) Orvelant authors";
 inline constexpr std::string_view kLicence = "Released under the terms in LICENSE.";
-inline constexpr std::string_view kProduct = "Orvelant 1.0";
+inline constexpr std::string_view kProduct = "Orvelant " ORVELANT_VERSION_MAJOR_MINOR;
 inline constexpr std::string_view kQuestions = "Questions and reports: see README.";
 inline constexpr std::string_view kHelp = "Type ? or ?? at the file prompt for help.";
 inline constexpr std::string_view kLicenceHelp = "Type LICENSE at the file prompt for the notice.";
-inline constexpr std::string_view kVersion = "Version 1.0";
+inline constexpr std::string_view kVersion = "Version " ORVELANT_VERSION_MAJOR_MINOR;
 
 inline constexpr std::string_view kTitle = " Orvelant NONLINEAR REGRESSION MODELING SOFTWARE";
 inline constexpr std::string_view kRule = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~";  // 47

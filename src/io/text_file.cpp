@@ -1,7 +1,7 @@
 #include "io/text_file.hpp"
 
+#include <array>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace orvelant {
@@ -12,7 +12,13 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
   if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Through istream::read, which turns a failed read (EIO and the like) into
+  // badbit; reading the buffer directly lets the exception escape the run.
+  std::string bytes;
+  std::array<char, 1 << 16> chunk;
+  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
+    bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) return std::nullopt;
 
   return split_text_lines(bytes);

@@ -3,13 +3,19 @@
 // ended input or an unreadable value), never in a crash or a hang.
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -82,6 +88,13 @@ TEST_P(HostileDataFile, EndsThroughADefinedPath) {
   }
 }
 
+// A case's description as a test name.
+std::string case_name(const char* what) {
+  std::string name;
+  for (const char* p = what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
 std::string long_line(std::size_t n, char c) { return std::string(n, c); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,11 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"three counted lines and a blank one",
                     "1\n-0, 1e999\n1e99999\n\n-0, 1e999\n1e99999\n0.11 -1e999D999\n-0 76\n", kStopped,
                     "dsort3: n must be positive."}),
-    [](const ::testing::TestParamInfo<HostileFile>& info) {
-      std::string name;
-      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-      return name;
-    });
+    [](const ::testing::TestParamInfo<HostileFile>& info) { return case_name(info.param.what); });
 
 TEST(HostileDataFile, AMillionRowsAreCountedAndRefusedAfterTheConfirmation) {
   std::string content = kModel1Head;
@@ -187,21 +196,89 @@ TEST(HostileDataFile, ADirectoryNamedLikeADataFileGoesBackToTheSelection) {
   EXPECT_EQ(r.err, "Console input ended at the file number prompt.\n");
 }
 
-TEST(HostileDataFile, AnUnreadableFileGoesBackToTheSelection) {
-#ifdef _WIN32
-  GTEST_SKIP() << "no permission bits take reading away on Windows";
-#else
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+// Ways a data file can be there and still not be read, each one that a
+// root process meets too (CI runs as root, and root reads past permission
+// bits). A way this system cannot set up skips with the reason.
+struct UnreadableWay {
+  const char* what;
+  // Makes the file `name` of `dir` unreadable; returns why it cannot, or ""
+  // when done. What keeps it so for the run goes into `hold`.
+  std::string (*make)(const TempDir& dir, const std::string& name, std::shared_ptr<void>& hold);
+};
+
+void PrintTo(const UnreadableWay& c, std::ostream* os) { *os << c.what; }
+
+#if defined(_WIN32)
+// Windows refuses a second open while a handle without sharing is open.
+std::string held_without_sharing(const TempDir& dir, const std::string& name, std::shared_ptr<void>& hold) {
+  dir.write(name, kModel1Head + kModel1Rows);
+  HANDLE h = ::CreateFileW((dir.path() / name).wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "the file could not be held open";
+  hold = std::shared_ptr<void>(h, ::CloseHandle);
+  return "";
+}
+
+const UnreadableWay kUnreadableWays[] = {{"an open refused while another handle holds the file", held_without_sharing}};
+#elif defined(__linux__)
+// The kernel refuses to open a write-only sysfs attribute for reading,
+// whatever the user's rights.
+std::string link_to_write_only_attribute(const TempDir& dir, const std::string& name, std::shared_ptr<void>&) {
+  for (const char* target : {"/sys/bus/cpu/uevent", "/sys/bus/platform/uevent", "/sys/bus/cpu/drivers_probe"}) {
+    const int fd = ::open(target, O_RDONLY);
+    if (fd >= 0) {
+      ::close(fd);
+      continue;
+    }
+    if (errno != EACCES) continue;
+    fs::create_symlink(target, dir.path() / name);
+    return "";
+  }
+  return "no write-only sysfs attribute refuses to open here";
+}
+
+// The process's own memory opens, but a read at offset 0 (an address that is
+// never mapped) fails with EIO.
+std::string link_to_own_memory(const TempDir& dir, const std::string& name, std::shared_ptr<void>&) {
+  const char* target = "/proc/self/mem";
+  const int fd = ::open(target, O_RDONLY);
+  if (fd < 0) return "/proc/self/mem does not open here";
+  char byte = 0;
+  const bool read_fails = ::read(fd, &byte, 1) < 0;
+  ::close(fd);
+  if (!read_fails) return "/proc/self/mem reads at offset 0 here";
+  fs::create_symlink(target, dir.path() / name);
+  return "";
+}
+
+const UnreadableWay kUnreadableWays[] = {{"an open refused to every user", link_to_write_only_attribute},
+                                         {"a read that fails after the open", link_to_own_memory}};
 #endif
+
+#if defined(_WIN32) || defined(__linux__)
+class UnreadableDataFile : public ::testing::TestWithParam<UnreadableWay> {};
+
+// The selection lets the name through; the reader cannot read the file, says
+// so and the run goes back to the selection loop.
+TEST_P(UnreadableDataFile, GoesBackToTheSelection) {
   TempDir dir;
-  dir.write("locked.dat", kModel1Head + kModel1Rows);
-  fs::permissions(dir.path() / "locked.dat", fs::perms::none);
+  std::shared_ptr<void> hold;
+  const std::string why_not = GetParam().make(dir, "locked.dat", hold);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
   RunResult r = run_dialogue(dir.path(), {"0", "locked.dat"});
   EXPECT_EQ(r.status, kInputEnded);
-  EXPECT_NE(r.out.find("FILE_COLUMN_COUNT - Fatal error #5!"), std::string::npos);
+  EXPECT_NE(r.out.find("FILE_COLUMN_COUNT - Fatal error #5!"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Could not open the input file \"locked.dat\" on unit       20"), std::string::npos);
   EXPECT_NE(r.out.find("Data file model number error! Enter [1...6] in line 1 of data file"), std::string::npos);
+  EXPECT_EQ(r.out.find("You selected to fit model"), std::string::npos);
   EXPECT_EQ(r.err, "Console input ended at the file number prompt.\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnreadableDataFile, ::testing::ValuesIn(kUnreadableWays),
+                         [](const ::testing::TestParamInfo<UnreadableWay>& info) {
+                           return case_name(info.param.what);
+                         });
+#endif
 
 TEST(HostileDataFile, AListingFileThatIsAFolderStopsTheRun) {
   TempDir dir;
