@@ -260,6 +260,8 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
 
 int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
   CLI::App app{"Fits enzyme-kinetic models to many data files without a dialogue.", std::string(kProgramName)};
+  // On Windows CLI11 would take an operand such as /data/run.dat for a /option.
+  app.allow_windows_style_options(false);
   BatchOptions options;
   std::string format = "text";
   app.add_option("-f,--format", format, "Result format: text, csv or json")
