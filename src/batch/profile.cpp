@@ -17,8 +17,9 @@
 namespace orvelant::batch {
 namespace {
 
-// Enough doublings to cross any finite span from the smallest step.
-constexpr int kMaxSteps = 2200;
+// After this many doublings (a billion first steps) the next try is the
+// bound itself, so a side costs a bounded number of refits.
+constexpr int kMaxDoublings = 30;
 constexpr boost::uintmax_t kMaxRootIterations = 100;
 // Below this share of the first step a limit near zero counts as found.
 constexpr double kAbsoluteShare = 1e-3;
@@ -70,9 +71,9 @@ ProfileSide profile_side(const ProfileSsr& ssr_at, double fitted, double ssr_min
   double inside = fitted;
   double g_inside = ssr_min - threshold;
   try {
-    for (int i = 0; i < kMaxSteps; ++i, step *= 2) {
+    for (int i = 0; i <= kMaxDoublings; ++i, step *= 2) {
       double value = fitted + dir * step;
-      const bool at_bound = !(dir * (bound - value) > 0);
+      const bool at_bound = i == kMaxDoublings || !(dir * (bound - value) > 0);
       if (at_bound) value = bound;
       ++refits;
       const double g = ssr_at(value) - threshold;

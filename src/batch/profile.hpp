@@ -46,8 +46,9 @@ inline constexpr double kProfileTolerance = 1e-6;
 using ProfileSsr = std::function<double(double)>;
 
 // One side of one profile: steps out from the fitted value (up or down)
-// towards bound by step, 2 step, 4 step, ... (never past the bound), then
-// narrows the bracketed crossing of threshold to the relative tolerance.
+// towards bound by step, 2 step, 4 step, ... (never past the bound; after
+// 30 doublings the bound itself), then narrows the bracketed crossing of
+// threshold to the relative tolerance.
 // A fitted value on or past the bound leaves the side open.
 ProfileSide profile_side(const ProfileSsr& ssr_at, double fitted, double ssr_min, double step, bool upward,
                          double bound, double threshold, int& refits);

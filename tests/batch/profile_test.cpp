@@ -52,6 +52,8 @@ std::vector<CurveCase> curve_cases() {
   return {
       {"parabola, a few doublings", parabola, 2.0, 10.0, 0.3, -100.0, 100.0, 15.0, plo, phi},
       {"parabola, a tiny first step", parabola, 2.0, 10.0, 1e-7, -100.0, 100.0, 15.0, plo, phi},
+      {"parabola, a first step too small to get there: the bound is tried", parabola, 2.0, 10.0, 1e-12, -100.0, 100.0,
+       15.0, plo, phi},
       {"parabola, a first step past both bounds", parabola, 2.0, 10.0, 500.0, -100.0, 100.0, 15.0, plo, phi},
       {"skewed: ln(x/2) = -+1",
        logs,
