@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/profile.hpp"
 #include "fit/bounds.hpp"
 #include "record/run_record.hpp"
 #include "report/fit_report.hpp"
@@ -27,7 +28,8 @@ struct FileOutcome {
   RunRecord rec;        // as read and fitted (data in the fitted row order)
   MaskBounds mb;
   FileFit result;
-  std::string text;  // the interactive lines from the model name through the plot's legend
+  std::string text;                      // the interactive lines from the model name through the plot's legend
+  std::optional<ProfileLimits> profile;  // when asked for
 };
 
 // Reads, checks and fits one file. With want_text the interactive report's

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "batch/uncertainty_formats.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 #include "record/version.hpp"
@@ -78,7 +79,7 @@ std::string csv_field(std::string_view text) {
 
 std::string text_block(const FileOutcome& o) {
   std::string s = "==> " + o.name + " <==\n";
-  s += o.fitted ? o.text : "refused: " + o.message + "\n";
+  s += o.fitted ? o.text + uncertainty_text(o) : "refused: " + o.message + "\n";
   return s + "\n";
 }
 
@@ -88,7 +89,7 @@ std::string csv_header() {
     const std::string p = "p" + std::to_string(k);
     h += "," + p + "," + p + "_se," + p + "_lo," + p + "_hi";
   }
-  return h + ",message\r\n";
+  return h + uncertainty_csv_header() + ",message\r\n";
 }
 
 std::string csv_row(const FileOutcome& o) {
@@ -130,6 +131,8 @@ std::string csv_row(const FileOutcome& o) {
     }
     cells.emplace_back();
   }
+  const std::vector<std::string> uncertainty = uncertainty_csv_cells(o);
+  cells.insert(cells.end() - 1, uncertainty.begin(), uncertainty.end());
   std::string line;
   for (std::size_t i = 0; i < cells.size(); ++i) line += (i ? "," : "") + cells[i];
   return line + "\r\n";
@@ -196,6 +199,7 @@ nlohmann::ordered_json json_object(const FileOutcome& o) {
         pj["lo95"] = json_number(p - f.errors.clpar[k]);
         pj["hi95"] = json_number(p + f.errors.clpar[k]);
       }
+      add_profile_json(pj, o, k);
       params.push_back(pj);
     }
     j["parameters"] = params;
@@ -217,6 +221,7 @@ nlohmann::ordered_json json_object(const FileOutcome& o) {
                        {"std_error", json_number(f.stats.stderror)},
                        {"ssr", json_number(f.stats.ssr)},
                        {"aicc", json_number(f.stats.aicc)}};
+    j["warnings"] = warnings_json(o);
   }
   j["program"] = {{"name", kProgramName}, {"version", std::string(version::kFull)}};
   return j;

@@ -16,6 +16,7 @@
 
 #include "batch/batch_fit.hpp"
 #include "batch/batch_formats.hpp"
+#include "batch/profile.hpp"
 #include "io/directory_listing.hpp"
 #include "record/version.hpp"
 
@@ -69,7 +70,7 @@ struct Chunk {
   std::string message;
 };
 
-Chunk make_chunk(const Job& job, Format format, bool first) {
+Chunk make_chunk(const Job& job, Format format, bool first, bool profile) {
   FileOutcome o;
   if (job.refusal) {
     o.name = job.source.name;
@@ -77,6 +78,7 @@ Chunk make_chunk(const Job& job, Format format, bool first) {
   } else {
     try {
       o = fit_source(job.source, format == Format::Text);
+      if (profile && o.fitted) o.profile = profile_limits(o.rec, o.mb, o.result);
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;
@@ -207,7 +209,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
         if (next_job >= n) return;
         i = next_job++;
       }
-      Chunk c = make_chunk(jobs[i], options.format, i == 0);
+      Chunk c = make_chunk(jobs[i], options.format, i == 0, options.profile);
       {
         std::lock_guard lock(mutex);
         done[i] = std::move(c);
@@ -267,6 +269,8 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_flag("-q,--quiet", options.quiet, "No progress line");
+  app.add_flag("--profile", options.profile,
+               "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");
   app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(version::kFull));
   app.add_option("operands", options.operands, "Data files, folders of *.dat files, or - for standard input")
       ->type_name("FILE|FOLDER|-");

@@ -15,6 +15,7 @@ struct BatchOptions {
   std::string output;  // empty: standard output
   int jobs = 0;        // 0: the number of cores
   bool quiet = false;
+  bool profile = false;  // profile-likelihood limits by refits
   std::vector<std::string> operands;
 };
 

@@ -26,4 +26,7 @@ double model_formula(int model, const std::vector<double>& p, double s, double i
 // through the plot's legend; empty when the screen has no legend.
 std::string report_stretch(const std::string& screen);
 
+// RFC 4180 records of a CSV text.
+std::vector<std::vector<std::string>> read_csv(const std::string& text);
+
 }  // namespace orvelant::testing

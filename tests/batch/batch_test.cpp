@@ -64,7 +64,11 @@ TEST(BatchText, EqualsTheInteractiveReportOfEveryFile) {
       continue;
     }
     ++compared;
-    EXPECT_EQ(b.out, "==> " + path + " <==\n" + stretch + "\n");
+    // The shared stretch; after it only the warnings block, if any, and the empty line.
+    const std::string head = "==> " + path + " <==\n" + stretch;
+    EXPECT_EQ(b.out.substr(0, head.size()), head);
+    const std::string rest = b.out.substr(std::min(head.size(), b.out.size()));
+    EXPECT_TRUE(rest == "\n" || (rest.rfind("\n Warnings:\n", 0) == 0 && rest.ends_with("\n\n"))) << rest;
     EXPECT_EQ(b.status, 0);
     EXPECT_EQ(b.err, "");
   }
@@ -99,36 +103,6 @@ void expect_agrees(double value, const Printed& p, const std::string& what) {
   EXPECT_LE(std::fabs(value - p.value), p.half_unit * (1 + 1e-9) + 1e-300) << what << ": " << value;
 }
 
-// RFC 4180 records of a CSV text.
-std::vector<std::vector<std::string>> read_csv(const std::string& text) {
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        rows.back().back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        rows.back().back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      rows.back().emplace_back();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      rows.emplace_back(1);
-      ++i;
-    } else {
-      rows.back().back() += c;
-    }
-  }
-  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
-  return rows;
-}
-
 TEST(BatchCsvJson, AgreeWithTheTextReportToThePrintedDigits) {
   const std::string folder = kExamples.string();
   const BatchRunResult text = run_batch_args({folder});
@@ -143,7 +117,7 @@ TEST(BatchCsvJson, AgreeWithTheTextReportToThePrintedDigits) {
   ASSERT_EQ(rows.size(), 7u);
   ASSERT_EQ(doc.size(), 6u);
   const std::vector<std::string>& header = rows[0];
-  ASSERT_EQ(header.size(), 29u);
+  ASSERT_EQ(header.size(), 38u);
   auto col = [&](const std::string& name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };
