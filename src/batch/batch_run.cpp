@@ -16,6 +16,7 @@
 
 #include "batch/batch_fit.hpp"
 #include "batch/batch_formats.hpp"
+#include "batch/compare_formats.hpp"
 #include "io/directory_listing.hpp"
 
 #ifndef ORVELANT_VERSION
@@ -72,14 +73,14 @@ struct Chunk {
   std::string message;
 };
 
-Chunk make_chunk(const Job& job, Format format, bool first) {
+Chunk make_chunk(const Job& job, Format format, bool compare, bool first) {
   FileOutcome o;
   if (job.refusal) {
     o.name = job.source.name;
     o.message = *job.refusal;
   } else {
     try {
-      o = fit_source(job.source, format == Format::Text);
+      o = fit_source(job.source, format == Format::Text && !compare);
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;
@@ -90,6 +91,10 @@ Chunk make_chunk(const Job& job, Format format, bool first) {
   c.fitted = o.fitted;
   c.name = o.name;
   c.message = o.message;
+  if (compare) {
+    c.bytes = comparison_chunk(compare_models(o), format, first);
+    return c;
+  }
   switch (format) {
     case Format::Text: c.bytes = text_block(o); break;
     case Format::Csv: c.bytes = csv_row(o); break;
@@ -191,7 +196,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   }
   std::ostream& out = file ? file->stream() : streams.out;
 
-  if (options.format == Format::Csv) out << csv_header();
+  if (options.format == Format::Csv) out << (options.compare ? compare_csv_header() : csv_header());
   if (options.format == Format::Json) out << "[";
 
   const std::size_t n = jobs.size();
@@ -210,7 +215,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
         if (next_job >= n) return;
         i = next_job++;
       }
-      Chunk c = make_chunk(jobs[i], options.format, i == 0);
+      Chunk c = make_chunk(jobs[i], options.format, options.compare, i == 0);
       {
         std::lock_guard lock(mutex);
         done[i] = std::move(c);
@@ -268,6 +273,7 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_flag("-q,--quiet", options.quiet, "No progress line");
+  app.add_flag("--compare", options.compare, "Fit the rival models of each file's column layout and rank them");
   app.set_version_flag("--version", std::string(kProgramName) + " " + ORVELANT_VERSION);
   app.add_option("operands", options.operands, "Data files, folders of *.dat files, or - for standard input")
       ->type_name("FILE|FOLDER|-");

@@ -15,6 +15,7 @@ struct BatchOptions {
   std::string output;  // empty: standard output
   int jobs = 0;        // 0: the number of cores
   bool quiet = false;
+  bool compare = false;  // rank the rival models instead of the file's report
   std::vector<std::string> operands;
 };
 
