@@ -14,6 +14,7 @@
 
 #include "batch/batch_run.hpp"
 #include "batch/compare.hpp"
+#include "batch/compare_formats.hpp"
 #include "compare_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -289,12 +290,34 @@ TEST_F(CompareRun, TheOutputIsTheSameForAnyNumberOfJobs) {
 TEST_F(CompareRun, FittedFilesAloneExitWithSuccessAndTheOutputFileIsWhole) {
   const fs::path target = dir_.path() / "ranking.csv";
   const BatchRun r = run_batch_args(
-      {"--compare", "-f", "csv", "-o", target.string(), (kExamples / "uncompetitive_model5.dat").string()});
-  EXPECT_EQ(r.status, batch::kAllFitted);
+      {"--compare", "-f", "csv", "-o", target.string(), (dir_.path() / "uncompetitive_model5.dat").string()});
+  EXPECT_EQ(r.status, batch::kAllFitted) << r.err;
   EXPECT_EQ(r.out, "");
   const auto records = read_csv(read_file(target));
   ASSERT_EQ(records.size(), 5u);
   for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i].back(), "model 5");
+}
+
+TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
+  const std::string readme = read_file(fs::path(ORVELANT_SOURCE_DIR) / "README.md");
+  const std::string command = "    $ orvelant-batch --compare examples/uncompetitive_model5.dat\n";
+  auto pos = readme.find(command);
+  ASSERT_NE(pos, std::string::npos);
+  pos += command.size();
+  // The indented lines that follow, and the empty lines among and after them.
+  std::string shown;
+  for (;;) {
+    const auto end = readme.find('\n', pos);
+    if (end == std::string::npos) break;
+    const std::string line = readme.substr(pos, end - pos);
+    if (!line.empty() && line.rfind("    ", 0) != 0) break;
+    shown += (line.empty() ? line : line.substr(4)) + "\n";
+    pos = end + 1;
+  }
+  const batch::DataSource source{"examples/uncompetitive_model5.dat", (kExamples / "uncompetitive_model5.dat").string(),
+                                 std::nullopt};
+  const std::string printed = batch::compare_text_block(batch::compare_models(batch::fit_source(source, false)));
+  EXPECT_EQ(shown, printed);
 }
 
 TEST(CompareOption, IsInTheUsage) {
