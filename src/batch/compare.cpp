@@ -263,10 +263,16 @@ Comparison compare_models(const FileOutcome& own) {
     }
     std::vector<double> pinit, lo, hi;
     for (const ParameterSource& s : parameter_sources(read.modelno, model)) {
+      if (s.from == 0) {
+        pinit.push_back(s.estimate);
+        lo.push_back(s.lo);
+        hi.push_back(s.hi);
+        continue;
+      }
       const auto from = static_cast<std::size_t>(s.from - 1);
-      pinit.push_back(s.from ? read.pinit[from] : s.estimate);
-      lo.push_back(s.from ? read.pboundlo_in[from] : s.lo);
-      hi.push_back(s.from ? read.pboundhi_in[from] : s.hi);
+      pinit.push_back(read.pinit[from]);
+      lo.push_back(read.pboundlo_in[from]);
+      hi.push_back(read.pboundhi_in[from]);
     }
     cmp.candidates.push_back(fit_candidate(read, model, pinit, lo, hi));
   }
