@@ -17,6 +17,7 @@
 #include "batch/batch_fit.hpp"
 #include "batch/batch_formats.hpp"
 #include "batch/profile.hpp"
+#include "batch/compare_formats.hpp"
 #include "io/directory_listing.hpp"
 #include "record/version.hpp"
 
@@ -70,15 +71,15 @@ struct Chunk {
   std::string message;
 };
 
-Chunk make_chunk(const Job& job, Format format, bool first, bool profile) {
+Chunk make_chunk(const Job& job, const BatchOptions& options, bool first) {
   FileOutcome o;
   if (job.refusal) {
     o.name = job.source.name;
     o.message = *job.refusal;
   } else {
     try {
-      o = fit_source(job.source, format == Format::Text);
-      if (profile && o.fitted) o.profile = profile_limits(o.rec, o.mb, o.result);
+      o = fit_source(job.source, options.format == Format::Text && !options.compare);
+      if (options.profile && !options.compare && o.fitted) o.profile = profile_limits(o.rec, o.mb, o.result);
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;
@@ -89,7 +90,11 @@ Chunk make_chunk(const Job& job, Format format, bool first, bool profile) {
   c.fitted = o.fitted;
   c.name = o.name;
   c.message = o.message;
-  switch (format) {
+  if (options.compare) {
+    c.bytes = comparison_chunk(compare_models(o), options.format, first);
+    return c;
+  }
+  switch (options.format) {
     case Format::Text: c.bytes = text_block(o); break;
     case Format::Csv: c.bytes = csv_row(o); break;
     case Format::Json: c.bytes = (first ? "\n" : ",\n") + json_object(o).dump(2); break;
@@ -190,7 +195,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   }
   std::ostream& out = file ? file->stream() : streams.out;
 
-  if (options.format == Format::Csv) out << csv_header();
+  if (options.format == Format::Csv) out << (options.compare ? compare_csv_header() : csv_header());
   if (options.format == Format::Json) out << "[";
 
   const std::size_t n = jobs.size();
@@ -209,7 +214,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
         if (next_job >= n) return;
         i = next_job++;
       }
-      Chunk c = make_chunk(jobs[i], options.format, i == 0, options.profile);
+      Chunk c = make_chunk(jobs[i], options, i == 0);
       {
         std::lock_guard lock(mutex);
         done[i] = std::move(c);
@@ -269,6 +274,7 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_flag("-q,--quiet", options.quiet, "No progress line");
+  app.add_flag("--compare", options.compare, "Fit the rival models of each file's column layout and rank them");
   app.add_flag("--profile", options.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");
   app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(version::kFull));

@@ -16,6 +16,7 @@ struct BatchOptions {
   int jobs = 0;        // 0: the number of cores
   bool quiet = false;
   bool profile = false;  // profile-likelihood limits by refits
+  bool compare = false;  // rank the rival models instead of the file's report
   std::vector<std::string> operands;
 };
 
