@@ -16,6 +16,8 @@
 
 #include "batch/batch_fit.hpp"
 #include "batch/batch_formats.hpp"
+#include "batch/figure_files.hpp"
+#include "batch/svg_figure.hpp"
 #include "io/directory_listing.hpp"
 
 #ifndef ORVELANT_VERSION
@@ -70,9 +72,10 @@ struct Chunk {
   bool fitted = false;
   std::string name;
   std::string message;
+  std::string figure;  // the SVG document, when figures are asked for
 };
 
-Chunk make_chunk(const Job& job, Format format, bool first) {
+Chunk make_chunk(const Job& job, Format format, bool first, bool figure) {
   FileOutcome o;
   if (job.refusal) {
     o.name = job.source.name;
@@ -90,6 +93,7 @@ Chunk make_chunk(const Job& job, Format format, bool first) {
   c.fitted = o.fitted;
   c.name = o.name;
   c.message = o.message;
+  if (figure && o.fitted) c.figure = svg_figure(o);
   switch (format) {
     case Format::Text: c.bytes = text_block(o); break;
     case Format::Csv: c.bytes = csv_row(o); break;
@@ -191,6 +195,18 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   }
   std::ostream& out = file ? file->stream() : streams.out;
 
+  std::optional<FigureFolder> figures;
+  if (!options.svg_dir.empty()) {
+    std::vector<std::string> names;
+    for (const Job& j : jobs) names.push_back(j.source.name);
+    figures.emplace(options.svg_dir, names);
+    if (auto why = figures->prepare()) {
+      streams.err << kProgramName << ": the figure folder " << options.svg_dir << " " << *why << "\n"
+                  << "Run with --help for more information.\n";
+      return kUsageError;
+    }
+  }
+
   if (options.format == Format::Csv) out << csv_header();
   if (options.format == Format::Json) out << "[";
 
@@ -210,7 +226,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
         if (next_job >= n) return;
         i = next_job++;
       }
-      Chunk c = make_chunk(jobs[i], options.format, i == 0);
+      Chunk c = make_chunk(jobs[i], options.format, i == 0, figures.has_value());
       {
         std::lock_guard lock(mutex);
         done[i] = std::move(c);
@@ -223,6 +239,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
 
   const bool progress = streams.err_is_terminal && !options.quiet && n > 1;
   std::size_t refused = 0;
+  std::size_t figures_failed = 0;
   for (std::size_t i = 0; i < n; ++i) {
     Chunk c;
     {
@@ -237,6 +254,14 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
       ++refused;
       if (progress) clear_progress(streams.err);
       streams.err << kProgramName << ": " << c.name << ": " << c.message << "\n";
+    }
+    if (figures && c.fitted) {
+      const FigureOutcome figure = figures->write(c.name, c.figure);
+      if (!figure.written) ++figures_failed;
+      if (!figure.message.empty()) {
+        if (progress) clear_progress(streams.err);
+        streams.err << kProgramName << ": " << c.name << ": " << figure.message << "\n";
+      }
     }
     if (progress) write_progress(streams.err, i + 1, n, refused);
   }
@@ -253,7 +278,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   } else {
     out.flush();
   }
-  return refused ? kSomeRefused : kAllFitted;
+  return refused || figures_failed ? kSomeRefused : kAllFitted;
 }
 
 int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
@@ -268,6 +293,7 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_flag("-q,--quiet", options.quiet, "No progress line");
+  app.add_option("--svg", options.svg_dir, "Also write a figure of each fitted file to DIR/NAME.svg")->type_name("DIR");
   app.set_version_flag("--version", std::string(kProgramName) + " " + ORVELANT_VERSION);
   app.add_option("operands", options.operands, "Data files, folders of *.dat files, or - for standard input")
       ->type_name("FILE|FOLDER|-");

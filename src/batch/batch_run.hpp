@@ -15,6 +15,7 @@ struct BatchOptions {
   std::string output;  // empty: standard output
   int jobs = 0;        // 0: the number of cores
   bool quiet = false;
+  std::string svg_dir;  // empty: no figures
   std::vector<std::string> operands;
 };
 
