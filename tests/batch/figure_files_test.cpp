@@ -96,6 +96,15 @@ BatchRun run(const std::vector<std::string>& args, const std::string& in = "") {
   return r;
 }
 
+// Operands in a scratch folder: under wine the source tree's paths begin
+// with "/", which the Windows build's option parser reads as an option.
+std::string copy_example(const TempDir& dir, const std::string& name) {
+  fs::create_directories(dir.path() / "examples");
+  const std::string rel = "examples/" + name + ".dat";
+  dir.write(rel, read_file(kExamples / (name + ".dat")));
+  return (dir.path() / "examples" / (name + ".dat")).string();
+}
+
 std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> files;
   if (!fs::is_directory(dir)) return files;
@@ -105,9 +114,13 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
 
 TEST(SvgRun, WritesAFigurePerFittedFileIntoANewFolder) {
   TempDir dir;
+  for (const auto& e : fs::directory_iterator(kExamples)) {
+    if (e.path().extension() == ".dat") copy_example(dir, e.path().stem().string());
+  }
+  const std::string examples = (dir.path() / "examples").string();
   const fs::path figures = dir.path() / "new" / "figures";
-  const BatchRun with = run({"-q", "-f", "csv", "--svg", figures.string(), kExamples.string()});
-  const BatchRun without = run({"-q", "-f", "csv", kExamples.string()});
+  const BatchRun with = run({"-q", "-f", "csv", "--svg", figures.string(), examples});
+  const BatchRun without = run({"-q", "-f", "csv", examples});
   EXPECT_EQ(with.status, kAllFitted) << with.err;
   EXPECT_EQ(with.err, "");
   EXPECT_EQ(with.out, without.out);
@@ -117,7 +130,8 @@ TEST(SvgRun, WritesAFigurePerFittedFileIntoANewFolder) {
   EXPECT_EQ(names, (std::vector<std::string>{"competitive_model3.svg", "hill_model2.svg", "mixed_model6.svg",
                                              "noncompetitive_model4.svg", "treated_enzyme_model1.svg",
                                              "uncompetitive_model5.svg"}));
-  const std::string path = (kExamples / "mixed_model6.dat").string();
+  ASSERT_EQ(files.count("mixed_model6.svg"), 1u);
+  const std::string path = (fs::path(examples) / "mixed_model6.dat").string();
   EXPECT_EQ(files.at("mixed_model6.svg"), svg_figure(fit_source({path, path, std::nullopt}, false)));
 }
 
@@ -198,8 +212,8 @@ TEST(SvgRun, AFigureThatCannotBeWrittenFailsThatFileOnly) {
   TempDir dir;
   const fs::path figures = dir.path() / "figures";
   fs::create_directories(figures / "hill_model2.svg");
-  const std::string hill = (kExamples / "hill_model2.dat").string();
-  const std::string mixed = (kExamples / "mixed_model6.dat").string();
+  const std::string hill = copy_example(dir, "hill_model2");
+  const std::string mixed = copy_example(dir, "mixed_model6");
   const BatchRun r = run({"-q", "-f", "csv", "--svg", figures.string(), hill, mixed});
   EXPECT_EQ(r.status, kSomeRefused);
   EXPECT_EQ(r.err,
@@ -213,14 +227,16 @@ TEST(SvgRun, AFigureFolderThatCannotBeMadeIsAUsageError) {
   TempDir dir;
   dir.write("plain", "x");
   const std::string folder = (dir.path() / "plain").string();
-  const BatchRun r = run({"-q", "--svg", folder, (kExamples / "hill_model2.dat").string()});
+  const std::string hill = copy_example(dir, "hill_model2");
+  const BatchRun r = run({"-q", "--svg", folder, hill});
   EXPECT_EQ(r.status, kUsageError);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "orvelant-batch: the figure folder " + folder +
                        " is not a folder\nRun with --help for more information.\n");
-  const BatchRun below = run({"-q", "--svg", folder + "/sub", (kExamples / "hill_model2.dat").string()});
+  const std::string sub = (dir.path() / "plain" / "sub").string();
+  const BatchRun below = run({"-q", "--svg", sub, hill});
   EXPECT_EQ(below.status, kUsageError);
-  EXPECT_NE(below.err.find("the figure folder " + folder + "/sub cannot be created"), std::string::npos) << below.err;
+  EXPECT_NE(below.err.find("the figure folder " + sub + " cannot be created"), std::string::npos) << below.err;
 }
 
 }  // namespace
