@@ -34,6 +34,10 @@ constexpr double kKeyRight = 792;
 constexpr double kKeyRow = 17;
 constexpr std::size_t kMaxKeyLevels = 12;
 constexpr std::size_t kMaxKeyRivals = 5;
+// Characters that fit: a legend line in 10-unit capitals, the file name
+// line across the figure.
+constexpr std::size_t kKeyNameWidth = 24;
+constexpr std::size_t kFileNameWidth = 110;
 // Points far outside a panel are drawn at this distance: the clip hides them
 // and no coordinate becomes huge.
 constexpr double kFarAway = 1e5;
@@ -54,6 +58,39 @@ std::string shortest(double v) {
   std::array<char, 64> buf{};
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
   return std::string(buf.data(), r.ptr);
+}
+
+// A cut at or before n that does not split a UTF-8 sequence.
+std::size_t whole_characters(std::string_view t, std::size_t n) {
+  if (n >= t.size()) return t.size();
+  while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+// Lines of at most width bytes, broken at blanks where there are any; at
+// most `most` lines, the last one ending in an ellipsis when text is left.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width, std::size_t most) {
+  std::vector<std::string> lines;
+  std::string_view rest = text;
+  auto skip_blanks = [&] {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  };
+  for (skip_blanks(); !rest.empty() && lines.size() < most; skip_blanks()) {
+    std::size_t cut = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = std::max<std::size_t>(whole_characters(rest, width), 1);
+    lines.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+  }
+  if (!rest.empty() && !lines.empty()) lines.back() += "\u2026";
+  return lines;
+}
+
+// The end of a long text, which holds the file's own name.
+std::string tail(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return std::string(text);
+  std::size_t from = text.size() - most;
+  while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+  return "\u2026" + std::string(text.substr(from));
 }
 
 // Rows of one inhibitor level (all rows when the model has no X2).
@@ -231,8 +268,10 @@ double draw_legend(Svg& svg, const std::vector<Series>& series, bool levels, con
     const RivalCurve& rc = *rivals[k].rival;
     rows.line(kKeyLeft + 8, y, kKeyLeft + 32, y, kRivalGrey, 1.3,
               "stroke-dasharray=\"" + std::string(kDashes[rivals[k].dash % kDashes.size()]) + "\"");
-    rows.text(label, y, 10, rc.name, "dy=\"0.35em\"");
-    y += kKeyRow - 4;
+    for (const std::string& part : wrapped(rc.name, kKeyNameWidth, 2)) {
+      rows.text(label, y, 10, part, "dy=\"0.35em\"");
+      y += kKeyRow - 4;
+    }
     rows.text(label, y, 10, "\u0394AICc = " + display_number(rc.delta_aicc, 4), "dy=\"0.35em\"");
     y += kKeyRow;
   }
@@ -393,7 +432,7 @@ std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals)
   s += "</defs>\n";
   svg.rect({0, 0, kFigureWidth, kFigureHeight}, "#ffffff", "");
   svg.text(kFigureWidth / 2.0, 28, 17, name, "text-anchor=\"middle\" font-weight=\"bold\"");
-  svg.text(kFigureWidth / 2.0, 47, 12, o.name, "class=\"file\" text-anchor=\"middle\"");
+  svg.text(kFigureWidth / 2.0, 47, 12, tail(o.name, kFileNameWidth), "class=\"file\" text-anchor=\"middle\"");
 
   draw_axes(svg, kTopPanel, ax, ay, sx, sy, "tick-y", false);
   s += "<g clip-path=\"url(#top-panel)\">\n";

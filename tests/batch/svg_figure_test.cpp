@@ -204,7 +204,9 @@ TEST(SvgFigure, RivalsAreDashedCurvesWithTheirDeltaAiccInTheLegend) {
   EXPECT_EQ(static_cast<std::size_t>(
                 std::distance(std::sregex_iterator(svg.begin(), svg.end(), rival), std::sregex_iterator())),
             5u);
-  EXPECT_NE(svg.find(">#3 COMPETITIVE INHIBITION MODEL</text>"), std::string::npos);
+  // Names too long for a legend line go on two.
+  EXPECT_NE(svg.find(">#3 COMPETITIVE</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">INHIBITION MODEL</text>"), std::string::npos);
   EXPECT_NE(svg.find(">\u0394AICc = 12.5</text>"), std::string::npos);
   EXPECT_NE(svg.find(">\u0394AICc = 30.25</text>"), std::string::npos);
   EXPECT_EQ(svg.find("no such model"), std::string::npos);
@@ -267,6 +269,21 @@ TEST(SvgFigure, FileNamesAreEscaped) {
   const std::string svg = svg_figure(o);
   EXPECT_EQ(svg.find("<b>"), std::string::npos);
   EXPECT_NE(svg.find(">&lt;b&gt;&amp;&quot;x&apos;\xEF\xBF\xBD.dat</text>"), std::string::npos);
+}
+
+TEST(SvgFigure, LongNamesAreShortenedToFit) {
+  const std::string bytes = read_file(kExamples / "treated_enzyme_model1.dat");
+  std::string accents;
+  for (int k = 0; k < 100; ++k) accents += "\xC3\xA9";
+  // 205 bytes: the last 110 begin inside a character, which is left out whole.
+  const FileOutcome o = fit_text(accents + "x.dat", bytes);
+  ASSERT_TRUE(o.fitted);
+  const std::vector<RivalCurve> rivals{{1, "A VERY LONG NAME THAT GOES ON AND ON AND ON FOREVER", {1, 2}, 0}};
+  const std::string svg = svg_figure(o, rivals);
+  EXPECT_NE(svg.find(">\u2026" + accents.substr(96) + "x.dat</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">A VERY LONG NAME THAT</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">GOES ON AND ON AND ON\u2026</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("FOREVER"), std::string::npos);
 }
 
 TEST(SvgFigure, RefusedFileHasNoFigure) {
