@@ -106,12 +106,26 @@ std::string display_number(double v, int digits) {
   return std::string(buf.data(), r.ptr);
 }
 
-std::string coordinate(double v) {
+void append_coordinate(std::string& out, double v) {
   if (!std::isfinite(v)) v = 0;
-  std::array<char, 64> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 2);
-  std::string s(buf.data(), r.ptr);
-  return s == "-0.00" ? "0.00" : s;
+  // Hundredths as an integer: the same digits everywhere, and much quicker
+  // than a general fixed-point conversion for the many points of a curve.
+  const long long h = std::llround(std::clamp(v, -1e12, 1e12) * 100);
+  const long long a = h < 0 ? -h : h;
+  std::array<char, 32> buf{};
+  char* p = buf.data();
+  if (h < 0) *p++ = '-';
+  p = std::to_chars(p, buf.data() + buf.size() - 3, a / 100).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + a % 100 / 10);
+  *p++ = static_cast<char>('0' + a % 10);
+  out.append(buf.data(), p);
+}
+
+std::string coordinate(double v) {
+  std::string s;
+  append_coordinate(s, v);
+  return s;
 }
 
 }  // namespace orvelant::batch

@@ -27,7 +27,9 @@ Axis nice_axis(double lo, double hi, int max_intervals);
 // A value for reading: `digits` significant digits, nan, inf or -inf.
 std::string display_number(double v, int digits);
 
-// A coordinate with two decimals; never "-0.00".
+// A coordinate with two decimals (hundredths rounded half away from zero);
+// never "-0.00".
 std::string coordinate(double v);
+void append_coordinate(std::string& out, double v);
 
 }  // namespace orvelant::batch

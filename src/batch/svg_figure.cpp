@@ -186,7 +186,10 @@ class Svg {
     for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) {
       // A point where the model has no value is left out; the line joins its neighbours.
       if (!std::isfinite(y[k])) continue;
-      s_ += (first ? "" : " ") + coordinate(sx(x[k])) + "," + coordinate(sy(y[k]));
+      if (!first) s_ += ' ';
+      append_coordinate(s_, sx(x[k]));
+      s_ += ',';
+      append_coordinate(s_, sy(y[k]));
       first = false;
     }
     s_ += "\"/>\n";
