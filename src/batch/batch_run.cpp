@@ -293,7 +293,9 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_flag("-q,--quiet", options.quiet, "No progress line");
-  app.add_option("--svg", options.svg_dir, "Also write a figure of each fitted file to DIR/NAME.svg")->type_name("DIR");
+  app.add_option("--svg", options.svg_dir, "Also write a figure of each fitted file to DIR/NAME.svg")
+      ->type_name("DIR")
+      ->check(CLI::Validator([](const std::string& dir) { return dir.empty() ? "DIR is empty" : ""; }, ""));
   app.set_version_flag("--version", std::string(kProgramName) + " " + ORVELANT_VERSION);
   app.add_option("operands", options.operands, "Data files, folders of *.dat files, or - for standard input")
       ->type_name("FILE|FOLDER|-");

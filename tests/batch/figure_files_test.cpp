@@ -233,6 +233,9 @@ TEST(SvgRun, AFigureFolderThatCannotBeMadeIsAUsageError) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "orvelant-batch: the figure folder " + folder +
                        " is not a folder\nRun with --help for more information.\n");
+  const BatchRun empty = run({"-q", "--svg", "", hill});
+  EXPECT_EQ(empty.status, kUsageError);
+  EXPECT_NE(empty.err.find("DIR is empty"), std::string::npos) << empty.err;
   const std::string sub = (dir.path() / "plain" / "sub").string();
   const BatchRun below = run({"-q", "--svg", sub, hill});
   EXPECT_EQ(below.status, kUsageError);
