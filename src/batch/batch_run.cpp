@@ -16,8 +16,10 @@
 
 #include "batch/batch_fit.hpp"
 #include "batch/batch_formats.hpp"
-#include "batch/profile.hpp"
 #include "batch/compare_formats.hpp"
+#include "batch/figure_files.hpp"
+#include "batch/profile.hpp"
+#include "batch/svg_figure.hpp"
 #include "io/directory_listing.hpp"
 #include "record/version.hpp"
 
@@ -69,9 +71,20 @@ struct Chunk {
   bool fitted = false;
   std::string name;
   std::string message;
+  std::string figure;  // the SVG document, when figures are asked for
 };
 
-Chunk make_chunk(const Job& job, const BatchOptions& options, bool first) {
+// The rivals of the file's own model, as a figure draws them.
+std::vector<RivalCurve> rival_curves(const Comparison& cmp) {
+  std::vector<RivalCurve> rivals;
+  for (const CandidateFit& c : cmp.candidates) {
+    if (c.own || !c.ranked) continue;
+    rivals.push_back({c.model, model_name(c.model), c.result.fit.params, c.delta_aicc});
+  }
+  return rivals;
+}
+
+Chunk make_chunk(const Job& job, const BatchOptions& options, bool first, bool figure) {
   FileOutcome o;
   if (job.refusal) {
     o.name = job.source.name;
@@ -91,9 +104,12 @@ Chunk make_chunk(const Job& job, const BatchOptions& options, bool first) {
   c.name = o.name;
   c.message = o.message;
   if (options.compare) {
-    c.bytes = comparison_chunk(compare_models(o), options.format, first);
+    const Comparison cmp = compare_models(o);
+    c.bytes = comparison_chunk(cmp, options.format, first);
+    if (figure && o.fitted) c.figure = svg_figure(o, rival_curves(cmp));
     return c;
   }
+  if (figure && o.fitted) c.figure = svg_figure(o);
   switch (options.format) {
     case Format::Text: c.bytes = text_block(o); break;
     case Format::Csv: c.bytes = csv_row(o); break;
@@ -195,6 +211,18 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   }
   std::ostream& out = file ? file->stream() : streams.out;
 
+  std::optional<FigureFolder> figures;
+  if (!options.svg_dir.empty()) {
+    std::vector<std::string> names;
+    for (const Job& j : jobs) names.push_back(j.source.name);
+    figures.emplace(options.svg_dir, names);
+    if (auto why = figures->prepare()) {
+      streams.err << kProgramName << ": the figure folder " << options.svg_dir << " " << *why << "\n"
+                  << "Run with --help for more information.\n";
+      return kUsageError;
+    }
+  }
+
   if (options.format == Format::Csv) out << (options.compare ? compare_csv_header() : csv_header());
   if (options.format == Format::Json) out << "[";
 
@@ -214,7 +242,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
         if (next_job >= n) return;
         i = next_job++;
       }
-      Chunk c = make_chunk(jobs[i], options, i == 0);
+      Chunk c = make_chunk(jobs[i], options, i == 0, figures.has_value());
       {
         std::lock_guard lock(mutex);
         done[i] = std::move(c);
@@ -227,6 +255,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
 
   const bool progress = streams.err_is_terminal && !options.quiet && n > 1;
   std::size_t refused = 0;
+  std::size_t figures_failed = 0;
   for (std::size_t i = 0; i < n; ++i) {
     Chunk c;
     {
@@ -241,6 +270,14 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
       ++refused;
       if (progress) clear_progress(streams.err);
       streams.err << kProgramName << ": " << c.name << ": " << c.message << "\n";
+    }
+    if (figures && c.fitted) {
+      const FigureOutcome figure = figures->write(c.name, c.figure);
+      if (!figure.written) ++figures_failed;
+      if (!figure.message.empty()) {
+        if (progress) clear_progress(streams.err);
+        streams.err << kProgramName << ": " << c.name << ": " << figure.message << "\n";
+      }
     }
     if (progress) write_progress(streams.err, i + 1, n, refused);
   }
@@ -257,7 +294,7 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   } else {
     out.flush();
   }
-  return refused ? kSomeRefused : kAllFitted;
+  return refused || figures_failed ? kSomeRefused : kAllFitted;
 }
 
 int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
@@ -274,6 +311,9 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   app.add_flag("-q,--quiet", options.quiet, "No progress line");
+  app.add_option("--svg", options.svg_dir, "Also write a figure of each fitted file to DIR/NAME.svg")
+      ->type_name("DIR")
+      ->check(CLI::Validator([](const std::string& dir) { return dir.empty() ? "DIR is empty" : ""; }, ""));
   app.add_flag("--compare", options.compare, "Fit the rival models of each file's column layout and rank them");
   app.add_flag("--profile", options.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");

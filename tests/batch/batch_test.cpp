@@ -415,12 +415,41 @@ TEST(BatchProgress, OnATerminalUpdatedInPlaceAndClearedUnlessQuiet) {
     batch::batch_main(args, {in, out, err, true});
     return err.str();
   };
-  EXPECT_EQ(run({"-j", "1", a, "/no/such.dat", b}),
-            "\r1/3 files, 0 refused" + clear + "orvelant-batch: /no/such.dat: the file does not exist\n" +
-                "\r2/3 files, 1 refused\r3/3 files, 1 refused" + clear);
+  EXPECT_EQ(run({"-j", "1", a, "/no/such.dat", b}), "\r1/3 files, 0 refused" + clear +
+                                                        "orvelant-batch: /no/such.dat: the file does not exist\n" +
+                                                        "\r2/3 files, 1 refused\r3/3 files, 1 refused" + clear);
   EXPECT_EQ(run({"-q", a, b}), "");
   // One file: nothing to count.
   EXPECT_EQ(run({a}), "");
+}
+
+}  // namespace
+}  // namespace orvelant::testing
+
+namespace orvelant::testing {
+namespace {
+
+// With --compare the figure shows each ranked rival, named with its ΔAICc
+// from the best candidate as the comparison reports it.
+TEST(BatchCompareFigure, DrawsTheRankedRivals) {
+  TempDir dir;
+  const std::string file = (kExamples / "mixed_model6.dat").string();
+  const BatchRunResult csv = run_batch_args({"-q", "--compare", "-f", "csv", "--svg", dir.path().string(), file});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::string svg = read_file(dir.path() / "mixed_model6.svg");
+  const auto rows = read_csv(csv.out);
+  ASSERT_EQ(rows.size(), 5u);
+  int rivals = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    if (rows[i][3] == "1") continue;  // the file's own model
+    ++rivals;
+    const std::string name = rows[i][2];
+    EXPECT_NE(svg.find(name.substr(0, 12)), std::string::npos) << name;
+  }
+  EXPECT_EQ(rivals, 3);
+  std::size_t deltas = 0;
+  for (std::size_t pos = svg.find("AICc = "); pos != std::string::npos; pos = svg.find("AICc = ", pos + 1)) ++deltas;
+  EXPECT_EQ(deltas, 3u);
 }
 
 }  // namespace

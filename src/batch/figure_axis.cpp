@@ -1,0 +1,131 @@
+#include "batch/figure_axis.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace orvelant::batch {
+namespace {
+
+// Beyond these the steps and their multiples would leave the doubles.
+constexpr double kLargest = 1e300;
+constexpr double kSmallest = 1e-200;
+// A range narrower than this part of its values cannot carry distinct labels.
+constexpr double kNarrowest = 1e-9;
+
+double tame(double v) {
+  if (!std::isfinite(v) || std::fabs(v) < kSmallest) return 0.0;
+  return std::clamp(v, -kLargest, kLargest);
+}
+
+// n times ten to the e as decimal text; scientific outside 1e-5 to 1e7.
+// Built from the integer so that no rounding error shows in a label.
+std::string decimal_text(long long n, int e) {
+  if (n == 0) return "0";
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++e;
+  }
+  const int len = static_cast<int>(digits.size());
+  const int lead = e + len - 1;  // the power of ten of the first digit
+  std::string s = n < 0 ? "-" : "";
+  if (lead >= 7 || lead < -5) {
+    s += digits[0];
+    if (len > 1) s += "." + digits.substr(1);
+    return s + "e" + std::to_string(lead);
+  }
+  if (e >= 0) return s + digits + std::string(static_cast<std::size_t>(e), '0');
+  if (lead >= 0) {
+    const auto whole = static_cast<std::size_t>(lead + 1);
+    return s + digits.substr(0, whole) + "." + digits.substr(whole);
+  }
+  return s + "0." + std::string(static_cast<std::size_t>(-lead - 1), '0') + digits;
+}
+
+double parse(const std::string& text) {
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+Axis axis_of(double first, double last, int m, int e) {
+  Axis a;
+  for (auto k = static_cast<long long>(first); k <= static_cast<long long>(last); ++k) {
+    std::string label = decimal_text(k * m, e);
+    const double value = parse(label);
+    a.ticks.push_back({value, std::move(label)});
+  }
+  a.lo = a.ticks.front().value;
+  a.hi = a.ticks.back().value;
+  return a;
+}
+
+}  // namespace
+
+Axis nice_axis(double lo, double hi, int max_intervals) {
+  lo = tame(lo);
+  hi = tame(hi);
+  if (lo > hi) std::swap(lo, hi);
+  max_intervals = std::max(max_intervals, 2);
+  const double mag = std::max(std::fabs(lo), std::fabs(hi));
+  if (!(hi - lo > mag * kNarrowest)) {
+    const double pad = mag > 0 ? mag * 0.1 : 1.0;
+    lo -= pad;
+    hi += pad;
+  }
+  const double raw = (hi - lo) / max_intervals;
+  const int e0 = static_cast<int>(std::floor(std::log10(raw)));
+  // Steps in increasing order; the largest always fits (it exceeds the range).
+  double first = 0;
+  double last = 0;
+  int m = 1;
+  int e = e0;
+  for (int ee = e0 - 1; ee <= e0 + 2; ++ee) {
+    for (const int mm : {1, 2, 5}) {
+      const double step = mm * std::pow(10.0, ee);
+      // The tolerance keeps a value on a tick from adding a step.
+      first = std::floor(lo / step + 1e-9);
+      last = std::ceil(hi / step - 1e-9);
+      m = mm;
+      e = ee;
+      if (last - first <= max_intervals) return axis_of(first, last, m, e);
+    }
+  }
+  return axis_of(first, last, m, e);
+}
+
+std::string display_number(double v, int digits) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  if (v == 0) return "0";
+  std::array<char, 64> buf{};
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, digits);
+  return std::string(buf.data(), r.ptr);
+}
+
+void append_coordinate(std::string& out, double v) {
+  if (!std::isfinite(v)) v = 0;
+  // Hundredths as an integer: the same digits everywhere, and much quicker
+  // than a general fixed-point conversion for the many points of a curve.
+  const long long h = std::llround(std::clamp(v, -1e12, 1e12) * 100);
+  const long long a = h < 0 ? -h : h;
+  std::array<char, 32> buf{};
+  char* p = buf.data();
+  if (h < 0) *p++ = '-';
+  p = std::to_chars(p, buf.data() + buf.size() - 3, a / 100).ptr;
+  *p++ = '.';
+  *p++ = static_cast<char>('0' + a % 100 / 10);
+  *p++ = static_cast<char>('0' + a % 10);
+  out.append(buf.data(), p);
+}
+
+std::string coordinate(double v) {
+  std::string s;
+  append_coordinate(s, v);
+  return s;
+}
+
+}  // namespace orvelant::batch

@@ -1,0 +1,64 @@
+#include "batch/model_curve.hpp"
+
+#include <limits>
+
+#include "data/data_arrays.hpp"
+#include "fit/residuals_jacobian.hpp"
+#include "record/model_catalogue.hpp"
+
+namespace orvelant::batch {
+
+ModelCurve::ModelCurve(const RunRecord& rec, std::span<const double> params) {
+  rec_.nparam = rec.nparam;
+  rec_.nxvar = rec.nxvar;
+  rec_.nconst = rec.nconst;
+  rec_.eqntext = rec.eqntext;
+  rec_.var = rec.var;
+  take_parameters(params);
+  ready_ = true;
+}
+
+ModelCurve::ModelCurve(int modelno, std::span<const double> params) {
+  if (modelno < 1 || modelno > kMaxModelNumber) return;
+  const ModelCounts counts = npar(modelno);
+  rec_.modelno = modelno;
+  rec_.modelname = counts.modelname;
+  rec_.nparam = counts.nparam;
+  rec_.nxvar = counts.nxvar;
+  rec_.nconst = counts.nconst;
+  rec_.var.assign(static_cast<std::size_t>(counts.nparam + counts.nxvar + counts.nconst), 0.0);
+  take_parameters(params);
+  put_constants(rec_);
+  rec_.ycalc.assign(1, 0.0);
+  ready_ = prepare_model(out_, model_, rec_);
+}
+
+void ModelCurve::take_parameters(std::span<const double> params) {
+  const auto np = static_cast<std::size_t>(rec_.nparam);
+  if (rec_.var.size() < np) rec_.var.resize(np, 0.0);
+  for (std::size_t k = 0; k < np; ++k) {
+    rec_.var[k] = k < params.size() ? params[k] : std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+std::vector<double> ModelCurve::values(std::span<const double> x1, double x2) {
+  std::vector<double> y(x1.size(), std::numeric_limits<double>::quiet_NaN());
+  if (!ready_ || x1.empty()) return y;
+  const std::vector<double> x2s(x1.size(), x2);
+  const std::vector<double> x3s(x1.size(), 0.0);
+  const FitData d{x1,          x2s,        x3s,         {},           static_cast<int>(x1.size()),
+                  rec_.nparam, rec_.nxvar, rec_.nconst, rec_.eqntext, &model_};
+  calculate_model_values(d, rec_.var, y);
+  return y;
+}
+
+std::vector<double> even_grid(double lo, double hi, int n) {
+  std::vector<double> x;
+  if (n <= 0) return x;
+  if (n == 1) return {lo};
+  for (int k = 0; k < n; ++k) x.push_back(lo + (hi - lo) * k / (n - 1));
+  x.back() = hi;
+  return x;
+}
+
+}  // namespace orvelant::batch

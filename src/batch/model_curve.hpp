@@ -1,0 +1,43 @@
+#pragma once
+// A model evaluated away from the data rows, for the figures' curves: the
+// catalogue's equation prepared as the fit prepares it and evaluated by the
+// same engine, one X2 level at a time.
+
+#include <span>
+#include <vector>
+
+#include "expr/model_function.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
+#include "record/run_record.hpp"
+
+namespace orvelant::batch {
+
+class ModelCurve {
+ public:
+  // The fitted model of a record, with the equation the fit used.
+  ModelCurve(const RunRecord& rec, std::span<const double> params);
+  // Any model of the catalogue with the given parameters (missing ones read as NaN).
+  ModelCurve(int modelno, std::span<const double> params);
+  ModelCurve(const ModelCurve&) = delete;
+  ModelCurve& operator=(const ModelCurve&) = delete;
+
+  // The model's values at each x1 with X2 (when the model has it) at x2.
+  std::vector<double> values(std::span<const double> x1, double x2);
+
+  int nxvar() const { return rec_.nxvar; }
+
+ private:
+  void take_parameters(std::span<const double> params);
+
+  MemoryConsole console_{".", {}};  // the engine's messages go nowhere
+  Screen out_{console_};
+  ModelFunction model_{out_};
+  RunRecord rec_;
+  bool ready_ = false;
+};
+
+// n evenly spaced values from lo to hi, both ends exact.
+std::vector<double> even_grid(double lo, double hi, int n);
+
+}  // namespace orvelant::batch
