@@ -135,6 +135,27 @@ std::optional<std::string> refusal_after_reading(const std::vector<std::string>&
   return std::nullopt;
 }
 
+std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, Screen& out, bool print,
+                                           FileFit& result) {
+  try {
+    build_data_arrays(rec);
+    put_constants(rec);
+    ModelFunction model(out);
+    if (!prepare_model(out, model, rec)) return "the model equation could not be prepared";
+    if (print) {
+      ScreenFitObserver lines(out);
+      result = fit_record(rec, model, mb, lines);
+      print_report(out, rec, result);
+    } else {
+      FitObserver silent;
+      result = fit_record(rec, model, mb, silent);
+    }
+  } catch (const RunStop& stop) {
+    return stop.message;
+  }
+  return std::nullopt;
+}
+
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
@@ -170,24 +191,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
   MemoryConsole console(".", {});
   Screen out(console);
-  try {
-    build_data_arrays(rec);
-    put_constants(rec);
-    ModelFunction model(out);
-    if (!prepare_model(out, model, rec)) {
-      o.message = "the model equation could not be prepared";
-      return o;
-    }
-    if (want_text) {
-      ScreenFitObserver lines_out(out);
-      o.result = fit_record(rec, model, o.mb, lines_out);
-      print_report(out, rec, o.result);
-    } else {
-      FitObserver silent;
-      o.result = fit_record(rec, model, o.mb, silent);
-    }
-  } catch (const RunStop& stop) {
-    o.message = stop.message;
+  if (auto why = fit_read_record(rec, o.mb, out, want_text, o.result)) {
+    o.message = *why;
     return o;
   }
   o.fitted = true;

@@ -9,6 +9,7 @@
 
 #include "batch/profile.hpp"
 #include "fit/bounds.hpp"
+#include "io/screen.hpp"
 #include "record/run_record.hpp"
 #include "report/fit_report.hpp"
 
@@ -35,6 +36,13 @@ struct FileOutcome {
 // Reads, checks and fits one file. With want_text the interactive report's
 // lines are kept in text.
 FileOutcome fit_source(const DataSource& source, bool want_text);
+
+// Builds and sorts the record's arrays from its read buffers, puts the
+// constants, prepares the model and fits it from the record's estimates;
+// with print the fit's lines and the report go to out. The reason when it
+// cannot.
+std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, Screen& out, bool print,
+                                           FileFit& result);
 
 // The reason a file's bytes cannot be fitted, from its lines and the record
 // the reader filled; nullopt when it can.

@@ -102,18 +102,11 @@ void fit_into(CandidateFit& c, const RunRecord& read) {
   MemoryConsole console(".", {});
   Screen out(console);
   try {
-    build_data_arrays(r);
-    put_constants(r);
-    ModelFunction model(out);
-    if (!prepare_model(out, model, r)) {
-      c.message = "the model equation could not be prepared";
+    if (auto why = fit_read_record(r, c.mb, out, false, c.result)) {
+      c.message = *why;
       return;
     }
-    FitObserver silent;
-    c.result = fit_record(r, model, c.mb, silent);
     c.fitted = true;
-  } catch (const RunStop& stop) {
-    c.message = stop.message;
   } catch (const std::exception& e) {
     c.message = std::string("could not be fitted: ") + e.what();
   }
