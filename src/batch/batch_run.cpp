@@ -20,6 +20,7 @@
 #include "batch/figure_files.hpp"
 #include "batch/profile.hpp"
 #include "batch/svg_figure.hpp"
+#include "batch/whole_file.hpp"
 #include "io/directory_listing.hpp"
 #include "record/version.hpp"
 
@@ -118,76 +119,6 @@ Chunk make_chunk(const Job& job, const BatchOptions& options, bool first, bool f
   return c;
 }
 
-// Writes to the named file through a temporary one beside it, so the file
-// appears whole or not at all.
-class OutputFile {
- public:
-  explicit OutputFile(std::string target) : target_(std::move(target)) {}
-  ~OutputFile() {
-    if (stream_.is_open()) stream_.close();
-    if (!temp_.empty() && !committed_) {
-      std::error_code ec;
-      fs::remove(temp_, ec);
-    }
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // False with the reason when the temporary file cannot be created.
-  bool open(std::string& why) {
-    const fs::path target(target_);
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) {
-      why = "it is a folder";
-      return false;
-    }
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      const fs::path candidate = target.string() + ".tmp" + std::to_string(rd() % 1000000u);
-      if (fs::exists(candidate, ec)) continue;
-      stream_.open(candidate, std::ios::binary | std::ios::trunc);
-      if (stream_) {
-        temp_ = candidate;
-        return true;
-      }
-      break;
-    }
-    why = "cannot be created";
-    return false;
-  }
-
-  std::ostream& stream() { return stream_; }
-
-  bool commit(std::string& why) {
-    stream_.close();
-    if (stream_.fail()) {
-      why = "could not be written in full";
-      return false;
-    }
-    std::error_code ec;
-    fs::rename(temp_, fs::path(target_), ec);
-    if (ec) {
-      // Some systems will not rename over an existing file.
-      std::error_code rm;
-      fs::remove(fs::path(target_), rm);
-      ec.clear();
-      fs::rename(temp_, fs::path(target_), ec);
-    }
-    if (ec) {
-      why = "could not be put in place: " + ec.message();
-      return false;
-    }
-    committed_ = true;
-    return true;
-  }
-
- private:
-  std::string target_;
-  fs::path temp_;
-  std::ofstream stream_;
-  bool committed_ = false;
-};
-
 void write_progress(std::ostream& err, std::size_t done, std::size_t total, std::size_t refused) {
   err << '\r' << done << '/' << total << " files, " << refused << " refused" << std::flush;
 }
@@ -199,12 +130,11 @@ void clear_progress(std::ostream& err) { err << '\r' << std::string(60, ' ') << 
 int run_batch(const BatchOptions& options, BatchStreams streams) {
   const std::vector<Job> jobs = expand_operands(options.operands, streams.in);
 
-  std::optional<OutputFile> file;
+  std::optional<WholeFile> file;
   if (!options.output.empty()) {
-    file.emplace(options.output);
-    std::string why;
-    if (!file->open(why)) {
-      streams.err << kProgramName << ": the output file " << options.output << " " << why << "\n"
+    file.emplace(fs::path(options.output));
+    if (auto why = file->open()) {
+      streams.err << kProgramName << ": the output file " << options.output << " " << *why << "\n"
                   << "Run with --help for more information.\n";
       return kUsageError;
     }
@@ -286,9 +216,8 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
 
   if (options.format == Format::Json) out << (n ? "\n]\n" : "]\n");
   if (file) {
-    std::string why;
-    if (!file->commit(why)) {
-      streams.err << kProgramName << ": the output file " << options.output << " " << why << "\n";
+    if (auto why = file->commit()) {
+      streams.err << kProgramName << ": the output file " << options.output << " " << *why << "\n";
       return kUsageError;
     }
   } else {

@@ -17,7 +17,7 @@ struct BatchOptions {
   bool quiet = false;
   bool profile = false;  // profile-likelihood limits by refits
   bool compare = false;  // rank the rival models instead of the file's report
-  std::string svg_dir;  // empty: no figures
+  std::string svg_dir;   // empty: no figures
   std::vector<std::string> operands;
 };
 

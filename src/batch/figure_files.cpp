@@ -18,8 +18,6 @@ std::string folded(std::string_view s) {
   return f;
 }
 
-std::string system_reason(int err) { return err ? ": " + std::generic_category().message(err) : std::string(); }
-
 }  // namespace
 
 std::string figure_stem(std::string_view source_name) {
@@ -54,44 +52,6 @@ std::optional<std::string> make_figure_folder(const fs::path& dir) {
   if (fs::is_directory(dir, is_ec)) return std::nullopt;
   if (fs::exists(dir, is_ec)) return std::string("is not a folder");
   return "cannot be created" + (ec ? ": " + ec.message() : std::string());
-}
-
-std::optional<std::string> write_whole_file(const fs::path& path, std::string_view bytes) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::string("is a folder");
-  std::random_device rd;
-  fs::path temp;
-  std::ofstream out;
-  for (int attempt = 0; attempt < 16 && temp.empty(); ++attempt) {
-    fs::path candidate = path;
-    candidate += ".tmp" + std::to_string(rd() % 1000000u);
-    if (fs::exists(candidate, ec)) continue;
-    errno = 0;
-    out.open(candidate, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot be created" + system_reason(errno);
-    temp = candidate;
-  }
-  if (temp.empty()) return std::string("cannot be created");
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (out.fail()) {
-    fs::remove(temp, ec);
-    return std::string("could not be written in full");
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    // Some systems will not rename over an existing file.
-    std::error_code rm;
-    fs::remove(path, rm);
-    ec.clear();
-    fs::rename(temp, path, ec);
-  }
-  if (ec) {
-    std::error_code rm;
-    fs::remove(temp, rm);
-    return "could not be put in place: " + ec.message();
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> FigureFolder::prepare() const { return make_figure_folder(dir_); }

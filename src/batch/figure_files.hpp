@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/whole_file.hpp"
+
 namespace orvelant::batch {
 
 // The data file's name without its folder and without ".dat" (any case,
@@ -55,9 +57,5 @@ class FigureFolder {
 // Creates the folder and any missing parents; the reason when there is no
 // folder of that name afterwards.
 std::optional<std::string> make_figure_folder(const std::filesystem::path& dir);
-
-// Writes the bytes to a temporary file beside path and renames it into
-// place, so a figure is whole or missing; the reason when it fails.
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace orvelant::batch

@@ -380,8 +380,9 @@ TEST(BatchOutputFile, ThatCannotBeWrittenIsAUsageErrorAndWritesNothing) {
   const BatchRunResult r = run_batch_args({"-o", target.string(), kExamples.string()});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "orvelant-batch: the output file " + target.string() +
-                       " cannot be created\nRun with --help for more information.\n");
+  // The system's reason follows.
+  EXPECT_EQ(r.err.rfind("orvelant-batch: the output file " + target.string() + " cannot be created", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\nRun with --help for more information.\n"), std::string::npos);
   EXPECT_TRUE(names_in(dir.path()).empty());
   fs::create_directory(dir.path() / "folder");
   EXPECT_EQ(run_batch_args({"-o", (dir.path() / "folder").string(), kExamples.string()}).status, 2);
