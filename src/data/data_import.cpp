@@ -18,6 +18,9 @@ constexpr std::size_t kNameUsed = 80;
 constexpr std::size_t kCountedWidth = 100;
 constexpr std::size_t kColumnWidth = 160;
 constexpr std::size_t kClearedRows = 1000;
+// Files are opened and closed within one call, so the unit that the open
+// failure names is always the first one searched.
+constexpr int kFileUnit = 20;
 
 bool is_blank_text(std::string_view s) { return s_len_trim(s) == 0; }
 
@@ -43,8 +46,6 @@ void parameter_count_message(Screen& out) {
 
 }  // namespace
 
-int get_unit(int first) { return first; }
-
 int s_col_count(std::string_view text) {
   std::string line(text);
   for (char& c : line) {
@@ -65,7 +66,7 @@ int s_col_count(std::string_view text) {
   return words;
 }
 
-int count_file_rows(int /*unit*/, const std::filesystem::path& dir, std::string_view file_name) {
+int count_file_rows(const std::filesystem::path& dir, std::string_view file_name) {
   auto lines = read_text_lines(resolve_in(dir, trim_right(file_name)));
   if (!lines) return 0;
   int counted = 0;
@@ -82,8 +83,8 @@ int file_column_count(Screen& out, const std::filesystem::path& dir, std::string
   if (!lines) {
     out.write("(a)", {" "});
     out.write("(a)", {"FILE_COLUMN_COUNT - Fatal error #5!"});
-    out.write("(a,i8)", {"  Could not open the input file \"" + std::string(trim_right(file_name)) + "\" on unit ",
-                         get_unit(20)});
+    out.write("(a,i8)",
+              {"  Could not open the input file \"" + std::string(trim_right(file_name)) + "\" on unit ", kFileUnit});
     return -1;
   }
   std::optional<std::string> found;
@@ -131,7 +132,7 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
     throw RunStop{1, "STOP EXECUTION"};
   }
 
-  const int counted = count_file_rows(get_unit(20), dir, name80);
+  const int counted = count_file_rows(dir, name80);
   rec.readok = true;
   const int columns = file_column_count(out, dir, name80);
 

@@ -19,7 +19,7 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
 
 // Lines from the top up to the first one that is empty or begins with a
 // double-quote mark, a number sign or an apostrophe (first 100 characters).
-int count_file_rows(int unit, const std::filesystem::path& dir, std::string_view file_name);
+int count_file_rows(const std::filesystem::path& dir, std::string_view file_name);
 
 // Words of the estimates line before any "!"; -1 when the file cannot be
 // opened or holds no non-blank line (both reported on the screen).
@@ -28,9 +28,5 @@ int file_column_count(Screen& out, const std::filesystem::path& dir, std::string
 // Blank-separated words before the first "!"; tabs, unprintable characters
 // and white space count as blanks.
 int s_col_count(std::string_view text);
-
-// First free file unit from the given number; files here are never left
-// open, so it is always the first.
-int get_unit(int first);
 
 }  // namespace orvelant

@@ -182,10 +182,7 @@ FitResult fit_model(const FitData& data, std::span<double> var, std::span<const 
   std::vector<double> nmstep(unp, kSimplexStep);
   std::vector<double> start(pinit.begin(), pinit.begin() + static_cast<std::ptrdiff_t>(unp));
   result.simplex.assign(unp, 0.0);
-  double fbest = 0;
-  int simplex_iterations = 0;
-  nelder_mead(start, data, var, mb, nmstep, kSimplexTolerance, kSimplexIterations, result.simplex, fbest,
-              simplex_iterations);
+  nelder_mead(start, data, var, mb, nmstep, kSimplexTolerance, kSimplexIterations, result.simplex);
   std::copy(result.simplex.begin(), result.simplex.end(), var.begin());
 
   LevenbergMarquardt lm(data, var, mb, state, obs, options.solve);

@@ -131,9 +131,7 @@ TEST(FitModel, InsensitiveParameterIsFrozenAtTheSimplexResult) {
   ModelFixture f("Y=P2*X1", 2, 1, x, y);
   f.set_bounds({0.1, 0.1}, {10, 10});
   std::vector<double> steps{0.1, 0.1}, simplex(2);
-  double fbest = 0;
-  int it = 0;
-  nelder_mead(std::vector<double>{1, 1}, f.data(), f.var({1, 1}), f.bounds, steps, 1e-8, 100, simplex, fbest, it);
+  nelder_mead(std::vector<double>{1, 1}, f.data(), f.var({1, 1}), f.bounds, steps, 1e-8, 100, simplex);
 
   ModelFixture g("Y=P2*X1", 2, 1, x, y);
   g.set_bounds({0.1, 0.1}, {10, 10});
