@@ -14,7 +14,7 @@
 
 #include "fit/injected_solves.hpp"
 #include "fit/levenberg_marquardt.hpp"
-#include "fit/model_fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
 namespace {

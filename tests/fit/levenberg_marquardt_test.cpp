@@ -13,8 +13,8 @@
 
 #include "fit/fit_lines.hpp"
 #include "fit/injected_solves.hpp"
-#include "fit/model_fixture.hpp"
 #include "fit/nelder_mead.hpp"
+#include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
 namespace {
@@ -68,18 +68,47 @@ std::string start_lines(int ndata, const std::string& ssr0, const std::string& s
          ssr1 + "\n";
 }
 
-TEST(FitModel, NoSensitiveParameterStopsAtTheFirstPass) {
-  // The model depends on no parameter at all.
-  ModelFixture f("Y=X1", 2, 1, {1, 2, 3}, {1, 2, 4});
-  f.set_bounds({0.1, 0.1}, {10, 10});
-  const FitRun r = fit(f, {1, 1});
-  EXPECT_EQ(r.ending, FitEnding::NoSensitiveParameters);
-  EXPECT_EQ(r.out, start_lines(3, " 0.10000E+01", " 0.10000E+01") +
-                       " No sensitive parameters, stopping!\n"
-                       "\n"
-                       " Maximum iterations reached\n");
-  // The simplex result stands: every vertex had the same SSR, so the start.
-  EXPECT_EQ(r.params, (std::vector<double>{1, 1}));
+TEST(FitModel, SensitivityStopsAtTheFirstPass) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    const char* eqn;
+    std::vector<double> x, y;
+    FitEnding ending;
+    const char* ssr;  // at pass 0 and pass 1
+    const char* message;
+  };
+  const Case cases[] = {
+      // Every vertex of the simplex has the same SSR: the start stands.
+      {"the model depends on no parameter",
+       "Y=X1",
+       {1, 2, 3},
+       {1, 2, 4},
+       FitEnding::NoSensitiveParameters,
+       " 0.10000E+01",
+       " No sensitive parameters, stopping!\n"},
+      {"a NaN X1 makes a row's model value, and so every sensitivity, NaN",
+       "Y=P2*X1/(X1+P1)",
+       {1, nan},
+       {1, 2},
+       FitEnding::NaNSensitivity,
+       "         NaN",
+       " NaN in Jacobian sensitivity, stopping!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelFixture f(c.eqn, 2, 1, c.x, c.y);
+    f.set_bounds({0.1, 0.1}, {10, 10});
+    const FitRun r = fit(f, {1, 1});
+    EXPECT_EQ(r.ending, c.ending);
+    EXPECT_EQ(r.out, start_lines(static_cast<int>(c.x.size()), c.ssr, c.ssr) + c.message +
+                         "\n"
+                         " Maximum iterations reached\n");
+    EXPECT_EQ(r.result.last_pass, 2);
+    if (c.ending == FitEnding::NoSensitiveParameters) {
+      EXPECT_EQ(r.params, (std::vector<double>{1, 1}));
+    }
+  }
 }
 
 TEST(FitModel, EighteenRejectionsRaiseLambdaToItsLimit) {
@@ -106,19 +135,6 @@ TEST(FitModel, EighteenRejectionsRaiseLambdaToItsLimit) {
             "\n"
             " Maximum iterations reached\n");
   EXPECT_EQ(r.params, (std::vector<double>{2, 0}));
-}
-
-TEST(FitModel, NaNSensitivityStops) {
-  // A NaN X1 makes a row's model value, and so every sensitivity, NaN.
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {1, nan}, {1, 2});
-  f.set_bounds({0.1, 0.1}, {10, 10});
-  const FitRun r = fit(f, {1, 1});
-  EXPECT_EQ(r.ending, FitEnding::NaNSensitivity);
-  EXPECT_EQ(r.out, start_lines(2, "         NaN", "         NaN") +
-                       " NaN in Jacobian sensitivity, stopping!\n"
-                       "\n"
-                       " Maximum iterations reached\n");
 }
 
 TEST(FitModel, ConvergesOnExactMichaelisMentenData) {

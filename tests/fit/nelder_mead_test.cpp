@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "fit/model_fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
 namespace {
