@@ -19,7 +19,12 @@
 namespace orvelant::testing {
 namespace {
 
-using namespace fit_constants;
+// The convergence test's tolerances, single-precision literals widened to
+// double: the relative SSR change 1e-12, and the roots of 1e-11 (gradient)
+// and 1e-12 (step).
+const double kSsrTolerance = static_cast<double>(1e-12f);
+const double kGradientTolerance = std::sqrt(static_cast<double>(1e-11f));
+const double kStepTolerance = std::sqrt(static_cast<double>(1e-12f));
 
 // Y = P1*X1 + P2*X2 on four rows whose X columns do not overlap, so that
 // JTJ is diag(1e4, 1e4). The observations are opt.X plus eps times a pattern
@@ -106,8 +111,8 @@ TEST(OnePass, AcceptedStepTakesTheTrialPointAndLowersLambda) {
   EXPECT_EQ(p.seen.passes[0].lambda, p.lm.lambda());
 }
 
-// A pass that does not move keeps the point, its residuals and its SSR,
-// reports nothing, and raises lambda.
+// A pass that does not move keeps the point, its residuals and its SSR, and
+// reports nothing.
 void expect_unmoved(const Pass& p, const std::vector<double>& var, const std::vector<double>& resid, double ssr) {
   EXPECT_EQ(p.var, var);
   EXPECT_EQ(p.state.resid, resid);
