@@ -18,6 +18,9 @@ constexpr std::size_t kNameUsed = 80;
 constexpr std::size_t kCountedWidth = 100;
 constexpr std::size_t kColumnWidth = 160;
 constexpr std::size_t kClearedRows = 1000;
+// Files are opened and closed within one call, so the unit that the open
+// failure names is always the first one searched.
+constexpr int kFileUnit = 20;
 
 bool is_blank_text(std::string_view s) { return s_len_trim(s) == 0; }
 
@@ -44,8 +47,6 @@ void parameter_count_message(Screen& out) {
 
 }  // namespace
 
-int get_unit(int first) { return first; }
-
 int s_col_count(std::string_view text) {
   std::string line(text);
   for (char& c : line) {
@@ -66,7 +67,7 @@ int s_col_count(std::string_view text) {
   return words;
 }
 
-int count_file_rows(int /*unit*/, const std::filesystem::path& dir, std::string_view file_name) {
+int count_file_rows(const std::filesystem::path& dir, std::string_view file_name) {
   auto lines = read_text_lines(resolve_in(dir, trim_right(file_name)));
   return lines ? count_rows(*lines) : 0;
 }
@@ -89,8 +90,8 @@ int column_count(Screen& out, std::string_view file_name, const std::optional<st
   if (!lines) {
     out.write("(a)", {" "});
     out.write("(a)", {"FILE_COLUMN_COUNT - Fatal error #5!"});
-    out.write("(a,i8)", {"  Could not open the input file \"" + std::string(trim_right(file_name)) + "\" on unit ",
-                         get_unit(20)});
+    out.write("(a,i8)",
+              {"  Could not open the input file \"" + std::string(trim_right(file_name)) + "\" on unit ", kFileUnit});
     return -1;
   }
   std::optional<std::string> found;

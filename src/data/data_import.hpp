@@ -26,7 +26,7 @@ void import_data_lines(Screen& out, std::string_view file_name, const std::optio
 
 // Lines from the top up to the first one that is empty or begins with a
 // double-quote mark, a number sign or an apostrophe (first 100 characters).
-int count_file_rows(int unit, const std::filesystem::path& dir, std::string_view file_name);
+int count_file_rows(const std::filesystem::path& dir, std::string_view file_name);
 
 int count_rows(const std::vector<std::string>& lines);
 
@@ -38,9 +38,5 @@ int column_count(Screen& out, std::string_view file_name, const std::optional<st
 // Blank-separated words before the first "!"; tabs, unprintable characters
 // and white space count as blanks.
 int s_col_count(std::string_view text);
-
-// First free file unit from the given number; files here are never left
-// open, so it is always the first.
-int get_unit(int first);
 
 }  // namespace orvelant

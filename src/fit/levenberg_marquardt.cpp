@@ -193,10 +193,7 @@ FitResult fit_model(const FitData& data, std::span<double> var, std::span<const 
   }
   std::vector<double> start(pinit.begin(), pinit.begin() + static_cast<std::ptrdiff_t>(unp));
   result.simplex.assign(unp, 0.0);
-  double fbest = 0;
-  int simplex_iterations = 0;
-  nelder_mead(start, data, var, mb, nmstep, kSimplexTolerance, kSimplexIterations, result.simplex, fbest,
-              simplex_iterations);
+  nelder_mead(start, data, var, mb, nmstep, kSimplexTolerance, kSimplexIterations, result.simplex);
   // The simplex's centroids may move a held value by rounding: put it back.
   for (std::size_t k = 0; k < unp; ++k) {
     if (held[k]) result.simplex[k] = start[k];

@@ -43,8 +43,7 @@ double ssr(std::span<double> x, const FitData& d, std::span<const double> var, c
 }
 
 void nelder_mead(std::span<const double> x, const FitData& d, std::span<const double> var, const MaskBounds& mb,
-                 std::span<const double> nmstep, double tol, int maxit, std::span<double> xbest, double& fbest,
-                 int& it) {
+                 std::span<const double> nmstep, double tol, int maxit, std::span<double> xbest) {
   const int n = d.nparam;
   const auto un = static_cast<std::size_t>(n);
   // Vertex j is column j.
@@ -57,9 +56,7 @@ void nelder_mead(std::span<const double> x, const FitData& d, std::span<const do
   for (std::size_t j = 0; j <= un; ++j) f[j] = ssr(v[j], d, var, mb);
 
   std::vector<double> c(un), r(un), e(un), k(un);
-  it = 0;
   for (int iter = 1; iter <= maxit; ++iter) {
-    it = iter;
     const auto lo = static_cast<std::size_t>(pick(f, false));
     const auto hi = static_cast<std::size_t>(pick(f, true));
     const double flo = f[lo], fhi = f[hi];
@@ -119,7 +116,6 @@ void nelder_mead(std::span<const double> x, const FitData& d, std::span<const do
 
   const auto best = static_cast<std::size_t>(pick(f, false));
   for (std::size_t i = 0; i < un; ++i) xbest[i] = v[best][i];
-  fbest = f[best];
 }
 
 }  // namespace orvelant

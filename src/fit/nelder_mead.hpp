@@ -12,9 +12,9 @@ namespace orvelant {
 // Sum of squares at x after clamping x in place; var gives the X and C parts.
 double ssr(std::span<double> x, const FitData& d, std::span<const double> var, const MaskBounds& mb);
 
-// x and xbest may be one vector.
+// The best vertex after at most maxit iterations into xbest; x and xbest
+// may be one vector.
 void nelder_mead(std::span<const double> x, const FitData& d, std::span<const double> var, const MaskBounds& mb,
-                 std::span<const double> nmstep, double tol, int maxit, std::span<double> xbest, double& fbest,
-                 int& it);
+                 std::span<const double> nmstep, double tol, int maxit, std::span<double> xbest);
 
 }  // namespace orvelant

@@ -20,17 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A model 1 file that the reader accepts and the fit completes.
-constexpr const char* kValidData =
-    "1                       ! MODEL NUMBER\n"
-    "0.1, 200\t ! INITIAL ESTIMATES\n"
-    "0.001, 1\t !LOWER BOUNDS\n"
-    "1, 10000\t !UPPER BOUNDS\n"
-    "0.02   76\n0.02   47\n0.06   97\n0.06   107\n0.11   123\n0.11   139\n"
-    "0.22   159\n0.22   152\n0.56   191\n0.56   201\n1.1   207\n1.1   200\n";
-
 const std::string kRule(47, '~');
-const std::string kNumberPrompt = "Select a file number from the list to curve-fit: ";
 const std::string kInvalidNumber = "\nError: Not a valid data file number!\n\n";
 const std::string kNotFound = "\n  No data file was found. Try again.\n";
 const std::string kConfirmation =
@@ -44,22 +34,6 @@ std::string free_lines(std::initializer_list<std::string_view> texts) {
   std::string s;
   for (std::string_view t : texts) s += t.empty() ? "\n" : " " + std::string(t) + "\n";
   return s;
-}
-
-std::string listing(const std::vector<std::string>& names) {
-  std::string s = "\nList of numbered directory data files *.dat: " + std::to_string(names.size()) + " found\n" +
-                  "Note, that the directory file list number is different from data file model numbers.\n";
-  for (std::size_t j = 0; j < names.size(); ++j) {
-    const std::string number = std::to_string(j + 1);
-    s += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "  " + names[j] + "\n";
-  }
-  return s + "\n";
-}
-
-std::string name_prompt(const std::string& default_name) {
-  return "\n  Enter data file name or ? or ?? for help.\n"
-         "  Data file name <Enter> or \"X\" to quit: [" +
-         default_name + "] ";
 }
 
 // One pass that ends at the file-name prompt: listing, number prompt, name prompt.
@@ -113,33 +87,16 @@ std::string model_help_screen() {
          model_block() + free_lines({"ENTER <CR>"});
 }
 
-std::string right5(std::string_view s) { return std::string(5 - s.size(), ' ') + std::string(s); }
-
 std::string data_help_screen() {
   std::string s = free_lines(
       {"", "ENTER FILE NAME: ?? FOR HELP ON MODEL TYPES.", "", "EXAMPLE INPUT DATA FILE STRUCTURE (DATA.IN):", "",
        "NOTE: MODELS WITH ONE INDEPENDENT VARIABLE X1", "ENTER X1 AND Y DATA PAIRS (X1,Y) ONLY!", "",
        "NOTE: MODELS WITH TWO INDEPENDENT VARIABLES X1, X2", "ENTER X1, X2, AND Y DATA PAIRS (X1,X2,Y)!", "",
-       "ENTER DATA IN COLUMNS ON 1ST LINE OF TEXT FILE.", kRule,
-       "4                       ! NONCOMPETITIVE MODEL NUMBER", "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES",
-       "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS", "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS"});
-  const char* x1[7] = {" 50", "100", "200", "250", "333", "500", "700"};
-  const char* x2[5] = {"0", "100", "200", "300", "400"};
-  const char* y[7][5] = {
-      {"0.032", "0.017", "0.010", "0.006", "0.004"}, {"0.055", "0.028", "0.018", "0.012", "0.008"},
-      {"0.080", "0.045", "0.030", "0.019", "0.012"}, {"0.090", "0.050", "0.036", "0.023", "0.014"},
-      {"0.102", "0.065", "0.041", "0.027", "0.015"}, {"0.116", "0.072", "0.048", "0.030", "0.022"},
-      {"0.130", "0.078", "0.052", "0.035", "0.024"},
-  };
-  for (int curve = 0; curve < 5; ++curve) {
-    for (int row = 0; row < 7; ++row) {
-      // "(3(A5,3X))" drops the blanks after the last item; "(3(A5,3X), 1X,A)" keeps four.
-      s += right5(x1[row]) + "   " + right5(x2[curve]) + "   " + y[row][curve];
-      if (row == 0) s += "    ! Curve #" + std::to_string(curve + 1) + ": X1,X2,Y";
-      if (row == 1 && curve == 0) s += "    ! [S],[I],Yobs";
-      s += "\n";
-    }
-  }
+       "ENTER DATA IN COLUMNS ON 1ST LINE OF TEXT FILE.", kRule});
+  for (const std::string& line : help_example_head()) s += free_lines({line});
+  // The rows without the free-form blank: "(3(A5,3X))" drops the blanks
+  // after the last item, "(3(A5,3X), 1X,A)" keeps four before a comment.
+  for (const std::string& line : help_example_rows()) s += line + "\n";
   return s + free_lines({"", kRule, "OPTIONAL APPENDED COMMENTS OF TEXT FILE BELOW:", "", "INPUT DATA FILE STRUCTURE",
                          "Line 1      : MODEL NUMBER", "Line 2      : INITIAL PARAMETER ESTIMATES",
                          "Line 3      : PARAMETER LOWER BOUNDS", "Line 4      : PARAMETER UPPER BOUNDS",
@@ -329,7 +286,7 @@ TEST(FileNamePrompt, TypedNamesAndTheDefaultExtension) {
   };
   for (const Case& c : table) {
     TempDir dir;
-    dir.write(c.file, kValidData);
+    dir.write(c.file, model1_data());
     const std::vector<std::string> listed = c.file.size() > 4 && c.file.substr(c.file.size() - 4) == ".dat"
                                                 ? std::vector<std::string>{c.file}
                                                 : std::vector<std::string>{};
@@ -356,7 +313,7 @@ TEST(FileNamePrompt, TypedNamesAndTheDefaultExtension) {
 
 TEST(FileNamePrompt, EnterAcceptsTheListedName) {
   TempDir dir;
-  dir.write("pur.dat", kValidData);
+  dir.write("pur.dat", model1_data());
   dir.write("other.dat", "");
   RunResult r = run_dialogue(dir.path(), {"2", "", "N", "0", "", ""});
   const std::string head = startup_text() + pass({"other.dat", "pur.dat"}, "pur.dat");
@@ -369,7 +326,7 @@ TEST(FileNamePrompt, EnterAcceptsTheListedName) {
 
 TEST(Confirmation, OnlyNGoesBackToTheListing) {
   TempDir dir;
-  dir.write("pur.dat", kValidData);
+  dir.write("pur.dat", model1_data());
   const RunResult fitted = run_dialogue(dir.path(), {"1", "", "Y", ""});
   ASSERT_EQ(fitted.status, 0);
   const std::size_t at = fitted.out.find(kConfirmation);
@@ -407,7 +364,7 @@ TEST(EndedInput, EndsTheRunNamingThePrompt) {
   };
   for (const Case& c : table) {
     TempDir dir;
-    if (c.with_file) dir.write("pur.dat", kValidData);
+    if (c.with_file) dir.write("pur.dat", model1_data());
     RunResult r = run_dialogue(dir.path(), c.input);
     SCOPED_TRACE("ended at the " + c.prompt);
     EXPECT_EQ(r.status, 2);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,34 +22,6 @@
 
 namespace orvelant::testing {
 namespace {
-
-// The data file of the "?" help screen: model 4, five curves of seven rows,
-// a blank line and appended comments.
-std::string help_example() {
-  const char* x1[7] = {" 50", "100", "200", "250", "333", "500", "700"};
-  const char* x2[5] = {"0", "100", "200", "300", "400"};
-  const char* y[7][5] = {{"0.032", "0.017", "0.010", "0.006", "0.004"}, {"0.055", "0.028", "0.018", "0.012", "0.008"},
-                         {"0.080", "0.045", "0.030", "0.019", "0.012"}, {"0.090", "0.050", "0.036", "0.023", "0.014"},
-                         {"0.102", "0.065", "0.041", "0.027", "0.015"}, {"0.116", "0.072", "0.048", "0.030", "0.022"},
-                         {"0.130", "0.078", "0.052", "0.035", "0.024"}};
-  std::string s =
-      "4                       ! NONCOMPETITIVE MODEL NUMBER\n"
-      "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES\n"
-      "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS\n"
-      "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS\n";
-  for (int c = 0; c < 5; ++c) {
-    for (int r = 0; r < 7; ++r) {
-      char row[80];
-      std::snprintf(row, sizeof row, "%5s   %5s   %5s", x1[r], x2[c], y[r][c]);
-      s += row;
-      if (r == 0) s += "    ! Curve #" + std::to_string(c + 1) + ": X1,X2,Y";
-      if (r == 1 && c == 0) s += "    ! [S],[I],Yobs";
-      s += "\n";
-    }
-  }
-  s += "\nOPTIONAL APPENDED COMMENTS OF TEXT FILE BELOW:\n\nINPUT DATA FILE STRUCTURE\n";
-  return s;
-}
 
 // A model 1 file with the given data rows and tail.
 std::string model1_file(int rows, const std::string& tail = "") {
@@ -122,7 +95,7 @@ class Reader : public ::testing::Test {
 };
 
 TEST_F(Reader, HelpExampleIsModelFourWithThreeParametersAndXXYRows) {
-  EXPECT_EQ(read("data.dat", help_example()), head("data.dat"));
+  EXPECT_EQ(read("data.dat", help_example_file()), head("data.dat"));
   EXPECT_TRUE(rec_.readok);
   EXPECT_EQ(rec_.modelno, 4);
   EXPECT_EQ(trim_right(rec_.modelname), "NONCOMPETITIVE INHIBITION MODEL");
@@ -156,9 +129,9 @@ TEST_F(Reader, HelpExampleIsModelFourWithThreeParametersAndXXYRows) {
 }
 
 TEST_F(Reader, CrlfFileReadsLikeTheLfFile) {
-  read("lf.dat", help_example());
+  read("lf.dat", help_example_file());
   RunRecord lf = rec_;
-  EXPECT_EQ(read("crlf.dat", to_crlf(help_example())), head("crlf.dat"));
+  EXPECT_EQ(read("crlf.dat", to_crlf(help_example_file())), head("crlf.dat"));
   EXPECT_EQ(rec_.modelno, lf.modelno);
   EXPECT_EQ(rec_.ndata, lf.ndata);
   EXPECT_EQ(rec_.pinit, lf.pinit);
@@ -398,21 +371,8 @@ TEST_F(Reader, AllThreeScansReadTheFileOfTheFirst80Characters) {
 
 // Whole dialogues: the listing, the choice of file 1 with its default name,
 // the reader's lines, the confirmation and what follows.
-std::string listing(const std::vector<std::string>& names) {
-  std::string s = "\nList of numbered directory data files *.dat: " + std::to_string(names.size()) +
-                  " found\nNote, that the directory file list number is different from data file model numbers.\n";
-  for (std::size_t j = 0; j < names.size(); ++j) {
-    char num[8];
-    std::snprintf(num, sizeof num, "%3d", static_cast<int>(j + 1));
-    s += std::string(num) + "  " + names[j] + "\n";
-  }
-  return s + "\nSelect a file number from the list to curve-fit: ";
-}
-
 std::string choose(const std::vector<std::string>& names, std::size_t k = 1) {
-  return listing(names) +
-         "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [" + names[k - 1] +
-         "] ";
+  return listing(names) + kNumberPrompt + name_prompt(names[k - 1]);
 }
 
 std::string reader_head(const std::string& name) {
@@ -427,25 +387,10 @@ std::string confirmation(int model, const std::string& name) {
 
 // Quitting from a fresh listing: 0 gives the default X, Enter accepts it.
 std::string quit_from(const std::vector<std::string>& names) {
-  return listing(names) +
-         "\n  Enter data file name or ? or ?? for help.\n  Data file name <Enter> or \"X\" to quit: [X] " +
-         "\nPress <enter> to quit: ";
+  return listing(names) + kNumberPrompt + name_prompt("X") + "\nPress <enter> to quit: ";
 }
 
 const std::string kMM = "ONE SITE MICHAELIS-MENTEN MODEL";
-
-TEST(ReaderDialogue, AnswerNListsTheFilesAgain) {
-  for (const char* answer : {"N", "n", "no"}) {
-    TempDir dir;
-    dir.write("mm.dat", model1_file(5));
-    RunResult r = run_dialogue(dir.path(), {"1", "", answer, "0", "", ""});
-    EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"mm.dat"}) + reader_head("mm.dat") +
-                                                           confirmation(1, kMM) + quit_from({"mm.dat"}))
-        << answer;
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-  }
-}
 
 TEST(ReaderDialogue, AnyOtherAnswerGoesOnToTheModel) {
   for (const char* answer : {"", "Y", "y", "yes", " n", "q"}) {
@@ -462,33 +407,40 @@ TEST(ReaderDialogue, AnyOtherAnswerGoesOnToTheModel) {
   }
 }
 
-TEST(ReaderDialogue, WrongModelNumberListsTheFilesAgain) {
-  TempDir dir;
-  dir.write("m7.dat", "7\n1 2 3\n0 0 0\n9 9 9\n1 1 1\n");
-  RunResult r = run_dialogue(dir.path(), {"1", "", "0", "", ""});
-  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
-            startup_text() + choose({"m7.dat"}) + reader_head("m7.dat") + kModelNumberMessage +
-                " Data file model number error! Enter [1...6] in line 1 of data file\n" + quit_from({"m7.dat"}));
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST(ReaderDialogue, EmptyFileIsRefusedByTheModelNumberTest) {
-  TempDir dir;
-  dir.write("empty.dat", "");
-  RunResult r = run_dialogue(dir.path(), {"1", "", "0", "", ""});
-  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
-            startup_text() + choose({"empty.dat"}) + reader_head("empty.dat") + kNoDataWarning +
-                " Data file model number error! Enter [1...6] in line 1 of data file\n" + quit_from({"empty.dat"}));
-  EXPECT_EQ(r.status, 0);
-}
-
-TEST(ReaderDialogue, WrongParameterCountListsTheFilesAgainSilently) {
-  TempDir dir;
-  dir.write("p3.dat", "1\n1 2 3\n0 0 0\n9 9 9\n1 1\n");
-  RunResult r = run_dialogue(dir.path(), {"1", "", "0", "", ""});
-  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({"p3.dat"}) + reader_head("p3.dat") +
-                                                         kParameterCountMessage + quit_from({"p3.dat"}));
-  EXPECT_EQ(r.status, 0);
+TEST(ReaderDialogue, RefusedFilesListTheFilesAgain) {
+  const std::string model_number_error = " Data file model number error! Enter [1...6] in line 1 of data file\n";
+  struct Case {
+    const char* what;
+    std::string name, content;
+    std::optional<std::string> answer;  // at the confirmation, when the file gets that far
+    std::string said;                   // between the reader's lines (and the confirmation) and the new listing
+  };
+  const Case cases[] = {
+      {"answer N", "mm.dat", model1_file(5), "N", ""},
+      {"answer n", "mm.dat", model1_file(5), "n", ""},
+      {"answer no", "mm.dat", model1_file(5), "no", ""},
+      {"model number 7", "m7.dat", "7\n1 2 3\n0 0 0\n9 9 9\n1 1 1\n", std::nullopt,
+       kModelNumberMessage + model_number_error},
+      {"empty file: refused by the model number test", "empty.dat", "", std::nullopt,
+       kNoDataWarning + model_number_error},
+      {"parameter count", "p3.dat", "1\n1 2 3\n0 0 0\n9 9 9\n1 1\n", std::nullopt, kParameterCountMessage},
+      {"fewer rows than parameters", "one.dat", model1_file(1), "",
+       "\n Data file has fewer data rows than model parameters!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write(c.name, c.content);
+    std::vector<std::string> input{"1", ""};
+    if (c.answer) input.push_back(*c.answer);
+    input.insert(input.end(), {"0", "", ""});
+    RunResult r = run_dialogue(dir.path(), input);
+    EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), startup_text() + choose({c.name}) + reader_head(c.name) +
+                                                           (c.answer ? confirmation(1, kMM) : "") + c.said +
+                                                           quit_from({c.name}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST(ReaderDialogue, FourLineFileStopsInTheSortAfterTheConfirmation) {
@@ -499,16 +451,6 @@ TEST(ReaderDialogue, FourLineFileStopsInTheSortAfterTheConfirmation) {
             startup_text() + choose({"four.dat"}) + reader_head("four.dat") + confirmation(1, kMM));
   EXPECT_EQ(r.err, "ERROR STOP dsort3: n must be positive.\n");
   EXPECT_EQ(r.status, 1);
-}
-
-TEST(ReaderDialogue, FewerRowsThanParametersListsTheFilesAgain) {
-  TempDir dir;
-  dir.write("one.dat", model1_file(1));
-  RunResult r = run_dialogue(dir.path(), {"1", "", "", "0", "", ""});
-  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()),
-            startup_text() + choose({"one.dat"}) + reader_head("one.dat") + confirmation(1, kMM) +
-                "\n Data file has fewer data rows than model parameters!\n" + quit_from({"one.dat"}));
-  EXPECT_EQ(r.status, 0);
 }
 
 TEST(ReaderDialogue, MoreThan1004RowsEndsAtTheEndPrompt) {

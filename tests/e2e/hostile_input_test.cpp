@@ -38,9 +38,6 @@ constexpr int kEndPrompt = 0;
 constexpr int kStopped = 1;
 constexpr int kInputEnded = 2;
 
-const std::string kModel1Head = "1\n0.1, 200\n0.001, 1\n1, 10000\n";
-const std::string kModel1Rows = "0.02 76\n0.06 97\n0.11 123\n0.22 159\n0.56 191\n1.10 207\n";
-
 // Types the name at the file-name prompt, confirms the model and answers the
 // end prompt; a run sent back to the selection loop then meets ended input.
 RunResult fit_named(const TempDir& dir, const std::string& name) {

@@ -48,14 +48,7 @@ INSTANTIATE_TEST_SUITE_P(ReferenceRuns, Transcript,
 TEST(StartUp, EmptyFolderShowsListingPromptAndEndPrompt) {
   TempDir dir;
   RunResult r = run_dialogue(dir.path(), {"", "", ""});
-  EXPECT_EQ(r.out, startup_text() +
-                       "\nList of numbered directory data files *.dat: 0 found\n"
-                       "Note, that the directory file list number is different from data file model numbers.\n"
-                       "\n"
-                       "Select a file number from the list to curve-fit: \n"
-                       "  Enter data file name or ? or ?? for help.\n"
-                       "  Data file name <Enter> or \"X\" to quit: [X] \n"
-                       "Press <enter> to quit: ");
+  EXPECT_EQ(r.out, startup_text() + listing({}) + kNumberPrompt + name_prompt("X") + "\nPress <enter> to quit: ");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.paused_seconds, 5);
   EXPECT_TRUE(fs::exists(dir.path() / "DirContents.txt"));

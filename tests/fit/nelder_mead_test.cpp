@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "fit/model_fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
 namespace {
@@ -30,12 +30,10 @@ TEST(NelderMead, InitialSimplexStepsOneParameterPerVertex) {
     ModelFixture f("Y=P1+P2*X1", 2, 1, {0, 1}, c.y);
     const std::vector<double> var = f.var({1, 0});
     std::vector<double> steps{0.1, 0.1}, xbest(2);
-    double fbest = -1;
-    int it = -1;
-    nelder_mead(std::vector<double>{1, 0}, f.data(), var, f.bounds, steps, 1e-8, 0, xbest, fbest, it);
+    nelder_mead(std::vector<double>{1, 0}, f.data(), var, f.bounds, steps, 1e-8, 0, xbest);
     EXPECT_EQ(xbest, c.best);
-    EXPECT_EQ(fbest, 0.0);
-    EXPECT_EQ(it, 0);
+    std::vector<double> again = xbest;
+    EXPECT_EQ(ssr(again, f.data(), var, f.bounds), 0.0);
   }
 }
 
@@ -45,15 +43,11 @@ TEST(NelderMead, OneParameterCentroidIsTheOtherVertex) {
   // expansion 2 * (1.1 - 1) + 1.1 replaces the worst vertex.
   ModelFixture f("Y=P1", 1, 1, {0}, {2});
   std::vector<double> steps{0.1}, xbest(1);
-  double fbest = 0;
-  int it = 0;
-  nelder_mead(std::vector<double>{1}, f.data(), f.var({1}), f.bounds, steps, 1e-8, 1, xbest, fbest, it);
+  nelder_mead(std::vector<double>{1}, f.data(), f.var({1}), f.bounds, steps, 1e-8, 1, xbest);
   const double v2 = (0.1 + 1.0) * 1.0;
   const double c = (1.0 + v2 - 1.0) / 1.0;
   const double e = 2.0 * (c - 1.0) + c;
   EXPECT_EQ(xbest[0], e);
-  EXPECT_EQ(fbest, (2 - e) * (2 - e));
-  EXPECT_EQ(it, 1);
 }
 
 TEST(NelderMead, EstimateOutsideItsBoundsIsClamped) {
@@ -62,36 +56,31 @@ TEST(NelderMead, EstimateOutsideItsBoundsIsClamped) {
                  {2.0 - 2.0 * 0.010000000000000009, 2.0 - 2.0 * 0.010000000000000009 + 0.5});
   f.set_bounds({0, 0}, {2, 1});
   std::vector<double> steps{0.1, 0.1}, xbest(2);
-  double fbest = -1;
-  int it = 0;
-  nelder_mead(std::vector<double>{5, 0.5}, f.data(), f.var({5, 0.5}), f.bounds, steps, 1e-8, 0, xbest, fbest, it);
+  nelder_mead(std::vector<double>{5, 0.5}, f.data(), f.var({5, 0.5}), f.bounds, steps, 1e-8, 0, xbest);
   EXPECT_EQ(xbest, (std::vector<double>{2.0 - 2.0 * 0.010000000000000009, 0.5}));
-  EXPECT_EQ(fbest, 0.0);
 
   // A full search towards a target outside the box ends inside it.
   ModelFixture g("Y=P1+P2*X1", 2, 1, {0, 1, 2}, {5, 7, 9});
   g.set_bounds({0, 0}, {2, 1});
-  nelder_mead(std::vector<double>{5, 0.5}, g.data(), g.var({5, 0.5}), g.bounds, steps, 1e-8, 100, xbest, fbest, it);
+  nelder_mead(std::vector<double>{5, 0.5}, g.data(), g.var({5, 0.5}), g.bounds, steps, 1e-8, 100, xbest);
   EXPECT_GE(xbest[0], 0.0);
   EXPECT_LE(xbest[0], 2.0);
   EXPECT_GE(xbest[1], 0.0);
   EXPECT_LE(xbest[1], 1.0);
-  EXPECT_LE(it, 100);
 }
 
 TEST(NelderMead, ImprovesAMichaelisMentenStart) {
   ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1},
                  {50.6, 102.8, 134.4, 164.7, 190.8, 201.0});
   std::vector<double> steps{0.1, 0.1}, x{0.1, 200}, xbest(2);
-  double fbest = 0;
-  int it = 0;
   const std::vector<double> var = f.var(x);
   std::vector<double> start = x;
   const double f0 = ssr(start, f.data(), var, f.bounds);
-  nelder_mead(x, f.data(), var, f.bounds, steps, 1e-8, 100, xbest, fbest, it);
-  EXPECT_LT(fbest, f0 / 10);
-  std::vector<double> again = xbest;
-  EXPECT_EQ(ssr(again, f.data(), var, f.bounds), fbest);
+  nelder_mead(x, f.data(), var, f.bounds, steps, 1e-8, 100, xbest);
+  std::vector<double> best = xbest;
+  EXPECT_LT(ssr(best, f.data(), var, f.bounds), f0 / 10);
+  // The result is a clamped vertex: evaluating it clamps nothing.
+  EXPECT_EQ(best, xbest);
   EXPECT_EQ(x, (std::vector<double>{0.1, 200}));
 }
 

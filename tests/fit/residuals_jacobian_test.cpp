@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "fit/model_fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
 namespace {
@@ -74,34 +74,39 @@ TEST(CalculateJacobian, UnusedParameterHasOnlyTheNudge) {
   EXPECT_EQ(v, var);
 }
 
-TEST(NormalEquations, JtjIsExactlySymmetricAndJtrSumsInRowOrder) {
-  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1}, {47, 97, 123, 159, 191, 207});
-  const std::vector<double> var = f.var({0.07, 210});
-  Matrix jac(6, 2);
-  calculate_jacobian(f.data(), var, jac);
-  std::vector<double> resid(6);
-  calculate_residuals(f.data(), var, resid);
-
-  Matrix jtj(2, 2);
-  jtj.fill(7.0);
-  matrix_multiply_jtj(jac, jtj, 6, 2);
-  EXPECT_EQ(jtj(0, 1), jtj(1, 0));
-  for (int j = 0; j < 2; ++j) {
-    for (int i = 0; i < 2; ++i) {
-      double s = 0.0;
-      for (int l = 0; l < 6; ++l) s += jac(l, j) * jac(l, i);
-      EXPECT_EQ(jtj(j, i), s);
-    }
+TEST(NormalEquations, ProductsSummedInRowOrder) {
+  // Rows whose products are 1e16, 1 and -1e16: summed from row 1 down, the 1
+  // is lost in 1e16 and the sum is 0; in any other order it would be 1.
+  Matrix jac(3, 2);
+  const double col1[] = {1e8, 1, 1e8}, col2[] = {1e8, 1, -1e8};
+  for (int l = 0; l < 3; ++l) {
+    jac(l, 0) = col1[l];
+    jac(l, 1) = col2[l];
   }
+  Matrix jtj(2, 2);
+  jtj.fill(7.0);  // overwritten, not added to
+  matrix_multiply_jtj(jac, jtj, 3, 2);
+  EXPECT_EQ(jtj(0, 0), 2e16);
+  EXPECT_EQ(jtj(1, 1), 2e16);
+  EXPECT_EQ(jtj(0, 1), 0.0);
+  EXPECT_EQ(jtj(1, 0), 0.0);
 
   std::vector<double> jtr{7.0, 7.0};
-  matrix_multiply_jtr(jac, resid, jtr, 6, 2);
-  for (int k = 0; k < 2; ++k) {
-    double s = 0.0;
-    for (int i = 0; i < 6; ++i) s += jac(i, k) * resid[static_cast<std::size_t>(i)];
-    EXPECT_EQ(jtr[static_cast<std::size_t>(k)], s);
-  }
+  matrix_multiply_jtr(jac, std::vector<double>{1e8, 1, -1e8}, jtr, 3, 2);
+  EXPECT_EQ(jtr[0], 0.0);
+  EXPECT_EQ(jtr[1], 2e16);
   EXPECT_EQ(sum_of_squares(std::vector<double>{3, 4}), 25.0);
+}
+
+TEST(NormalEquations, JtjOfAFittedModelIsExactlySymmetric) {
+  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1}, {47, 97, 123, 159, 191, 207});
+  Matrix jac(6, 2);
+  calculate_jacobian(f.data(), f.var({0.07, 210}), jac);
+  Matrix jtj(2, 2);
+  matrix_multiply_jtj(jac, jtj, 6, 2);
+  EXPECT_EQ(jtj(0, 1), jtj(1, 0));
+  EXPECT_GT(jtj(0, 0), 0.0);
+  EXPECT_GT(jtj(1, 1), 0.0);
 }
 
 }  // namespace

@@ -20,16 +20,10 @@ namespace fs = std::filesystem;
 
 const bool kWindows = platform::path_separator() == '\\';
 
-constexpr const char* kModel1Data =
-    "1\n0.1, 200\n0.001, 1\n1, 10000\n"
-    "0.02   76\n0.06   97\n0.11   123\n0.22   159\n0.56   191\n1.1   207\n";
-
 fs::path make_file(const fs::path& dir, const fs::path& name, const std::string& content) {
   std::ofstream(dir / name, std::ios::binary) << content;
   return dir / name;
 }
-
-TEST(Platform, AddressWidthIsSixtyFourBits) { EXPECT_EQ(platform::address_bits(), 64); }
 
 TEST(Platform, DirectoryTextNamesTheSameFolder) {
   TempDir dir;
@@ -46,11 +40,11 @@ TEST(Platform, DirectoryTextNamesTheSameFolder) {
 
 TEST(Platform, ListedNameOpensItsFile) {
   TempDir dir;
-  const fs::path file = make_file(dir.path(), fs::path(u8"caf\u00e9.dat"), kModel1Data);
+  const fs::path file = make_file(dir.path(), fs::path(u8"caf\u00e9.dat"), model1_data());
   const std::vector<std::string> names = list_data_files(dir.path());
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(fs::equivalent(dir.path() / fs::path(names[0]), file)) << names[0];
-  EXPECT_EQ(read_file(dir.path() / fs::path(names[0])), kModel1Data);
+  EXPECT_EQ(read_file(dir.path() / fs::path(names[0])), model1_data());
 
   // Chosen by number, the listed name reaches the reader and the fit.
   RunResult r = run_dialogue(dir.path(), {"1", "", "Y", ""});

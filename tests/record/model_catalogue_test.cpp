@@ -1,67 +1,107 @@
-// The six models: names, counts, equation texts and the lines shown for them.
+// The six models: each equation text, as the engine evaluates it, is the
+// model its operand form describes, with exactly the counts it declares.
+// Their names and display lines are checked on the screens that show them.
 
 #include "record/model_catalogue.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "expr/model_function.hpp"
+#include "io/console.hpp"
+#include "io/screen.hpp"
 #include "io/text_helpers.hpp"
+#include "record/run_record.hpp"
 
 namespace orvelant {
 namespace {
 
-struct Entry {
-  int number;
-  const char* name;
-  int nparam, nxvar, nconst;
-  const char* equation;
-};
-
-const Entry kTable[] = {
-    {1, "ONE SITE MICHAELIS-MENTEN MODEL", 2, 1, 1, "y = P2*X1 / (X1 + P1)"},
-    {2, "ONE SITE SIGMOIDAL HILL MODEL", 3, 1, 1, "y = P2*(X1^P3) / ( X1^P3 + P1^P3 )"},
-    {3, "COMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = P2 * X1 / (P1 * (C1 + X2 / P3) + X1)"},
-    {4, "NONCOMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = (P2*X1/(C1 + X2 / P3)) / (X1 + P1)"},
-    {5, "UNCOMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = P2 * X1 / (P1 + X1*(C1 + X2 / P3))"},
-    {6, "MIXED NONCOMPETITIVE MODEL", 4, 2, 1, "y = P2 * X1 / (P1 * (C1 + X2 / P3) + X1*(C1 + X2 / P4))"},
-};
-
-TEST(ModelCatalogue, NamesCountsAndEquationTexts) {
-  ASSERT_EQ(model_catalogue().size(), 6u);
-  for (const Entry& e : kTable) {
-    SCOPED_TRACE(e.number);
-    const ModelCounts c = npar(e.number);
-    EXPECT_EQ(c.modelname, pad_to(e.name, 512));
-    EXPECT_EQ(c.nparam, e.nparam);
-    EXPECT_EQ(c.nxvar, e.nxvar);
-    EXPECT_EQ(c.nconst, e.nconst);
-    EXPECT_EQ(funchar(e.number), pad_to(e.equation, 512));
-    EXPECT_EQ(model_catalogue()[static_cast<std::size_t>(e.number - 1)].number, e.number);
-  }
-  EXPECT_EQ(trim_right(npar(2).modelname).size(), 29u);
+// The model value of the catalogue's equation at P and X, through model
+// preparation and the engine, as a run computes the first row.
+double catalogue_value(int modelno, const std::vector<double>& p, double x1, double x2) {
+  MemoryConsole console(".", {});
+  Screen out(console);
+  ModelFunction model(out);
+  RunRecord rec;
+  rec.modelno = modelno;
+  const ModelCounts counts = npar(modelno);
+  rec.modelname = counts.modelname;
+  rec.nparam = counts.nparam;
+  rec.nxvar = counts.nxvar;
+  rec.nconst = counts.nconst;
+  rec.var.assign(p.begin(), p.begin() + counts.nparam);
+  rec.var.push_back(x1);
+  if (counts.nxvar >= 2) rec.var.push_back(x2);
+  rec.var.push_back(1.0);  // C1
+  rec.ycalc.assign(1, 0.0);
+  EXPECT_TRUE(prepare_model(out, model, rec));
+  return rec.ycalc[0];
 }
 
-TEST(ModelCatalogue, ModelListBlock) {
-  const char* forms[6][2] = {
-      {"Y = Vmax / (1 + (Km/S))", "Y = P2 / ( 1.0 + P1/X1 )"},
-      {"Y = Vmax / (1 + (IC50 / S)^n)", "Y = ( P2 / ( 1.0 + ( P1/X1 )^P3 ))"},
-      {"Y = Vmax / (1 + Km/S * (1 + I/Ki))", "Y = P2 / (1.0 + P1 / X1 * (1.0 + X2 / P3))"},
-      {"Y = Vmax / ((1 + Km/S) * (1 + I/aKI))", "Y = P2 / ((1.0 + P1 / X1) * (1.0 + X2 / P3))"},
-      {"Y = Vmax / ((Km/S) + (1 + I/Ki))", "Y = P2 / ((P1 / X1) + (1.0 + X2 / P3))"},
-      {"Y = Vmax / ((Km/S)*(1 + I/Ki1) + (1 + I/Ki2))", "Y = P2 / ((P1/X1)*(1.0 + X2/P3) + (1.0 + X2/P4))"},
-  };
-  auto lines = model_list_lines();
-  ASSERT_EQ(lines.size(), 30u);
-  for (std::size_t m = 0; m < 6; ++m) {
-    SCOPED_TRACE(m + 1);
-    EXPECT_EQ(lines[5 * m], "#" + std::to_string(m + 1) + " - " + kTable[m].name);
-    EXPECT_EQ(lines[5 * m + 1], forms[m][0]);
-    EXPECT_EQ(lines[5 * m + 2], forms[m][1]);
-    EXPECT_EQ(lines[5 * m + 3], m < 2 ? "NOTE: DATA.IN file requires X1,Y data columns"
-                                      : "NOTE: DATA.IN file requires X1,X2=I,Y data columns");
-    EXPECT_EQ(lines[5 * m + 4], std::string(47, '~'));
+// The operand forms of the model list, read as ordinary algebra: X1 = S,
+// X2 = I, P1 = Km (IC50), P2 = Vmax, P3 = Ki (aKI, Ki1; n), P4 = Ki2.
+using Form = std::function<double(const std::vector<double>& p, double x1, double x2)>;
+const Form kOperandForms[] = {
+    [](const auto& p, double s, double) { return p[1] / (1.0 + p[0] / s); },
+    [](const auto& p, double s, double) { return p[1] / (1.0 + std::pow(p[0] / s, p[2])); },
+    [](const auto& p, double s, double i) { return p[1] / (1.0 + p[0] / s * (1.0 + i / p[2])); },
+    [](const auto& p, double s, double i) { return p[1] / ((1.0 + p[0] / s) * (1.0 + i / p[2])); },
+    [](const auto& p, double s, double i) { return p[1] / ((p[0] / s) + (1.0 + i / p[2])); },
+    [](const auto& p, double s, double i) { return p[1] / ((p[0] / s) * (1.0 + i / p[2]) + (1.0 + i / p[3])); },
+};
+
+TEST(ModelCatalogue, EachEquationIsItsOperandForm) {
+  const std::vector<std::vector<double>> points{{0.7, 3, 2.5, 4}, {0.05, 210, 0.6, 9}, {12, 0.8, 1.7, 0.3}};
+  for (int m = 1; m <= kModelCount; ++m) {
+    SCOPED_TRACE(m);
+    for (const auto& p : points) {
+      for (double x1 : {0.02, 1.3, 700.0}) {
+        for (double x2 : {0.0, 0.8, 400.0}) {
+          const double expected = kOperandForms[m - 1](p, x1, x2);
+          EXPECT_NEAR(catalogue_value(m, p, x1, x2), expected, 1e-13 * std::fabs(expected)) << x1 << " " << x2;
+        }
+      }
+    }
+    // At X1 = 0 the value is 0, without a division by X1.
+    EXPECT_EQ(catalogue_value(m, points[0], 0.0, 0.8), 0.0);
   }
+}
+
+TEST(ModelCatalogue, CountsAreTheOperandsTheEquationUses) {
+  const std::vector<double> p{0.7, 3, 2.5, 4};
+  for (int m = 1; m <= kModelCount; ++m) {
+    SCOPED_TRACE(m);
+    const ModelCounts c = npar(m);
+    EXPECT_EQ(c.nconst, 1);
+    const double base = catalogue_value(m, p, 1.3, 0.8);
+    // Every declared parameter changes the value.
+    for (int k = 0; k < c.nparam; ++k) {
+      std::vector<double> q = p;
+      q[static_cast<std::size_t>(k)] *= 1.5;
+      EXPECT_NE(catalogue_value(m, q, 1.3, 0.8), base) << "P" << k + 1;
+    }
+    // X2 matters exactly when the model declares it.
+    EXPECT_EQ(catalogue_value(m, p, 1.3, 5.0) != base, c.nxvar == 2);
+  }
+  // Model 1: two parameters and X1; model 6: four parameters, X1 and X2.
+  EXPECT_EQ(npar(1).nparam, 2);
+  EXPECT_EQ(npar(1).nxvar, 1);
+  EXPECT_EQ(npar(6).nparam, 4);
+  EXPECT_EQ(npar(6).nxvar, 2);
+}
+
+TEST(ModelCatalogue, TextsAreBlankPaddedTo512Characters) {
+  const ModelCounts hill = npar(2);
+  EXPECT_EQ(hill.modelname.size(), 512u);
+  EXPECT_EQ(trim_right(hill.modelname), "ONE SITE SIGMOIDAL HILL MODEL");
+  const std::string eq = funchar(2);
+  EXPECT_EQ(eq.size(), 512u);
+  // The inner blanks are kept; model preparation removes them.
+  EXPECT_NE(eq.find("( X1^P3 + P1^P3 )"), std::string::npos);
 }
 
 }  // namespace

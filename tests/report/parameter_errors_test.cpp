@@ -1,15 +1,19 @@
 // The error analysis: the t critical values, the inverse by LU, the
-// correlation print, and the aborted analysis of a singular factor.
+// correlation print, the degrees of freedom, the orientation of the
+// correlation matrix, an insensitive parameter, NaN values and the aborted
+// analysis of a singular factor.
 
 #include "report/parameter_errors.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "fit/model_fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
 namespace {
@@ -22,26 +26,34 @@ Matrix matrix(int n, std::vector<double> row_major) {
   return a;
 }
 
-TEST(T2t95, TableAndInterpolation) {
-  const double c2 = 0.0007416869644939928;
+TEST(T2t95, EveryTableEntry) {
+  // The two-sided 95 % values for 1 to 20 degrees of freedom.
+  const double table[20] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                            2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086};
+  for (int dof = 1; dof <= 20; ++dof) EXPECT_EQ(t2t95(dof), table[dof - 1]) << dof;
+}
+
+TEST(T2t95, FormulasBeyondTheTable) {
+  // Each range falls from the value at its start towards the next one.
+  const double c1 = std::log(2.086 / 2.045) / 10;
+  const double c2 = std::log(2.045 / 2.000) / 30;
   struct Case {
     int dof;
     double t;
   };
   const Case cases[] = {
-      {1, 12.706},
-      {2, 4.303},
-      {10, 2.228},
-      {20, 2.086},
-      {25, 2.06539826667885},
-      {30, 2.045},
-      {45, std::exp(-(45 - 30) * c2) * 2.045},
-      {60, 2.0},
-      {999, std::exp(-(999 - 60) / 100.0) * 0.04 + 1.96},
-      {1000, 1.96},
-      {100000, 1.96},
+      {21, std::exp(-1 * c1) * 2.086},      {25, 2.06539826667885},
+      {29, std::exp(-9 * c1) * 2.086},      {31, std::exp(-1 * c2) * 2.045},
+      {45, std::exp(-15 * c2) * 2.045},     {59, std::exp(-29 * c2) * 2.045},
+      {61, std::exp(-0.01) * 0.04 + 1.96},  {500, std::exp(-4.4) * 0.04 + 1.96},
+      {999, std::exp(-9.39) * 0.04 + 1.96},
   };
-  for (const Case& c : cases) EXPECT_NEAR(t2t95(c.dof), c.t, 1e-13) << c.dof;
+  for (const Case& c : cases) EXPECT_NEAR(t2t95(c.dof), c.t, 1e-14) << c.dof;
+  // Where a range starts at its own value, exp(0) makes it exact.
+  EXPECT_EQ(t2t95(30), 2.045);
+  EXPECT_EQ(t2t95(60), 2.0);
+  EXPECT_EQ(t2t95(1000), 1.96);
+  EXPECT_EQ(t2t95(100000), 1.96);
   // The pieces meet: falling steadily from 20 to 1000.
   for (int dof = 1; dof < 1000; ++dof) EXPECT_GT(t2t95(dof), t2t95(dof + 1) - 1e-12) << dof;
 }
@@ -106,6 +118,169 @@ TEST(Corrprint, LowerTriangleWithTheDiagonalLast) {
             "   P(1)      0.1000D+01\n"
             "   P(2)      -.8700D+00     0.1000D+01\n"
             "\n\n");
+}
+
+TEST(Stderrpar, DegreesOfFreedomCountTheFreeParameters) {
+  // Y = P1 * X1 + P2 through y = 2 x + 1 exactly.
+  struct Case {
+    const char* what;
+    std::vector<double> x;
+    bool mask_p1;
+    int dof;
+    double t;
+  };
+  const Case cases[] = {
+      {"as many rows as parameters: at least 1", {1, 2}, false, 1, 12.706},
+      {"one row more", {1, 2, 3}, false, 1, 12.706},
+      {"two rows more", {1, 2, 3, 4}, false, 2, 4.303},
+      {"a masked parameter is not counted", {1, 2, 3}, true, 2, 4.303},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> y;
+    for (double x : c.x) y.push_back(2 * x + 1);
+    ModelFixture f("Y=P1*X1+P2", 2, 1, c.x, y);
+    if (c.mask_p1) {
+      f.bounds.pmask[0] = 0;
+      f.bounds.masked = 1;
+      f.bounds.unmasked = 1;
+    }
+    std::vector<double> var = f.var({2, 1});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    EXPECT_FALSE(e.abandoned);
+    EXPECT_EQ(e.dof, c.dof);
+    EXPECT_EQ(e.t, c.t);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(e.clpar[k], e.separ[k] * c.t) << k;
+  }
+}
+
+TEST(Stderrpar, AsManyRowsAsParameters) {
+  // Two rows fitted exactly by Y = P1 * X1 + P2: J = -[X1, 1], so JTJ =
+  // [[5, 3], [3, 2]] and its inverse [[2, -3], [-3, 5]]. The SSR is the
+  // starting 2.22e-16 alone and dof is 1, not 0.
+  ModelFixture f("Y=P1*X1+P2", 2, 1, {1, 2}, {3, 5});
+  std::vector<double> var = f.var({2, 1});
+  const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+  ASSERT_FALSE(e.abandoned);
+  EXPECT_EQ(e.dof, 1);
+  const double se0 = std::sqrt(2.22e-16) * std::sqrt(2.0);
+  const double se1 = std::sqrt(2.22e-16) * std::sqrt(5.0);
+  EXPECT_NEAR(e.separ[0], se0, 1e-8 * se0);
+  EXPECT_NEAR(e.separ[1], se1, 1e-8 * se1);
+  EXPECT_NEAR(e.clpar[0], se0 * 12.706, 1e-8 * se0 * 12.706);
+  EXPECT_NEAR(e.clpar[1], se1 * 12.706, 1e-8 * se1 * 12.706);
+  EXPECT_NEAR(e.corrmat(1, 0), -3 / std::sqrt(10.0), 1e-9);
+  print_error_analysis(f.screen, e, f.eqn);
+  EXPECT_NE(f.out().find("   P(2)      -.9487D+00     0.1000D+01\n"), std::string::npos) << f.out();
+}
+
+TEST(Stderrpar, ParameterWithNoEffectGetsAHugeErrorInsteadOfAnAbort) {
+  // P1 has no effect: its Jacobian column is only the nudge 2.22e-16 at row
+  // 1. So A(1,1) = 2.22e-16^2, raised to the floor 2.22e-16, A(1,2) =
+  // 2.22e-16 * -2 and A(2,2) = 2^2 + 3^2 + 4^2 = 29; A is inverted, and P1's
+  // standard error carries 1/sqrt(2.22e-16).
+  const std::vector<double> x{2, 3, 4}, y{4.1, 5.9, 8.2};
+  ModelFixture f("Y=P2*X1", 2, 1, x, y);
+  const double p2 = 2.05;
+  std::vector<double> var = f.var({5, p2});
+  const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+  ASSERT_FALSE(e.abandoned);
+  const double a11 = 2.22e-16, a12 = 2.22e-16 * -2, a22 = 29;
+  const double det = a11 * a22 - a12 * a12;
+  const double v11 = a22 / det, v22 = a11 / det, v12 = -a12 / det;
+  double ssr = 2.22e-16;
+  for (std::size_t i = 0; i < 3; ++i) ssr += (y[i] - p2 * x[i]) * (y[i] - p2 * x[i]);
+  const double se1 = std::sqrt(ssr / 1) * std::sqrt(v11), se2 = std::sqrt(ssr / 1) * std::sqrt(v22);
+  EXPECT_NEAR(e.separ[0], se1, 1e-8 * se1);
+  EXPECT_GT(e.separ[0], 1e6 * e.separ[1]);
+  EXPECT_NEAR(e.separ[1], se2, 1e-8 * se2);
+  // The LU inverse keeps V(2,1) = 2/29 but cancels V(1,2) to almost
+  // nothing: the printed lower triangle, from V's upper triangle, shows a
+  // correlation near 0 where the transposed matrix would show 5.5e-9.
+  const double correlation = v12 / std::sqrt(v11 * v22);
+  EXPECT_NEAR(e.corrmat(0, 1), correlation, 1e-6 * correlation);
+  EXPECT_LT(std::fabs(e.corrmat(1, 0)), 1e-6 * correlation);
+}
+
+TEST(Stderrpar, SmallElementsOfTheInverseAreRaisedToTheFloor) {
+  {
+    // X of order 1e17: V = 1 / 14e34 is raised to 2.22e-16 before its root
+    // scales the standard error.
+    ModelFixture f("Y=P1*X1", 1, 1, {1e17, 2e17, 3e17}, {1e17, 2e17, 4e17});
+    std::vector<double> var = f.var({1});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    const double ssr = 2.22e-16 + 1e17 * 1e17;
+    const double se = std::sqrt(ssr / 2) * std::sqrt(2.22e-16);
+    EXPECT_NEAR(e.separ[0], se, 1e-9 * se);
+  }
+  {
+    // Columns that share no row: A(1,2) is only the nudge of row 2 in
+    // column 2 times -80, so V(1,2) is about 1.8e-22, raised to 2.22e-16;
+    // with s = 1 / sqrt(1e4) for both, the correlation is 2.22e-12.
+    ModelFixture f("Y=P1*X1+P2*X2", 2, 2, {60, 80, 0, 0}, {1, 2, 3, 4}, {0, 0, 60, 80});
+    std::vector<double> var = f.var({0.3, 0.4});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    EXPECT_NEAR(e.corrmat(1, 0), 2.22e-16 / (0.01 * 0.01), 1e-20);
+  }
+}
+
+TEST(Stderrpar, NaNValuesRunThroughTheAnalysis) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<double> x, y;
+    const char* correlation;
+  };
+  const Case cases[] = {
+      // JTJ = [[14, 6], [6, 3]]: the correlation is -1 / sqrt(0.5 * 7/3).
+      {"a NaN observation: only the SSR is NaN", {1, 2, 3}, {1, nan, 3}, "   P(2)      -.9258D+00     0.1000D+01\n"},
+      {"a NaN X: the Jacobian too", {1, nan, 3}, {1, 2, 3}, "   P(2)             NaN            NaN\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModelFixture f("Y=P1*X1+P2", 2, 1, c.x, c.y);
+    std::vector<double> var = f.var({1, 0});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    EXPECT_FALSE(e.abandoned);
+    print_error_analysis(f.screen, e, f.eqn);
+    print_final_parameters(f.screen, std::span<const double>(var).first(2), e);
+    EXPECT_NE(f.out().find(c.correlation), std::string::npos) << f.out();
+    EXPECT_NE(f.out().find("   P(1) = 0.100000E+01 +/-          NaN  [         NaN,          NaN]\n"),
+              std::string::npos)
+        << f.out();
+  }
+}
+
+TEST(Stderrpar, CorrelationsComeFromTheUpperTriangleOfTheInverse) {
+  // The inverse of a symmetric matrix by LU is symmetric only up to
+  // rounding. corrmat(i, j) = (V(j, i) / s_j) / s_i: the lower triangle,
+  // which corrprint shows, is worked out from V's upper triangle.
+  ModelFixture f("Y=P1+P2*X1+P3*X1*X1", 3, 1, {1, 2, 3, 4, 5}, {1.1, 3.9, 9.2, 15.8, 25.1});
+  std::vector<double> var = f.var({0.1, 0.2, 0.9});
+  const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+  ASSERT_FALSE(e.abandoned);
+
+  Matrix jac(5, 3);
+  calculate_jacobian(f.data(), var, jac);
+  Matrix v(3, 3);
+  for (int l = 0; l < 5; ++l) {
+    for (int j = 0; j < 3; ++j) {
+      for (int i = 0; i < 3; ++i) v(i, j) += jac(l, i) * jac(l, j);
+    }
+  }
+  int info = -1;
+  lumatinv(v, 3, info);
+  ASSERT_EQ(info, 0);
+  double s[3];
+  for (int l = 0; l < 3; ++l) s[l] = std::sqrt(std::fabs(v(l, l)));
+  bool asymmetric = false;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(e.corrmat(i, j), (v(j, i) / s[j]) / s[i]) << i << "," << j;
+      if ((v(i, j) / s[i]) / s[j] != e.corrmat(i, j)) asymmetric = true;
+    }
+  }
+  EXPECT_TRUE(asymmetric) << "the case should tell the two triangles apart";
 }
 
 TEST(Stderrpar, SingularFactorAbortsTheAnalysis) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/model_fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
 namespace {

@@ -1,6 +1,7 @@
 #include "support/test_support.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -114,6 +115,57 @@ std::string startup_text() {
     << " Supports: X1, X2, X3     --> Independent X variables\n"
     << " Supports: C1, C2, C3     --> Constant values: 1, 2, 3\n\n";
   return s.str();
+}
+
+std::vector<std::string> help_example_head() {
+  return {"4                       ! NONCOMPETITIVE MODEL NUMBER",
+          "100.0, 100.0, 100.0\t ! INITIAL P1, P2, P3 ESTIMATES", "0.10, 0.10, 0.10\t !P1, P2, P3 LOWER BOUNDS",
+          "1.0E3, 1.0E3, 1.0E3\t !P1, P2, P3 UPPER BOUNDS"};
+}
+
+std::vector<std::string> help_example_rows() {
+  const char* x1[7] = {" 50", "100", "200", "250", "333", "500", "700"};
+  const char* x2[5] = {"0", "100", "200", "300", "400"};
+  const char* y[7][5] = {{"0.032", "0.017", "0.010", "0.006", "0.004"}, {"0.055", "0.028", "0.018", "0.012", "0.008"},
+                         {"0.080", "0.045", "0.030", "0.019", "0.012"}, {"0.090", "0.050", "0.036", "0.023", "0.014"},
+                         {"0.102", "0.065", "0.041", "0.027", "0.015"}, {"0.116", "0.072", "0.048", "0.030", "0.022"},
+                         {"0.130", "0.078", "0.052", "0.035", "0.024"}};
+  std::vector<std::string> rows;
+  for (int c = 0; c < 5; ++c) {
+    for (int r = 0; r < 7; ++r) {
+      char row[80];
+      std::snprintf(row, sizeof row, "%5s   %5s   %5s", x1[r], x2[c], y[r][c]);
+      std::string line = row;
+      if (r == 0) line += "    ! Curve #" + std::to_string(c + 1) + ": X1,X2,Y";
+      if (r == 1 && c == 0) line += "    ! [S],[I],Yobs";
+      rows.push_back(line);
+    }
+  }
+  return rows;
+}
+
+std::string help_example_file() {
+  std::string s;
+  for (const std::string& line : help_example_head()) s += line + "\n";
+  for (const std::string& line : help_example_rows()) s += line + "\n";
+  return s + "\nOPTIONAL APPENDED COMMENTS OF TEXT FILE BELOW:\n\nINPUT DATA FILE STRUCTURE\n";
+}
+
+std::string listing(const std::vector<std::string>& names) {
+  std::string s = "\nList of numbered directory data files *.dat: " + std::to_string(names.size()) +
+                  " found\nNote, that the directory file list number is different from data file model numbers.\n";
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%3d", static_cast<int>(j + 1));
+    s += std::string(number) + "  " + names[j] + "\n";
+  }
+  return s + "\n";
+}
+
+std::string name_prompt(const std::string& default_name) {
+  return "\n  Enter data file name or ? or ?? for help.\n"
+         "  Data file name <Enter> or \"X\" to quit: [" +
+         default_name + "] ";
 }
 
 }  // namespace orvelant::testing

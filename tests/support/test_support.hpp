@@ -1,5 +1,6 @@
 #pragma once
-// Shared pieces of the tests: a scratch folder and whole runs in memory.
+// Shared pieces of the tests: a scratch folder, whole runs in memory, the
+// data files several tests use and the dialogue's recurring screens.
 
 #include <deque>
 #include <filesystem>
@@ -46,5 +47,25 @@ std::string read_file(const std::filesystem::path& p);
 // Start-up output up to and including the model list (check block, banner,
 // model list and expression help), built from the documented lines.
 std::string startup_text();
+
+// A model 1 data file that the reader accepts and the fit completes: the
+// model number, estimates and bounds, then six rows of treated-enzyme data.
+inline const std::string kModel1Head = "1\n0.1, 200\n0.001, 1\n1, 10000\n";
+inline const std::string kModel1Rows = "0.02 76\n0.06 97\n0.11 123\n0.22 159\n0.56 191\n1.10 207\n";
+inline std::string model1_data() { return kModel1Head + kModel1Rows; }
+
+// The data file of the "?" help screen, model 4: the four lines before the
+// data, then five curves of seven X1, X2, Y rows with comments on three.
+// The screen shows the same lines.
+std::vector<std::string> help_example_head();
+std::vector<std::string> help_example_rows();
+// The whole file: head, rows, an empty line and the appended comments.
+std::string help_example_file();
+
+// The numbered listing of the data files, through the empty line after it.
+std::string listing(const std::vector<std::string>& names);
+inline const std::string kNumberPrompt = "Select a file number from the list to curve-fit: ";
+// The file-name prompt, with the name it takes on Enter.
+std::string name_prompt(const std::string& default_name);
 
 }  // namespace orvelant::testing

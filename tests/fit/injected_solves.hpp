@@ -1,0 +1,35 @@
+#pragma once
+// Stand-ins for the scaled solve, to force the outcomes of a pass.
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "fit/levenberg_marquardt.hpp"
+#include "fit/scaled_solve.hpp"
+
+namespace orvelant::testing {
+
+// As solve_scaled on a system it cannot solve.
+inline void failing_solve(const Matrix&, std::span<const double>, std::span<double> x, int, int& ok) {
+  std::fill(x.begin(), x.end(), 0.0);
+  ok = 0;
+}
+
+// Solves nothing and returns the given step.
+inline ScaledSolve fixed_step(std::vector<double> dp) {
+  return [dp](const Matrix&, std::span<const double>, std::span<double> x, int, int& ok) {
+    std::copy(dp.begin(), dp.end(), x.begin());
+    ok = 1;
+  };
+}
+
+// The solved step, shortened to a fraction of itself.
+inline ScaledSolve shortened_solve(double fraction) {
+  return [fraction](const Matrix& a, std::span<const double> g, std::span<double> x, int n, int& ok) {
+    solve_scaled(a, g, x, n, ok);
+    for (double& v : x) v *= fraction;
+  };
+}
+
+}  // namespace orvelant::testing
