@@ -288,3 +288,32 @@ TEST(FitModel, FirstPassIsComparedWithTheSsrBeforeTheSimplexStage) {
 
 }  // namespace
 }  // namespace orvelant::testing
+
+namespace orvelant::testing {
+namespace {
+
+// A held parameter keeps its initial estimate to the bit through the simplex
+// and every pass; the others are fitted: with Km held, Michaelis-Menten is
+// linear in Vmax, whose least-squares value has a closed form.
+TEST(FitModel, HeldParameterStaysAtItsEstimateWhileTheOthersFit) {
+  const std::vector<double> x{0.5, 1, 2, 3, 4, 5}, y{1.25, 1.77, 2.23, 2.52, 2.61, 2.79};
+  for (const double km : {0.7, 1.3, 2.9}) {
+    SCOPED_TRACE(km);
+    ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, x, y);
+    f.set_bounds({0.01, 0.01}, {100, 100});
+    FitOptions options;
+    options.held = {1, 0};
+    const FitRun r = fit(f, {km, 1.0}, options);
+    EXPECT_EQ(r.params[0], km);
+    double sfy = 0, sff = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double g = x[i] / (x[i] + km);
+      sfy += g * y[i];
+      sff += g * g;
+    }
+    EXPECT_NEAR(r.params[1], sfy / sff, 1e-6 * sfy / sff);
+  }
+}
+
+}  // namespace
+}  // namespace orvelant::testing
