@@ -38,7 +38,7 @@ for bin in "$build"/fuzz/fuzz_*; do
   objects+=("$bin")
   folders=()
   for root in "${roots[@]}"; do
-    [ -d "$root/$target" ] && folders+=("$(cd "$root/$target" && pwd)")
+    [ -d "$root/$target" ] && folders+=("$(cd "$root/$target" && pwd -P)")
   done
   [ ${#folders[@]} -gt 0 ] || continue
   count=$(find "${folders[@]}" -type f | wc -l)

@@ -340,8 +340,8 @@ Scene make_scene(std::string_view input, const fs::path& folder, const SceneRule
   }
 
   const fs::path& root = scratch_dir();
-  const auto depth =
-      static_cast<int>(std::distance(folder.lexically_relative(root).begin(), folder.lexically_relative(root).end()));
+  const fs::path below = folder.lexically_relative(root);
+  const auto depth = static_cast<int>(std::distance(below.begin(), below.end()));
   for (std::string& line : scene.typed) line = keep_inside(std::move(line), root.string(), depth);
   scene.entries = entries_below(folder);
   return scene;
