@@ -50,7 +50,8 @@ class Bytes {
 //   %f NAME    a regular file; the lines up to the next directive are its bytes
 //   %0 NAME    one of six prepared data files (%0 to %5)
 //   %d NAME    a folder
-//   %l NAME    a symbolic link to the name on the next line (in the same folder)
+//   %l NAME    a symbolic link to the path on the next line: names only, no
+//              "." or "..", so it leads down from the link's folder
 //   %p NAME    a named pipe
 //   %k         every line after this one is typed at the console
 //   %r COUNT   inside a file: the next line stands for COUNT rows, "#" in it
