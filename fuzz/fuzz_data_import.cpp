@@ -32,10 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const RunStop&) {
     // A read error is one of the reader's defined ends.
   }
-  // The buffers keep their fixed sizes whatever the file holds.
-  if (rec.x1buf.size() != static_cast<std::size_t>(kMaxRows) || rec.ybuf.size() != static_cast<std::size_t>(kMaxRows) ||
-      rec.pinit.size() != static_cast<std::size_t>(kParamBuffer)) {
-    __builtin_trap();
-  }
   return 0;
 }

@@ -44,6 +44,11 @@ std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
 
 bool write_listing_file(const std::filesystem::path& dir) {
   std::vector<std::string> names = list_data_files(dir);
+  // Opening a named pipe or a device for writing can wait for ever: only a
+  // regular file, or none, is written.
+  std::error_code ec;
+  const std::filesystem::file_status existing = std::filesystem::status(dir / kListingFile, ec);
+  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) return false;
   std::ofstream out(dir / kListingFile, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   for (const std::string& n : names) out << n << '\n';
