@@ -138,6 +138,10 @@ std::string csv_row(const FileOutcome& o) {
   return line + "\r\n";
 }
 
+std::string json_text(const nlohmann::ordered_json& j) {
+  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 nlohmann::ordered_json json_object(const FileOutcome& o) {
   nlohmann::ordered_json j;
   j["file"] = o.name;

@@ -35,6 +35,10 @@ std::string csv_row(const FileOutcome& o);
 
 nlohmann::ordered_json json_object(const FileOutcome& o);
 
+// The document text of one object, indented; bytes of a file name that are
+// not UTF-8 become U+FFFD rather than stopping the run.
+std::string json_text(const nlohmann::ordered_json& j);
+
 inline constexpr std::string_view kProgramName = "orvelant-batch";
 
 }  // namespace orvelant::batch

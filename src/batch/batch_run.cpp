@@ -114,7 +114,7 @@ Chunk make_chunk(const Job& job, const BatchOptions& options, bool first, bool f
   switch (options.format) {
     case Format::Text: c.bytes = text_block(o); break;
     case Format::Csv: c.bytes = csv_row(o); break;
-    case Format::Json: c.bytes = (first ? "\n" : ",\n") + json_object(o).dump(2); break;
+    case Format::Json: c.bytes = (first ? "\n" : ",\n") + json_text(json_object(o)); break;
   }
   return c;
 }

@@ -233,7 +233,7 @@ std::string comparison_chunk(const Comparison& cmp, Format format, bool first) {
   switch (format) {
     case Format::Text: return compare_text_block(cmp);
     case Format::Csv: return compare_csv_rows(cmp);
-    case Format::Json: return (first ? "\n" : ",\n") + compare_json_object(cmp).dump(2);
+    case Format::Json: return (first ? "\n" : ",\n") + json_text(compare_json_object(cmp));
   }
   return "";
 }

@@ -455,3 +455,30 @@ TEST(BatchCompareFigure, DrawsTheRankedRivals) {
 
 }  // namespace
 }  // namespace orvelant::testing
+
+namespace orvelant::testing {
+namespace {
+
+// A file name that is not UTF-8 still gives a JSON document (found by fuzzing:
+// the library refused to write the name and the run ended).
+TEST(BatchJson, AFileNameThatIsNotUtf8StillGivesADocument) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names are UTF-16: every name converts";
+#endif
+  TempDir dir;
+  const std::string name = std::string("caf\xe9\xff") + ".dat";
+  dir.write(name, read_file(kExamples / "treated_enzyme_model1.dat"));
+  const std::string path = (dir.path() / name).string();
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"--compare"}}) {
+    std::vector<std::string> args{"-f", "json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(path);
+    const BatchRunResult r = run_batch_args(args);
+    EXPECT_EQ(r.status, 0);
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_NE(j[0]["file"].get<std::string>().find("caf\xef\xbf\xbd\xef\xbf\xbd.dat"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace orvelant::testing
