@@ -1,5 +1,6 @@
 #include "fit/nelder_mead.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -34,9 +35,11 @@ double ssr(std::span<double> x, const FitData& d, std::span<const double> var, c
   pboundalpha(x, x, d.nparam, mb);
   std::vector<double> s(var.begin(), var.end());
   for (std::size_t k = 0; k < static_cast<std::size_t>(d.nparam); ++k) s[k] = x[k];
+  std::vector<double> ycalc(static_cast<std::size_t>(std::max(d.ndata, 0)));
+  calculate_model_values(d, s, ycalc);
   double sum = 0.0;
   for (int i = 0; i < d.ndata; ++i) {
-    const double r = d.y1[static_cast<std::size_t>(i)] - model_value(d, i, s);
+    const double r = d.y1[static_cast<std::size_t>(i)] - ycalc[static_cast<std::size_t>(i)];
     sum += r * r;
   }
   return sum;

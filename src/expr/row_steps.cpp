@@ -1,0 +1,34 @@
+#include "expr/row_steps.hpp"
+
+namespace orvelant {
+namespace {
+
+template <RowStep S>
+void rows(double (*function)(double), double* out, RowOperand a, RowOperand b, std::size_t n) {
+  auto op = [function](double x, double y) { return apply_step(S, function, x, y); };
+  if (a.column != nullptr && b.column != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = op(a.column[i], b.column[i]);
+  } else if (a.column != nullptr) {
+    const double y = b.value;
+    for (std::size_t i = 0; i < n; ++i) out[i] = op(a.column[i], y);
+  } else {
+    const double x = a.value;
+    for (std::size_t i = 0; i < n; ++i) out[i] = op(x, b.column[i]);
+  }
+}
+
+}  // namespace
+
+void run_rows(RowStep step, double (*function)(double), double* out, RowOperand a, RowOperand b, std::size_t n) {
+  switch (step) {
+    case RowStep::kAdd: rows<RowStep::kAdd>(function, out, a, b, n); break;
+    case RowStep::kSub: rows<RowStep::kSub>(function, out, a, b, n); break;
+    case RowStep::kMul: rows<RowStep::kMul>(function, out, a, b, n); break;
+    case RowStep::kDiv: rows<RowStep::kDiv>(function, out, a, b, n); break;
+    case RowStep::kPow: rows<RowStep::kPow>(function, out, a, b, n); break;
+    case RowStep::kNegate: rows<RowStep::kNegate>(function, out, a, b, n); break;
+    case RowStep::kFunction: rows<RowStep::kFunction>(function, out, a, b, n); break;
+  }
+}
+
+}  // namespace orvelant

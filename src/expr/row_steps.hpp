@@ -1,0 +1,39 @@
+#pragma once
+// One step of the block program over the rows of a block. Each row gets
+// exactly the IEEE operation it would get on its own: no loop here combines
+// rows, so the vectorizer these loops are compiled with changes no bit.
+
+#include <cmath>
+#include <cstddef>
+
+namespace orvelant {
+
+enum class RowStep : unsigned char { kAdd, kSub, kMul, kDiv, kPow, kNegate, kFunction };
+
+// The step on one pair of values; the one-operand steps ignore y. The only
+// definition of each operation, for a row alone and for the row loops alike.
+inline double apply_step(RowStep step, double (*function)(double), double x, double y) {
+  switch (step) {
+    case RowStep::kAdd: return x + y;
+    case RowStep::kSub: return x - y;
+    case RowStep::kMul: return x * y;
+    case RowStep::kDiv: return x / y;
+    case RowStep::kPow: return std::pow(x, y);
+    case RowStep::kNegate: return -x;
+    case RowStep::kFunction: return function(x);
+  }
+  return 0.0;
+}
+
+// An operand over the rows: column[i] for row i, or value for every row
+// when column is null.
+struct RowOperand {
+  const double* column;
+  double value;
+};
+
+// out[i] = a step b for the rows i < n. At least one operand is a column,
+// and out overlaps neither.
+void run_rows(RowStep step, double (*function)(double), double* out, RowOperand a, RowOperand b, std::size_t n);
+
+}  // namespace orvelant
