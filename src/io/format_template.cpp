@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace orvelant {
@@ -165,27 +164,37 @@ struct Digits {
 
 Digits significant_digits(double v, int n) {
   n = std::clamp(n, 1, 800);
+  // "d.ddde+XX": the digits, then the exponent's sign and digits.
   std::vector<char> buf(static_cast<std::size_t>(n) + 32);
-  std::snprintf(buf.data(), buf.size(), "%.*e", n - 1, std::fabs(v));
-  std::string s(buf.data());
+  const auto end =
+      std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::scientific, n - 1).ptr;
+  const char* e = std::find(buf.data(), end, 'e');
   Digits out;
-  auto e = s.find('e');
-  for (std::size_t i = 0; i < e; ++i) {
-    if (s[i] != '.') out.digits += s[i];
+  for (const char* c = buf.data(); c != e; ++c) {
+    if (*c != '.') out.digits += *c;
   }
-  out.exponent = std::atoi(s.c_str() + e + 1);
+  int magnitude = 0;
+  std::from_chars(e + 2, end, magnitude);
+  out.exponent = e[1] == '-' ? -magnitude : magnitude;
   return out;
 }
 
+// The integer in decimal, at least `width` digits with leading zeros.
+std::string decimal(long long v, int width = 1) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  std::string s(buf, end);
+  const std::size_t sign = s[0] == '-' ? 1 : 0;
+  if (static_cast<int>(s.size() - sign) < width)
+    s.insert(sign, static_cast<std::size_t>(width) - (s.size() - sign), '0');
+  return s;
+}
+
 std::string exponent_part(int e, char letter) {
-  char buf[16];
-  int mag = std::abs(e);
-  if (mag <= 99) {
-    std::snprintf(buf, sizeof buf, "%c%c%02d", letter, e < 0 ? '-' : '+', mag);
-  } else {
-    std::snprintf(buf, sizeof buf, "%c%03d", e < 0 ? '-' : '+', mag);
-  }
-  return buf;
+  const int mag = std::abs(e);
+  const char sign = e < 0 ? '-' : '+';
+  if (mag <= 99) return std::string{letter, sign} + decimal(mag, 2);
+  return sign + decimal(mag, 3);
 }
 
 // A number text in w characters; a leading "0." may give up its zero to fit.
@@ -201,7 +210,7 @@ std::string fit_field(std::string sign, std::string body, int w) {
 }  // namespace
 
 std::string format_integer(long long v, int w) {
-  std::string s = std::to_string(v);
+  std::string s = decimal(v);
   if (w <= 0) return s;
   return right_justify(s, w);
 }
@@ -209,9 +218,10 @@ std::string format_integer(long long v, int w) {
 std::string format_fixed(double v, int w, int d) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   d = std::clamp(d, 0, 400);
+  // Up to 309 digits before the point.
   std::vector<char> buf(static_cast<std::size_t>(d) + 340);
-  std::snprintf(buf.data(), buf.size(), "%.*f", d, std::fabs(v));
-  std::string body(buf.data());
+  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, d).ptr;
+  std::string body(buf.data(), end);
   if (d == 0) body += '.';
   return fit_field(std::signbit(v) ? "-" : "", body, w);
 }
@@ -268,12 +278,11 @@ std::string format_free_real(double v) {
                                        : "0." + g.digits;
     return right_justify(sign + body, 20) + "     ";
   }
-  char exp[16];
-  std::snprintf(exp, sizeof exp, "E%c%03d", g.exponent < 0 ? '-' : '+', std::abs(g.exponent));
+  const std::string exp = std::string{'E', g.exponent < 0 ? '-' : '+'} + decimal(std::abs(g.exponent), 3);
   return right_justify(sign + g.digits.substr(0, 1) + "." + g.digits.substr(1) + exp, 25);
 }
 
-std::string format_free_integer(long long v) { return right_justify(std::to_string(v), 11); }
+std::string format_free_integer(long long v) { return right_justify(decimal(v), 11); }
 
 namespace {
 
@@ -351,7 +360,7 @@ class Writer {
       if (auto* t = std::get_if<std::string>(&item.value))
         s = *t;
       else if (auto* i = std::get_if<long long>(&item.value))
-        s = std::to_string(*i);
+        s = decimal(*i);
       else
         s = format_free_real(std::get<double>(item.value));
       if (n.w < 0) return s;
