@@ -65,11 +65,9 @@ int s_col_count(std::string_view text) {
   return words;
 }
 
-int count_file_rows(int /*unit*/, const std::filesystem::path& dir, std::string_view file_name) {
-  auto lines = read_text_lines(resolve_in(dir, trim_right(file_name)));
-  if (!lines) return 0;
+int count_file_rows(const std::vector<std::string>& lines) {
   int counted = 0;
-  for (const std::string& line : *lines) {
+  for (const std::string& line : lines) {
     std::string head = adjustl_blanks(pad_to(line, kCountedWidth));
     if (is_blank_text(head) || head[0] == '"' || head[0] == '#' || head[0] == '\'') break;
     ++counted;
@@ -77,8 +75,7 @@ int count_file_rows(int /*unit*/, const std::filesystem::path& dir, std::string_
   return counted;
 }
 
-int file_column_count(Screen& out, const std::filesystem::path& dir, std::string_view file_name) {
-  auto lines = read_text_lines(resolve_in(dir, trim_right(file_name)));
+int file_column_count(Screen& out, const std::optional<std::vector<std::string>>& lines, std::string_view file_name) {
   if (!lines) {
     out.write("(a)", {" "});
     out.write("(a)", {"FILE_COLUMN_COUNT - Fatal error #5!"});
@@ -131,11 +128,11 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
     throw RunStop{1, "STOP EXECUTION"};
   }
 
-  const int counted = count_file_rows(get_unit(20), dir, name80);
+  // Read once: the row count, the column count and the values all come from this text.
+  const std::optional<std::vector<std::string>> lines = read_text_lines(std::filesystem::path(fullpath));
+  const int counted = lines ? count_file_rows(*lines) : 0;
   rec.readok = true;
-  const int columns = file_column_count(out, dir, name80);
-
-  auto lines = read_text_lines(std::filesystem::path(fullpath));
+  const int columns = file_column_count(out, lines, name80);
   if (!lines) return;
   ListReader reader(*lines);
 

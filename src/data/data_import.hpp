@@ -2,8 +2,10 @@
 // The data file reader: model number, estimates, bounds and data rows.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/screen.hpp"
 #include "record/run_record.hpp"
@@ -17,13 +19,14 @@ namespace orvelant {
 void data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
                  int max_model);
 
-// Lines from the top up to the first one that is empty or begins with a
-// double-quote mark, a number sign or an apostrophe (first 100 characters).
-int count_file_rows(int unit, const std::filesystem::path& dir, std::string_view file_name);
+// Lines of the file's text from the top up to the first one that is empty or
+// begins with a double-quote mark, a number sign or an apostrophe (first 100
+// characters).
+int count_file_rows(const std::vector<std::string>& lines);
 
-// Words of the estimates line before any "!"; -1 when the file cannot be
-// opened or holds no non-blank line (both reported on the screen).
-int file_column_count(Screen& out, const std::filesystem::path& dir, std::string_view file_name);
+// Words of the estimates line before any "!"; -1 when the file could not be
+// read (no lines) or holds no non-blank line (both reported on the screen).
+int file_column_count(Screen& out, const std::optional<std::vector<std::string>>& lines, std::string_view file_name);
 
 // Blank-separated words before the first "!"; tabs, unprintable characters
 // and white space count as blanks.

@@ -1,7 +1,6 @@
 #include "io/text_file.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace orvelant {
@@ -12,7 +11,17 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
   if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In large pieces straight into the text: a character at a time costs
+  // more than the rest of the reading.
+  constexpr std::size_t kPiece = 1 << 16;
+  std::string bytes;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kPiece);
+    in.read(bytes.data() + had, static_cast<std::streamsize>(kPiece));
+    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) return std::nullopt;
 
   std::vector<std::string> lines;
