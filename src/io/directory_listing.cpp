@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "io/platform.hpp"
@@ -43,12 +45,27 @@ std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
 }
 
 bool write_listing_file(const std::filesystem::path& dir) {
-  std::vector<std::string> names = list_data_files(dir);
-  std::ofstream out(dir / kListingFile, std::ios::binary | std::ios::trunc);
+  std::string text;
+  for (const std::string& n : list_data_files(dir)) text += n + '\n';
+  const std::filesystem::path path = dir / kListingFile;
+  // A listing that is there already is written over, then cut to length:
+  // on some file systems freeing its blocks and taking new ones costs far
+  // more than writing the few bytes.
+  std::error_code ec;
+  const std::uintmax_t old_size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  std::fstream out;
+  if (!ec && old_size > 0) out.open(path, std::ios::binary | std::ios::in | std::ios::out);
+  const bool over = out.is_open();
+  if (!over) out.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
   if (!out) return false;
-  for (const std::string& n : names) out << n << '\n';
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
-  return !out.fail();
+  if (out.fail()) return false;
+  if (over && old_size > text.size()) {
+    std::filesystem::resize_file(path, text.size(), ec);
+    if (ec) return false;
+  }
+  return true;
 }
 
 }  // namespace orvelant
