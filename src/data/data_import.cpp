@@ -68,8 +68,10 @@ int s_col_count(std::string_view text) {
 int count_file_rows(const std::vector<std::string>& lines) {
   int counted = 0;
   for (const std::string& line : lines) {
-    std::string head = adjustl_blanks(pad_to(line, kCountedWidth));
-    if (is_blank_text(head) || head[0] == '"' || head[0] == '#' || head[0] == '\'') break;
+    // The first character other than a blank among the first 100.
+    const std::string_view head = std::string_view(line).substr(0, kCountedWidth);
+    const std::size_t k = head.find_first_not_of(' ');
+    if (k == std::string_view::npos || head[k] == '"' || head[k] == '#' || head[k] == '\'') break;
     ++counted;
   }
   return counted;

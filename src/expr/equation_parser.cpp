@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "io/list_input.hpp"
 #include "io/text_helpers.hpp"
@@ -636,6 +637,7 @@ bool evaluate_block(const Equationparser& p, std::span<const double> values,
   std::array<double, kStackCapacity> scalar;
   std::array<bool, kStackCapacity> in_column;
   std::vector<ColumnStep> steps;
+  if (!columns.empty()) steps.reserve(p.block_program.size());
   auto resolve = [&](const BlockOperand& o) {
     switch (o.source) {
       case BlockOperand::kValue:
@@ -669,16 +671,17 @@ bool evaluate_block(const Equationparser& p, std::span<const double> values,
   // The result is the last column step's: it writes the rows itself.
   steps.back().to_out = true;
 
-  std::vector<double> scratch(p.block_temporaries * kTemporaryStride);
+  // Every temporary is written before it is read: no need to clear them.
+  const auto scratch = std::make_unique_for_overwrite<double[]>(p.block_temporaries * kTemporaryStride);
   for (std::size_t first = 0; first < rows; first += kBlockRows) {
     const std::size_t n = std::min(kBlockRows, rows - first);
     auto rows_of = [&](const Argument& a) -> RowOperand {
       if (a.kind == Argument::kColumn) return {a.column + first, 0.0};
-      if (a.kind == Argument::kTemporary) return {scratch.data() + a.temporary * kTemporaryStride, 0.0};
+      if (a.kind == Argument::kTemporary) return {scratch.get() + a.temporary * kTemporaryStride, 0.0};
       return {nullptr, a.value};
     };
     for (const ColumnStep& s : steps) {
-      double* to = s.to_out ? out.data() + first : scratch.data() + s.op->result * kTemporaryStride;
+      double* to = s.to_out ? out.data() + first : scratch.get() + s.op->result * kTemporaryStride;
       run_rows(s.op->kind, s.op->function, to, rows_of(s.a), rows_of(s.b), n);
     }
   }

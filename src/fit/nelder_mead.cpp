@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "fit/matrix.hpp"
@@ -35,11 +36,12 @@ double ssr(std::span<double> x, const FitData& d, std::span<const double> var, c
   pboundalpha(x, x, d.nparam, mb);
   std::vector<double> s(var.begin(), var.end());
   for (std::size_t k = 0; k < static_cast<std::size_t>(d.nparam); ++k) s[k] = x[k];
-  std::vector<double> ycalc(static_cast<std::size_t>(std::max(d.ndata, 0)));
-  calculate_model_values(d, s, ycalc);
+  const auto rows = static_cast<std::size_t>(std::max(d.ndata, 0));
+  const auto ycalc = std::make_unique_for_overwrite<double[]>(rows);
+  calculate_model_values(d, s, std::span<double>(ycalc.get(), rows));
   double sum = 0.0;
-  for (int i = 0; i < d.ndata; ++i) {
-    const double r = d.y1[static_cast<std::size_t>(i)] - ycalc[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < rows; ++i) {
+    const double r = d.y1[i] - ycalc[i];
     sum += r * r;
   }
   return sum;

@@ -1,7 +1,7 @@
 #include "io/format_template.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -16,13 +16,23 @@ constexpr long kMaxSteps = 1000000;
 
 enum class Kind { Text, Integer, Fixed, Exponent, DExponent, Scientific, General, Blanks, Slash, Dollar, Group };
 
-struct Node {
+}  // namespace
+
+struct ParsedTemplate::Node {
   Kind kind = Kind::Text;
   int repeat = 1;
   int w = -1;  // -1: no width given
   int d = -1;
   std::vector<Node> children;
 };
+
+namespace {
+
+using Node = ParsedTemplate::Node;
+
+// Templates are ASCII: no locale decides their letters or digits.
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_data(Kind k) {
   return k == Kind::Text || k == Kind::Integer || k == Kind::Fixed || k == Kind::Exponent || k == Kind::DExponent ||
@@ -33,7 +43,7 @@ class Parser {
  public:
   explicit Parser(std::string_view tmpl) {
     for (char c : tmpl) {
-      if (c != ' ') text_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (c != ' ') text_ += ascii_upper(c);
     }
   }
 
@@ -47,14 +57,14 @@ class Parser {
 
   int number() {
     long v = 0;
-    while (std::isdigit(static_cast<unsigned char>(peek()))) {
+    while (ascii_digit(peek())) {
       v = std::min<long>(v * 10 + (text_[pos_] - '0'), kMaxNumber);
       ++pos_;
     }
     return static_cast<int>(v);
   }
 
-  bool has_number() const { return std::isdigit(static_cast<unsigned char>(peek())); }
+  bool has_number() const { return ascii_digit(peek()); }
 
   void width_and_decimals(Node& n) {
     if (has_number()) n.w = number();
@@ -132,10 +142,14 @@ class Parser {
   std::size_t pos_ = 0;
 };
 
-std::string right_justify(std::string s, int w) {
-  if (w <= 0) return s;
+std::string right_justify(std::string_view s, int w) {
+  if (w <= 0) return std::string(s);
   if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(w));
+  out.append(static_cast<std::size_t>(w) - s.size(), ' ');
+  out += s;
+  return out;
 }
 
 std::string stars(int w) { return std::string(static_cast<std::size_t>(std::max(w, 0)), '*'); }
@@ -165,11 +179,12 @@ struct Digits {
 Digits significant_digits(double v, int n) {
   n = std::clamp(n, 1, 800);
   // "d.ddde+XX": the digits, then the exponent's sign and digits.
-  std::vector<char> buf(static_cast<std::size_t>(n) + 32);
+  std::array<char, 832> buf;
   const auto end =
       std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::scientific, n - 1).ptr;
   const char* e = std::find(buf.data(), end, 'e');
   Digits out;
+  out.digits.reserve(static_cast<std::size_t>(n));
   for (const char* c = buf.data(); c != e; ++c) {
     if (*c != '.') out.digits += *c;
   }
@@ -198,13 +213,19 @@ std::string exponent_part(int e, char letter) {
 }
 
 // A number text in w characters; a leading "0." may give up its zero to fit.
-std::string fit_field(std::string sign, std::string body, int w) {
-  if (w == 0) return sign + body;
+std::string fit_field(std::string_view sign, std::string_view body, int w) {
+  if (w == 0) return std::string(sign) + std::string(body);
   if (static_cast<int>(sign.size() + body.size()) > w && body.size() > 1 && body[0] == '0' && body[1] == '.') {
-    body.erase(0, 1);
+    body.remove_prefix(1);
   }
-  if (static_cast<int>(sign.size() + body.size()) > w) return stars(w);
-  return right_justify(sign + body, w);
+  const std::size_t used = sign.size() + body.size();
+  if (static_cast<int>(used) > w) return stars(w);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(w));
+  out.append(static_cast<std::size_t>(w) - used, ' ');
+  out += sign;
+  out += body;
+  return out;
 }
 
 }  // namespace
@@ -218,12 +239,11 @@ std::string format_integer(long long v, int w) {
 std::string format_fixed(double v, int w, int d) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   d = std::clamp(d, 0, 400);
-  // Up to 309 digits before the point.
-  std::vector<char> buf(static_cast<std::size_t>(d) + 340);
-  const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, d).ptr;
-  std::string body(buf.data(), end);
-  if (d == 0) body += '.';
-  return fit_field(std::signbit(v) ? "-" : "", body, w);
+  // Up to 309 digits before the point, the point and d decimals.
+  std::array<char, 720> buf;
+  char* end = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, d).ptr;
+  if (d == 0) *end++ = '.';
+  return fit_field(std::signbit(v) ? "-" : "", std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())), w);
 }
 
 std::string format_exponent(double v, int w, int d, char letter) {
@@ -292,6 +312,7 @@ class Writer {
   explicit Writer(std::span<const Item> items) : items_(items) {}
 
   std::string run(const std::vector<Node>& nodes) {
+    out_.reserve(128);
     walk(nodes, 0);
     // Reversion: while items remain, a new record starts at the last
     // top-level group (or the start of the template when it has none).
@@ -306,25 +327,22 @@ class Writer {
       walk(nodes, restart);
       if (next_ == before) break;  // no data descriptor to take the items
     }
-    if (!dollar_)
-      end_record();
-    else
-      out_ += record_;
+    // A "$" leaves the last record open.
+    if (!dollar_) end_record();
     return std::move(out_);
   }
 
  private:
+  // Records go straight to the output; blanks wait until a field follows them.
   void end_record() {
-    out_ += record_;
     out_ += '\n';
-    record_.clear();
     pending_ = 0;
   }
 
   void put(const std::string& field) {
-    record_.append(static_cast<std::size_t>(pending_), ' ');
+    out_.append(static_cast<std::size_t>(pending_), ' ');
     pending_ = 0;
-    record_ += field;
+    out_ += field;
   }
 
   void walk(const std::vector<Node>& nodes, std::size_t from) {
@@ -393,7 +411,6 @@ class Writer {
   std::span<const Item> items_;
   std::size_t next_ = 0;
   std::string out_;
-  std::string record_;
   int pending_ = 0;
   bool stopped_ = false;
   bool dollar_ = false;
@@ -402,9 +419,17 @@ class Writer {
 
 }  // namespace
 
+ParsedTemplate::ParsedTemplate(std::string_view tmpl) : nodes_(Parser(tmpl).parse()) {}
+ParsedTemplate::ParsedTemplate(const ParsedTemplate&) = default;
+ParsedTemplate::ParsedTemplate(ParsedTemplate&&) noexcept = default;
+ParsedTemplate& ParsedTemplate::operator=(const ParsedTemplate&) = default;
+ParsedTemplate& ParsedTemplate::operator=(ParsedTemplate&&) noexcept = default;
+ParsedTemplate::~ParsedTemplate() = default;
+
+std::string ParsedTemplate::format(std::span<const Item> items) const { return Writer(items).run(nodes_); }
+
 std::string format_template(std::string_view tmpl, std::span<const Item> items) {
-  std::vector<Node> nodes = Parser(tmpl).parse();
-  return Writer(items).run(nodes);
+  return ParsedTemplate(tmpl).format(items);
 }
 
 std::string format_template(std::string_view tmpl, std::initializer_list<Item> items) {

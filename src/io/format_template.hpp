@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace orvelant {
 
@@ -21,6 +22,26 @@ struct Item {
   Item(int v) : value(static_cast<long long>(v)) {}
   Item(long long v) : value(v) {}
   Item(double v) : value(v) {}
+};
+
+// A template parsed into its descriptors once, for the records written
+// with it again and again.
+class ParsedTemplate {
+ public:
+  explicit ParsedTemplate(std::string_view tmpl);
+  ParsedTemplate(const ParsedTemplate&);
+  ParsedTemplate(ParsedTemplate&&) noexcept;
+  ParsedTemplate& operator=(const ParsedTemplate&);
+  ParsedTemplate& operator=(ParsedTemplate&&) noexcept;
+  ~ParsedTemplate();
+
+  // What format_template writes for this template and the items.
+  std::string format(std::span<const Item> items) const;
+
+  struct Node;  // a descriptor, or a group of them
+
+ private:
+  std::vector<Node> nodes_;
 };
 
 // The records the template writes for the items, each ended by a line end,

@@ -117,6 +117,9 @@ TEST(ParseRealValue, CorrectlyRoundedAndBeyondTheRange) {
   const Case cases[] = {
       {"+2.5", 2.5},
       {"-0", -0.0},
+      {"+1.5D2", 150.0},
+      {"-2.5d-1", -0.25},
+      {"7.E+1", 70.0},
       {"0.1000000000000000055511151231257827021181583404541015625", 0.1},
       // The midpoint between 0.1 and the next double goes to the even one, 0.1.
       {"0.100000000000000012490009027033011079765856266021728515625", 0.1},
