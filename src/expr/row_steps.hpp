@@ -33,7 +33,16 @@ struct RowOperand {
 };
 
 // out[i] = a step b for the rows i < n. At least one operand is a column,
-// and out overlaps neither.
+// and out overlaps neither. Runs the AVX2 copy of the loops where the
+// processor has it, else the copy for every x86-64 (or other) processor.
 void run_rows(RowStep step, double (*function)(double), double* out, RowOperand a, RowOperand b, std::size_t n);
+
+// The two copies on their own, for the test that holds them bit for bit
+// equal. The AVX2 copy is the other one where the build has no AVX2 copy,
+// and may be called only where avx2_rows_available().
+void run_rows_baseline(RowStep step, double (*function)(double), double* out, RowOperand a, RowOperand b,
+                       std::size_t n);
+void run_rows_avx2(RowStep step, double (*function)(double), double* out, RowOperand a, RowOperand b, std::size_t n);
+bool avx2_rows_available();
 
 }  // namespace orvelant

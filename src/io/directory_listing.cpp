@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -53,14 +53,14 @@ bool write_listing_file(const std::filesystem::path& dir) {
   // more than writing the few bytes.
   std::error_code ec;
   const std::uintmax_t old_size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-  std::fstream out;
-  if (!ec && old_size > 0) out.open(path, std::ios::binary | std::ios::in | std::ios::out);
-  const bool over = out.is_open();
-  if (!over) out.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+  platform::File out;
+  if (!ec && old_size > 0) out = platform::open_file(path, "r+b");
+  const bool over = out != nullptr;
+  if (!over) out = platform::open_file(path, "wb");
   if (!out) return false;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (out.fail()) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+  // Closing writes what the stream still holds: its failure is the write's.
+  if (std::fclose(out.release()) != 0 || !written) return false;
   if (over && old_size > text.size()) {
     std::filesystem::resize_file(path, text.size(), ec);
     if (ec) return false;

@@ -243,7 +243,8 @@ std::string format_fixed(double v, int w, int d) {
   std::array<char, 720> buf;
   char* end = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, d).ptr;
   if (d == 0) *end++ = '.';
-  return fit_field(std::signbit(v) ? "-" : "", std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())), w);
+  return fit_field(std::signbit(v) ? "-" : "", std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())),
+                   w);
 }
 
 std::string format_exponent(double v, int w, int d, char letter) {
@@ -339,10 +340,11 @@ class Writer {
     pending_ = 0;
   }
 
-  void put(const std::string& field) {
-    out_.append(static_cast<std::size_t>(pending_), ' ');
+  // Waiting blanks go out before a field.
+  std::string& field_start() {
+    if (pending_ > 0) out_.append(static_cast<std::size_t>(pending_), ' ');
     pending_ = 0;
-    out_ += field;
+    return out_;
   }
 
   void walk(const std::vector<Node>& nodes, std::size_t from) {
@@ -366,25 +368,39 @@ class Writer {
             stopped_ = true;
             return;
           }
-          put(field(n, items_[next_++]));
+          put_field(n, items_[next_++]);
         }
       }
     }
   }
 
-  static std::string field(const Node& n, const Item& item) {
+  // An A field takes the text as it is, or its last w characters' room:
+  // cut to w, or blanks before it up to w.
+  void put_text(const Node& n, std::string_view s) {
+    std::string& out = field_start();
+    if (n.w >= 0 && static_cast<int>(s.size()) >= n.w) s = s.substr(0, static_cast<std::size_t>(n.w));
+    if (n.w > static_cast<int>(s.size())) out.append(static_cast<std::size_t>(n.w) - s.size(), ' ');
+    // The plot writes its rows a character a field.
+    if (s.size() == 1)
+      out.push_back(s[0]);
+    else
+      out += s;
+  }
+
+  void put_field(const Node& n, const Item& item) {
     if (n.kind == Kind::Text) {
-      std::string s;
       if (auto* t = std::get_if<std::string>(&item.value))
-        s = *t;
+        put_text(n, *t);
       else if (auto* i = std::get_if<long long>(&item.value))
-        s = decimal(*i);
+        put_text(n, decimal(*i));
       else
-        s = format_free_real(std::get<double>(item.value));
-      if (n.w < 0) return s;
-      if (static_cast<int>(s.size()) >= n.w) return s.substr(0, static_cast<std::size_t>(n.w));
-      return std::string(static_cast<std::size_t>(n.w) - s.size(), ' ') + s;
+        put_text(n, format_free_real(std::get<double>(item.value)));
+      return;
     }
+    field_start() += field(n, item);
+  }
+
+  static std::string field(const Node& n, const Item& item) {
     if (n.kind == Kind::Integer) {
       int w = std::max(n.w, 0);
       if (auto* i = std::get_if<long long>(&item.value)) return format_integer(*i, w);

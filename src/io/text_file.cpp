@@ -1,7 +1,10 @@
 #include "io/text_file.hpp"
 
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
+
+#include "io/platform.hpp"
 
 namespace orvelant {
 
@@ -9,20 +12,22 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
   std::error_code ec;
   // Directories, devices and pipes are not data files; reading them could fail or never end.
   if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  const platform::File in = platform::open_file(path, "rb");
   if (!in) return std::nullopt;
   // In large pieces straight into the text: a character at a time costs
-  // more than the rest of the reading.
-  constexpr std::size_t kPiece = 1 << 16;
-  std::string bytes;
+  // more than the rest of the reading. The size is a first guess; the file
+  // is read to its end whatever it holds by then.
+  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
+  std::string bytes(ec ? 0 : static_cast<std::size_t>(expected) + 1, '\0');
+  std::size_t had = 0;
   for (;;) {
-    const std::size_t had = bytes.size();
-    bytes.resize(had + kPiece);
-    in.read(bytes.data() + had, static_cast<std::streamsize>(kPiece));
-    bytes.resize(had + static_cast<std::size_t>(in.gcount()));
-    if (!in) break;
+    if (had == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
+    const std::size_t got = std::fread(bytes.data() + had, 1, bytes.size() - had, in.get());
+    had += got;
+    if (got == 0) break;
   }
-  if (in.bad()) return std::nullopt;
+  if (std::ferror(in.get())) return std::nullopt;
+  bytes.resize(had);
 
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -16,6 +16,7 @@
 
 #include "expr/equation_parser.hpp"
 #include "expr/model_function.hpp"
+#include "expr/row_steps.hpp"
 #include "io/console.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
@@ -245,6 +246,34 @@ TEST_F(BlockEvaluation, RefusedWhereTheRowsMustGoOneByOne) {
   EXPECT_EQ(more, std::vector<double>(11, -7.0));
   EXPECT_TRUE(evaluate_block(p, values, columns, out));
   EXPECT_EQ(out, std::vector<double>(10, 7.0));
+}
+
+// The loops run in two copies, one of them four rows to an instruction;
+// both give every row the same bits. Odd lengths and columns that start off
+// the vector boundary take the copies through their remainder paths.
+TEST(RowSteps, BothCopiesOfTheLoopsGiveTheSameBits) {
+  if (!avx2_rows_available()) GTEST_SKIP() << "this processor runs one copy only";
+  double (*const log_of)(double) = [](double x) { return std::log(x); };
+  const RowStep steps[] = {RowStep::kAdd, RowStep::kSub,    RowStep::kMul,     RowStep::kDiv,
+                           RowStep::kPow, RowStep::kNegate, RowStep::kFunction};
+  Values random(31);
+  for (const RowStep step : steps) {
+    for (std::size_t n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 63u, 256u}) {
+      for (int form = 0; form < 3; ++form) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(step) << ", " << n << " rows, form " << form);
+        const std::vector<double> a = random.many(n + 1), b = random.many(n + 1);
+        const double x = random.next(), y = random.next();
+        // Columns from the second element on: not on a 32-byte boundary.
+        const RowOperand left = form == 2 ? RowOperand{nullptr, x} : RowOperand{a.data() + 1, 0.0};
+        const RowOperand right = form == 1 ? RowOperand{nullptr, y} : RowOperand{b.data() + 1, 0.0};
+        std::vector<double> base(n + 1, -7.0), wide(n + 1, -7.0);
+        run_rows_baseline(step, log_of, base.data() + 1, left, right, n);
+        run_rows_avx2(step, log_of, wide.data() + 1, left, right, n);
+        for (std::size_t i = 0; i <= n; ++i)
+          ASSERT_TRUE(same(base[i], wide[i])) << i << ": " << base[i] << " " << wide[i];
+      }
+    }
+  }
 }
 
 // The model function's block call: the X columns take the place of the X
