@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace orvelant {
@@ -230,6 +233,52 @@ std::string fit_field(std::string_view sign, std::string_view body, int w) {
 
 }  // namespace
 
+char* fixed_digits(char* first, char* last, double v, int d) {
+#ifdef __SIZEOF_INT128__
+  // v = m * 2^-k, so v * 10^d = m * 10^d / 2^k: an integer division with
+  // its remainder, rounded half to even as the exact expansion is. The
+  // report's fields (a few decimals, values below 2^64 / 10^d) take this
+  // way; the general conversion costs several times as much.
+  __extension__ using Wide = unsigned __int128;
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t m = biased == 0 ? bits & 0xfffffffffffff : (bits & 0xfffffffffffff) | (1ULL << 52);
+  const int k = biased == 0 ? 1074 : 1075 - biased;
+  if (d >= 0 && d <= 9 && v > 0 && k > 0 && static_cast<std::size_t>(last - first) >= 32) {
+    std::uint64_t scale = 1;
+    for (int i = 0; i < d; ++i) scale *= 10;
+    const Wide n = static_cast<Wide>(m) * scale;  // below 2^83
+    Wide q = 0;
+    if (k < 96) {
+      q = n >> k;
+      const Wide rest = n - (q << k);
+      const Wide half = static_cast<Wide>(1) << (k - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }  // else v * 10^d < 2^-12: rounds to 0
+    if (q <= std::numeric_limits<std::uint64_t>::max()) {
+      char digits[24];
+      char* const digits_end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(q)).ptr;
+      const auto count = static_cast<int>(digits_end - digits);
+      // The last d digits follow the point; a 0 stands before it when no other digit does.
+      const int before = count - d;
+      char* out = first;
+      if (before > 0) {
+        out = std::copy(digits, digits + before, out);
+      } else {
+        *out++ = '0';
+      }
+      if (d > 0) {
+        *out++ = '.';
+        for (int zeros = -before; zeros > 0; --zeros) *out++ = '0';
+        out = std::copy(digits + std::max(before, 0), digits_end, out);
+      }
+      return out;
+    }
+  }
+#endif
+  return std::to_chars(first, last, v, std::chars_format::fixed, d).ptr;
+}
+
 std::string format_integer(long long v, int w) {
   std::string s = decimal(v);
   if (w <= 0) return s;
@@ -241,7 +290,7 @@ std::string format_fixed(double v, int w, int d) {
   d = std::clamp(d, 0, 400);
   // Up to 309 digits before the point, the point and d decimals.
   std::array<char, 720> buf;
-  char* end = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, d).ptr;
+  char* end = fixed_digits(buf.data(), buf.data() + buf.size(), std::fabs(v), d);
   if (d == 0) *end++ = '.';
   return fit_field(std::signbit(v) ? "-" : "", std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())),
                    w);

@@ -62,4 +62,8 @@ std::string format_general(double v, int w, int d);                // Gw.d
 std::string format_free_real(double v);                            // 17 significant digits
 std::string format_free_integer(long long v);                      // I11
 
+// The digits of v >= 0 with d decimals, as std::to_chars writes them in
+// fixed notation; the end of what was written.
+char* fixed_digits(char* first, char* last, double v, int d);
+
 }  // namespace orvelant
