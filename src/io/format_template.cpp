@@ -216,19 +216,37 @@ std::string exponent_part(int e, char letter) {
 }
 
 // A number text in w characters; a leading "0." may give up its zero to fit.
-std::string fit_field(std::string_view sign, std::string_view body, int w) {
-  if (w == 0) return std::string(sign) + std::string(body);
-  if (static_cast<int>(sign.size() + body.size()) > w && body.size() > 1 && body[0] == '0' && body[1] == '.') {
+// Appended to out, where a record is being written.
+void append_field(std::string& out, std::string_view sign, std::string_view body, int w) {
+  if (w != 0 && static_cast<int>(sign.size() + body.size()) > w && body.size() > 1 && body[0] == '0' &&
+      body[1] == '.') {
     body.remove_prefix(1);
   }
   const std::size_t used = sign.size() + body.size();
-  if (static_cast<int>(used) > w) return stars(w);
-  std::string out;
-  out.reserve(static_cast<std::size_t>(w));
-  out.append(static_cast<std::size_t>(w) - used, ' ');
+  if (w != 0 && static_cast<int>(used) > w) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return;
+  }
+  if (w != 0) out.append(static_cast<std::size_t>(w) - used, ' ');
   out += sign;
   out += body;
+}
+
+std::string fit_field(std::string_view sign, std::string_view body, int w) {
+  std::string out;
+  append_field(out, sign, body, w);
   return out;
+}
+
+// The Fw.d field of a finite value, appended to out.
+void append_fixed(std::string& out, double v, int w, int d) {
+  d = std::clamp(d, 0, 400);
+  // Up to 309 digits before the point, the point and d decimals.
+  std::array<char, 720> buf;
+  char* end = fixed_digits(buf.data(), buf.data() + buf.size(), std::fabs(v), d);
+  if (d == 0) *end++ = '.';
+  append_field(out, std::signbit(v) ? "-" : "",
+               std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())), w);
 }
 
 }  // namespace
@@ -287,13 +305,9 @@ std::string format_integer(long long v, int w) {
 
 std::string format_fixed(double v, int w, int d) {
   if (!std::isfinite(v)) return nonfinite(v, w);
-  d = std::clamp(d, 0, 400);
-  // Up to 309 digits before the point, the point and d decimals.
-  std::array<char, 720> buf;
-  char* end = fixed_digits(buf.data(), buf.data() + buf.size(), std::fabs(v), d);
-  if (d == 0) *end++ = '.';
-  return fit_field(std::signbit(v) ? "-" : "", std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())),
-                   w);
+  std::string out;
+  append_fixed(out, v, w, d);
+  return out;
 }
 
 std::string format_exponent(double v, int w, int d, char letter) {
@@ -445,6 +459,12 @@ class Writer {
       else
         put_text(n, format_free_real(std::get<double>(item.value)));
       return;
+    }
+    if (n.kind == Kind::Fixed) {
+      if (auto* x = std::get_if<double>(&item.value); x != nullptr && std::isfinite(*x)) {
+        append_fixed(field_start(), *x, std::max(n.w, 0), std::max(n.d, 0));
+        return;
+      }
     }
     field_start() += field(n, item);
   }
