@@ -452,8 +452,8 @@ class Writer {
 
   void put_field(const Node& n, const Item& item) {
     if (n.kind == Kind::Text) {
-      if (auto* t = std::get_if<std::string>(&item.value))
-        put_text(n, *t);
+      if (item.is_text())
+        put_text(n, item.text());
       else if (auto* i = std::get_if<long long>(&item.value))
         put_text(n, decimal(*i));
       else
@@ -526,11 +526,11 @@ std::string format_free(std::span<const Item> items) {
   bool previous_text = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& v = items[i].value;
-    bool text = std::holds_alternative<std::string>(v);
+    bool text = items[i].is_text();
     // A record begins with one blank; no separator between adjacent texts.
     if (i == 0 || !(text && previous_text)) out += ' ';
     if (text)
-      out += std::get<std::string>(v);
+      out += items[i].text();
     else if (auto* n = std::get_if<long long>(&v))
       out += format_free_integer(*n);
     else
