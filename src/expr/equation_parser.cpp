@@ -210,7 +210,11 @@ void compile_block(Equationparser& p) {
 // share the low bits of their addresses, which would make the processor
 // take a load for one as waiting on a store to another.
 constexpr std::size_t kBlockRows = 256;
-constexpr std::size_t kTemporaryStride = kBlockRows + 8;
+constexpr std::size_t kTemporaryGap = 8;
+// Small fits call for few rows many times: their steps and temporaries live
+// on the stack up to these sizes, with no allocation per call.
+constexpr std::size_t kLocalSteps = 32;
+constexpr std::size_t kLocalScratch = 2048;
 
 // An operand as one call sees it: a scalar, a column of the caller's, or a
 // temporary column. Trivial, so that a frame of them costs nothing to set up.
@@ -636,8 +640,11 @@ bool evaluate_block(const Equationparser& p, std::span<const double> values,
   // A temporary holds either one value for all rows or a column.
   std::array<double, kStackCapacity> scalar;
   std::array<bool, kStackCapacity> in_column;
-  std::vector<ColumnStep> steps;
-  if (!columns.empty()) steps.reserve(p.block_program.size());
+  std::array<ColumnStep, kLocalSteps> local_steps;
+  std::vector<ColumnStep> more_steps;
+  if (p.block_program.size() > kLocalSteps) more_steps.resize(p.block_program.size());
+  const std::span<ColumnStep> step_room = more_steps.empty() ? std::span<ColumnStep>(local_steps) : more_steps;
+  std::size_t column_steps = 0;
   auto resolve = [&](const BlockOperand& o) {
     switch (o.source) {
       case BlockOperand::kValue:
@@ -654,7 +661,7 @@ bool evaluate_block(const Equationparser& p, std::span<const double> values,
     const bool column = a.kind != Argument::kScalar || b.kind != Argument::kScalar;
     in_column[op.result] = column;
     if (column) {
-      steps.push_back({&op, a, b, false});
+      step_room[column_steps++] = {&op, a, b, false};
     } else {
       scalar[op.result] = apply_step(op.kind, op.function, a.value, b.value);
     }
@@ -669,19 +676,25 @@ bool evaluate_block(const Equationparser& p, std::span<const double> values,
     return true;
   }
   // The result is the last column step's: it writes the rows itself.
+  const std::span<ColumnStep> steps = step_room.first(column_steps);
   steps.back().to_out = true;
 
   // Every temporary is written before it is read: no need to clear them.
-  const auto scratch = std::make_unique_for_overwrite<double[]>(p.block_temporaries * kTemporaryStride);
+  const std::size_t stride = std::min(kBlockRows, rows) + kTemporaryGap;
+  const std::size_t need = p.block_temporaries * stride;
+  std::array<double, kLocalScratch> local_scratch;
+  std::unique_ptr<double[]> more_scratch;
+  if (need > local_scratch.size()) more_scratch = std::make_unique_for_overwrite<double[]>(need);
+  double* const scratch = more_scratch ? more_scratch.get() : local_scratch.data();
   for (std::size_t first = 0; first < rows; first += kBlockRows) {
     const std::size_t n = std::min(kBlockRows, rows - first);
     auto rows_of = [&](const Argument& a) -> RowOperand {
       if (a.kind == Argument::kColumn) return {a.column + first, 0.0};
-      if (a.kind == Argument::kTemporary) return {scratch.get() + a.temporary * kTemporaryStride, 0.0};
+      if (a.kind == Argument::kTemporary) return {scratch + a.temporary * stride, 0.0};
       return {nullptr, a.value};
     };
     for (const ColumnStep& s : steps) {
-      double* to = s.to_out ? out.data() + first : scratch.get() + s.op->result * kTemporaryStride;
+      double* to = s.to_out ? out.data() + first : scratch + s.op->result * stride;
       run_rows(s.op->kind, s.op->function, to, rows_of(s.a), rows_of(s.b), n);
     }
   }
