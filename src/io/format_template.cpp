@@ -431,7 +431,13 @@ class Writer {
             stopped_ = true;
             return;
           }
-          put_field(n, items_[next_++]);
+          const Item& item = items_[next_++];
+          // The plot's cells: an A1 field of one character.
+          if (const char* c = std::get_if<char>(&item.value); c != nullptr && n.kind == Kind::Text && n.w == 1) {
+            field_start().push_back(*c);
+          } else {
+            put_field(n, item);
+          }
         }
       }
     }
