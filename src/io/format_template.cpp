@@ -413,7 +413,19 @@ class Writer {
   void walk(const std::vector<Node>& nodes, std::size_t from) {
     for (std::size_t i = from; i < nodes.size() && !stopped_; ++i) {
       const Node& n = nodes[i];
-      for (int r = 0; r < n.repeat && !stopped_; ++r) {
+      int r = 0;
+      // The plot's rows: a run of one-character items into A1 fields, a
+      // character each, as the general path below would write them.
+      if (n.kind == Kind::Text && n.w == 1) {
+        for (; r < n.repeat && next_ < items_.size() && steps_ < kMaxSteps; ++r) {
+          const char* c = std::get_if<char>(&items_[next_].value);
+          if (c == nullptr) break;
+          ++steps_;
+          ++next_;
+          field_start().push_back(*c);
+        }
+      }
+      for (; r < n.repeat && !stopped_; ++r) {
         if (++steps_ > kMaxSteps) {
           stopped_ = true;
           return;
@@ -431,13 +443,7 @@ class Writer {
             stopped_ = true;
             return;
           }
-          const Item& item = items_[next_++];
-          // The plot's cells: an A1 field of one character.
-          if (const char* c = std::get_if<char>(&item.value); c != nullptr && n.kind == Kind::Text && n.w == 1) {
-            field_start().push_back(*c);
-          } else {
-            put_field(n, item);
-          }
+          put_field(n, items_[next_++]);
         }
       }
     }

@@ -42,6 +42,13 @@ TEST(FormatTemplate, TextItems) {
       {"(A3)", {"abcdef"}, "abc\n"},
       {"(A1)", {""}, " \n"},
       {"(1x, 100a1)", {"a", "b", "c"}, " abc\n"},
+      // Character items, as the plot passes its cells, alone and mixed with texts.
+      {"(1x, 100a1)", {'a', 'b', 'c'}, " abc\n"},
+      {"(2x, 3a1, a2)", {'x', "y", 'z', "uv"}, "  xyzuv\n"},
+      {"(3a1, 1x, a1)", {'p', 'q', 'r', 's'}, "pqr s\n"},
+      {"(a1, a3, a)", {'c', 'd', 'e'}, "c  de\n"},
+      {"(2a1, i3)", {'m', 'n', 5}, "mn  5\n"},
+      {"(2a1)", {'a', 'b', 'c'}, "ab\nc\n"},
       {"(A,A)", {"back", "to back"}, "backto back\n"},
   });
 }
