@@ -83,6 +83,7 @@ class Parser {
 
   std::vector<Node> parse_list() {
     std::vector<Node> nodes;
+    nodes.reserve(8);
     while (pos_ < text_.size()) {
       char c = peek();
       if (c == ')') {
