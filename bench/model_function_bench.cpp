@@ -1,12 +1,14 @@
-// The model function over a full data set, the way the fit calls it (row 1
-// rebuilds the parser, rows 2..1004 only evaluate), against the same models
-// written as plain C++ in the engine's order of operations.
+// The model function over a full data set: all rows in one call, as the fit
+// asks for them, and row by row (row 1 rebuilds the parser, rows 2..1004 only
+// evaluate); against the same models written as plain C++ in the engine's
+// order of operations, over the same columns.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,13 +56,21 @@ const DataSet& data_set() {
 // The equation text as model preparation leaves it: no blanks, upper case.
 std::string prepared_text(int modelno) { return uppercase(removesp(funchar(modelno))); }
 
-void engine(benchmark::State& state, int modelno, std::vector<double> var) {
-  const ModelCounts counts = npar(modelno);
-  const std::string eqntext = prepared_text(modelno);
+// A catalogue model with its counts and its model function, on a screen in memory.
+struct CatalogueModel {
+  explicit CatalogueModel(int modelno) : counts(npar(modelno)), eqntext(prepared_text(modelno)) {}
+
+  const ModelCounts counts;
+  const std::string eqntext;
+  MemoryConsole console{".", {}};
+  Screen out{console};
+  ModelFunction model{out};
+};
+
+void engine_row_by_row(benchmark::State& state, int modelno, std::vector<double> var) {
+  CatalogueModel m(modelno);
+  const ModelCounts& counts = m.counts;
   const DataSet& d = data_set();
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
   const auto xpart = static_cast<std::size_t>(counts.nparam);
   long long later_allocations = 0;
   for (auto _ : state) {
@@ -69,7 +79,7 @@ void engine(benchmark::State& state, int modelno, std::vector<double> var) {
       var[xpart] = d.x1[static_cast<std::size_t>(i - 1)];
       if (counts.nxvar >= 2) var[xpart + 1] = d.x2[static_cast<std::size_t>(i - 1)];
       const long long before = g_allocations.load(std::memory_order_relaxed);
-      sum += model.func(i, counts.nconst, counts.nparam, counts.nxvar, eqntext, var);
+      sum += m.model.func(i, counts.nconst, counts.nparam, counts.nxvar, m.eqntext, var);
       if (i != 1) later_allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
     benchmark::DoNotOptimize(sum);
@@ -79,41 +89,71 @@ void engine(benchmark::State& state, int modelno, std::vector<double> var) {
       benchmark::Counter(static_cast<double>(later_allocations), benchmark::Counter::kAvgIterations);
 }
 
-// Y=P2*X1/(X1+P1) as the engine groups it: b*(c/(c+a)).
-void BM_Model1_Engine(benchmark::State& state) { engine(state, 1, {2.0, 3.0, 0.0, 1.0}); }
+// All rows in one call, the parameters changing between calls as in a fit.
+void engine_block(benchmark::State& state, int modelno, std::vector<double> var) {
+  CatalogueModel m(modelno);
+  const ModelCounts& counts = m.counts;
+  const DataSet& d = data_set();
+  m.model.func(1, counts.nconst, counts.nparam, counts.nxvar, m.eqntext, var);
+  const std::span<const double> columns[] = {d.x1, d.x2};
+  std::vector<double> y(kRows);
+  bool block = true;
+  for (auto _ : state) {
+    var[0] += 1e-9;
+    block = m.model.rows(counts.nconst, counts.nparam, counts.nxvar, m.eqntext, var,
+                         std::span(columns).first(static_cast<std::size_t>(counts.nxvar)), y) &&
+            block;
+    benchmark::DoNotOptimize(y.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+  state.counters["block"] = block ? 1 : 0;
+}
 
+// The formulas as a compiled model would run them over the columns, kept
+// out of line so that they see the columns as any caller's.
+[[gnu::noinline]] void model1_plain(const double* x1, double* y, std::size_t n, double p1, double p2) {
+  for (std::size_t i = 0; i < n; ++i) y[i] = p2 * (x1[i] / (x1[i] + p1));
+}
+
+[[gnu::noinline]] void model6_plain(const double* x1, const double* x2, double* y, std::size_t n, double p1, double p2,
+                                    double p3, double p4, double c1) {
+  for (std::size_t i = 0; i < n; ++i) y[i] = p2 * (x1[i] / (p1 * (c1 + x2[i] / p3) + x1[i] * (c1 + x2[i] / p4)));
+}
+
+// Y=P2*X1/(X1+P1) as the engine groups it: b*(c/(c+a)).
+void BM_Model1_EngineRowByRow(benchmark::State& state) { engine_row_by_row(state, 1, {2.0, 3.0, 0.0, 1.0}); }
+void BM_Model1_EngineBlock(benchmark::State& state) { engine_block(state, 1, {2.0, 3.0, 0.0, 1.0}); }
+
+// The parameters pass through memory the compiler cannot see into, so that
+// it cannot fold them into the formula as it could not for a fit's.
 void BM_Model1_Plain(benchmark::State& state) {
   const DataSet& d = data_set();
-  std::vector<double> var{2.0, 3.0, 0.0, 1.0};
+  std::vector<double> y(kRows);
+  std::vector<double> var{2.0, 3.0};
   for (auto _ : state) {
-    double sum = 0.0;
-    for (int i = 1; i <= kRows; ++i) {
-      var[2] = d.x1[static_cast<std::size_t>(i - 1)];
-      benchmark::DoNotOptimize(var.data());
-      const double p1 = var[0], p2 = var[1], x1 = var[2];
-      sum += p2 * (x1 / (x1 + p1));
-    }
-    benchmark::DoNotOptimize(sum);
+    var[0] += 1e-9;
+    benchmark::DoNotOptimize(var.data());
+    model1_plain(d.x1.data(), y.data(), y.size(), var[0], var[1]);
+    benchmark::DoNotOptimize(y.data());
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 // Y=P2*X1/(P1*(C1+X2/P3)+X1*(C1+X2/P4)), grouped b*(e/(a*(g+f/c)+e*(g+f/d))).
-void BM_Model6_Engine(benchmark::State& state) { engine(state, 6, {2.0, 3.0, 4.0, 5.0, 0.0, 0.0, 1.0}); }
+void BM_Model6_EngineRowByRow(benchmark::State& state) {
+  engine_row_by_row(state, 6, {2.0, 3.0, 4.0, 5.0, 0.0, 0.0, 1.0});
+}
+void BM_Model6_EngineBlock(benchmark::State& state) { engine_block(state, 6, {2.0, 3.0, 4.0, 5.0, 0.0, 0.0, 1.0}); }
 
 void BM_Model6_Plain(benchmark::State& state) {
   const DataSet& d = data_set();
-  std::vector<double> var{2.0, 3.0, 4.0, 5.0, 0.0, 0.0, 1.0};
+  std::vector<double> y(kRows);
+  std::vector<double> var{2.0, 3.0, 4.0, 5.0, 1.0};
   for (auto _ : state) {
-    double sum = 0.0;
-    for (int i = 1; i <= kRows; ++i) {
-      var[4] = d.x1[static_cast<std::size_t>(i - 1)];
-      var[5] = d.x2[static_cast<std::size_t>(i - 1)];
-      benchmark::DoNotOptimize(var.data());
-      const double p1 = var[0], p2 = var[1], p3 = var[2], p4 = var[3], x1 = var[4], x2 = var[5], c1 = var[6];
-      sum += p2 * (x1 / (p1 * (c1 + x2 / p3) + x1 * (c1 + x2 / p4)));
-    }
-    benchmark::DoNotOptimize(sum);
+    var[0] += 1e-9;
+    benchmark::DoNotOptimize(var.data());
+    model6_plain(d.x1.data(), d.x2.data(), y.data(), y.size(), var[0], var[1], var[2], var[3], var[4]);
+    benchmark::DoNotOptimize(y.data());
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -143,9 +183,11 @@ void BM_Model1_EvaluateOnly(benchmark::State& state) {
 
 BENCHMARK(BM_Model1_RebuildOnly);
 BENCHMARK(BM_Model1_EvaluateOnly);
-BENCHMARK(BM_Model1_Engine);
+BENCHMARK(BM_Model1_EngineRowByRow);
+BENCHMARK(BM_Model1_EngineBlock);
 BENCHMARK(BM_Model1_Plain);
-BENCHMARK(BM_Model6_Engine);
+BENCHMARK(BM_Model6_EngineRowByRow);
+BENCHMARK(BM_Model6_EngineBlock);
 BENCHMARK(BM_Model6_Plain);
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The expression engine on arbitrary equation texts and operand values:
-// building may fail with its record, evaluating must always give a value.
+// building may fail with its record, evaluating must always give a value,
+// and the block program must give every row the stack program's bits.
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "expr/equation_parser.hpp"
@@ -26,6 +31,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)evaluate_real64(p, values, out);
   // Fewer values than variables: the missing ones read as absent, not past the end.
   (void)evaluate_real64(p, std::span<const double>(values.data(), values.size() / 2), out);
+
+  // Rows whose operands are columns or scalars by the input's size: the
+  // columns run through the values, their negatives, zeros, an infinity and NaN.
+  const std::size_t rows = 1 + size % 300;
+  std::vector<std::vector<double>> columns(nvars);
+  const double special[] = {0.0, -0.0, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (std::size_t k = 0; k < nvars; ++k) {
+    if (((size >> k) & 1) == 0) continue;
+    for (std::size_t r = 0; r < rows; ++r) {
+      columns[k].push_back(r % 7 == 6 ? special[r / 7 % 4] : values[k] * (r % 2 == 0 ? 1.0 : -1.0) * double(r + 1));
+    }
+  }
+  std::vector<std::span<const double>> spans(columns.begin(), columns.end());
+  std::vector<double> block(rows);
+  if (evaluate_block(p, values, spans, block)) {
+    std::vector<double> row = values;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t k = 0; k < nvars; ++k) {
+        if (!columns[k].empty()) row[k] = columns[k][r];
+      }
+      const double stack = evaluate_stack(p, row, out);
+      const bool same = (std::isnan(stack) && std::isnan(block[r])) ||
+                        std::bit_cast<std::uint64_t>(stack) == std::bit_cast<std::uint64_t>(block[r]);
+      if (!same) std::abort();
+    }
+  }
   print_infixtokens(p, out);
   print_postfixtokens(p, out);
   destruct_equationparser(p);

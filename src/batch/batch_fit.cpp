@@ -182,7 +182,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     o.message = stop.line > 0 ? line_error(lines, stop.line) : stop.message;
     return o;
   }
-  const int columns = column_count(reader_out, source.name, lines);
+  const int columns = file_column_count(reader_out, lines, source.name);
   if (auto refusal = refusal_after_reading(lines, rec, columns)) {
     o.message = *refusal;
     return o;

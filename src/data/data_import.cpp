@@ -67,26 +67,19 @@ int s_col_count(std::string_view text) {
   return words;
 }
 
-int count_file_rows(const std::filesystem::path& dir, std::string_view file_name) {
-  auto lines = read_text_lines(resolve_in(dir, trim_right(file_name)));
-  return lines ? count_rows(*lines) : 0;
-}
-
-int count_rows(const std::vector<std::string>& lines) {
+int count_file_rows(const std::vector<std::string>& lines) {
   int counted = 0;
   for (const std::string& line : lines) {
-    std::string head = adjustl_blanks(pad_to(line, kCountedWidth));
-    if (is_blank_text(head) || head[0] == '"' || head[0] == '#' || head[0] == '\'') break;
+    // The first character other than a blank among the first 100.
+    const std::string_view head = std::string_view(line).substr(0, kCountedWidth);
+    const std::size_t k = head.find_first_not_of(' ');
+    if (k == std::string_view::npos || head[k] == '"' || head[k] == '#' || head[k] == '\'') break;
     ++counted;
   }
   return counted;
 }
 
-int file_column_count(Screen& out, const std::filesystem::path& dir, std::string_view file_name) {
-  return column_count(out, file_name, read_text_lines(resolve_in(dir, trim_right(file_name))));
-}
-
-int column_count(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines) {
+int file_column_count(Screen& out, const std::optional<std::vector<std::string>>& lines, std::string_view file_name) {
   if (!lines) {
     out.write("(a)", {" "});
     out.write("(a)", {"FILE_COLUMN_COUNT - Fatal error #5!"});
@@ -139,15 +132,15 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
     throw RunStop{1, "STOP EXECUTION"};
   }
 
-  // Read once; the counts and the values all come from these lines.
+  // Read once: the row count, the column count and the values all come from this text.
   import_data_lines(out, file_name, read_text_lines(std::filesystem::path(fullpath)), rec, max_model);
 }
 
 void import_data_lines(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines,
                        RunRecord& rec, int max_model) {
-  const int counted = lines ? count_rows(*lines) : 0;
+  const int counted = lines ? count_file_rows(*lines) : 0;
   rec.readok = true;
-  const int columns = column_count(out, file_name.substr(0, std::min(file_name.size(), kNameUsed)), lines);
+  const int columns = file_column_count(out, lines, file_name.substr(0, std::min(file_name.size(), kNameUsed)));
   if (!lines) return;
   ListReader reader(*lines);
 

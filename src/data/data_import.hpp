@@ -24,16 +24,14 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
 void import_data_lines(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines,
                        RunRecord& rec, int max_model);
 
-// Lines from the top up to the first one that is empty or begins with a
-// double-quote mark, a number sign or an apostrophe (first 100 characters).
-int count_file_rows(const std::filesystem::path& dir, std::string_view file_name);
+// Lines of the file's text from the top up to the first one that is empty or
+// begins with a double-quote mark, a number sign or an apostrophe (first 100
+// characters).
+int count_file_rows(const std::vector<std::string>& lines);
 
-int count_rows(const std::vector<std::string>& lines);
-
-// Words of the estimates line before any "!"; -1 when the file cannot be
-// opened or holds no non-blank line (both reported on the screen).
-int file_column_count(Screen& out, const std::filesystem::path& dir, std::string_view file_name);
-int column_count(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines);
+// Words of the estimates line before any "!"; -1 when the file could not be
+// read (no lines) or holds no non-blank line (both reported on the screen).
+int file_column_count(Screen& out, const std::optional<std::vector<std::string>>& lines, std::string_view file_name);
 
 // Blank-separated words before the first "!"; tabs, unprintable characters
 // and white space count as blanks.

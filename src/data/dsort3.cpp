@@ -28,6 +28,21 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
     for (int i = 1; i <= n; ++i) key(i) = -key(i);
   }
 
+  // The partition's scans: the last l >= i with key(l) not above t, and the
+  // first k <= j with key(k) not below t. On data in order they run over
+  // most of a segment, so they test four keys at a time (counted, not
+  // joined by &&: one branch for the four) before going on one by one.
+  auto scan_down = [&](int l, int i, double t) {
+    while (l - 3 >= i && (key(l) > t) + (key(l - 1) > t) + (key(l - 2) > t) + (key(l - 3) > t) == 4) l -= 4;
+    while (l >= i && key(l) > t) --l;
+    return l;
+  };
+  auto scan_up = [&](int k, int j, double t) {
+    while (k + 3 <= j && (key(k) < t) + (key(k + 1) < t) + (key(k + 2) < t) + (key(k + 3) < t) == 4) k += 4;
+    while (k <= j && key(k) < t) ++k;
+    return k;
+  };
+
   std::vector<std::pair<int, int>> stack;
   double r = 0.375;
   int i = 1;
@@ -56,8 +71,8 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
       int l = j;
       int k = i;
       for (;;) {
-        while (l >= i && key(l) > t) --l;
-        while (k <= j && key(k) < t) ++k;
+        l = scan_down(l, i, t);
+        k = scan_up(k, j, t);
         if (k > l) break;
         exchange(k, l);
         --l;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 #include "io/list_input.hpp"
 #include "io/text_helpers.hpp"
@@ -65,109 +66,179 @@ EvalOp compile(const Token& t, const Equationparser& p) {
   return op;
 }
 
-// Runs the stack program on operand places instead of values. The newest
-// result stays in the accumulator; one that a later step would overwrite
-// while it still waits on the stack is saved first. Gives up, leaving the
-// stack program in charge, where an operand would be missing.
-void compile_slots(Equationparser& p) {
-  p.slot_program.clear();
-  p.slot_constants.clear();
-  p.slot_values = 0;
-  p.slot_ready = false;
-  std::size_t constants = 0;
-  for (const EvalOp& op : p.program) {
-    if (op.kind == EvalOp::kPushVariable)
-      p.slot_values = std::max(p.slot_values, static_cast<std::size_t>(op.index) + 1);
-    if (op.kind == EvalOp::kPushValue || op.kind == EvalOp::kBinaryZero || op.kind == EvalOp::kFunctionZero)
-      ++constants;
-  }
-  // Saved results never outnumber the steps, nor the steps the tokens.
-  if (p.slot_values + constants + static_cast<std::size_t>(kStackCapacity) > kFrameSize) return;
-  std::size_t next_saved = p.slot_values + constants;
+// The functions by letter, either case; null for any other letter.
+using RealFunction = double (*)(double);
 
-  constexpr int kAccumulator = -1;
-  std::vector<int> stack;  // frame positions, or the accumulator
-  auto take = [&](int& place) {
-    if (stack.empty()) return false;
-    place = stack.back();
-    stack.pop_back();
-    return true;
-  };
-  auto constant = [&](double v) {
-    stack.push_back(static_cast<int>(p.slot_values + p.slot_constants.size()));
-    p.slot_constants.push_back(v);
-  };
-  auto free_accumulator = [&]() {
-    for (int& place : stack) {
-      if (place != kAccumulator) continue;
-      SlotOp save;
-      save.kind = SlotOp::kSave;
-      save.m = static_cast<unsigned short>(next_saved++);
-      p.slot_program.push_back(save);
-      place = save.m;
-    }
-  };
-  for (const EvalOp& op : p.program) {
-    SlotOp s;
-    int a = 0, b = 0;
-    switch (op.kind) {
-      case EvalOp::kPushValue: constant(op.value); continue;
-      case EvalOp::kPushVariable: stack.push_back(op.index); continue;
-      case EvalOp::kSkip: continue;
-      case EvalOp::kBinaryZero:
-        if (!take(b) || !take(a)) return;
-        constant(0.0);
-        continue;
-      case EvalOp::kFunctionZero:
-        if (!take(a)) return;
-        constant(0.0);
-        continue;
-      case EvalOp::kNegate:
-      case EvalOp::kFunction: {
-        if (!take(a)) return;
-        free_accumulator();
-        const bool in_acc = a == kAccumulator;
-        if (op.kind == EvalOp::kNegate) {
-          s.kind = in_acc ? SlotOp::kNegA : SlotOp::kNegM;
-        } else {
-          s.kind = in_acc ? SlotOp::kFunctionA : SlotOp::kFunctionM;
-        }
-        s.letter = op.letter;
-        if (!in_acc) s.m = static_cast<unsigned short>(a);
-        break;
-      }
-      default: {
-        if (!take(b) || !take(a)) return;
-        free_accumulator();
-        const int oper = op.kind == EvalOp::kAdd   ? 0
-                         : op.kind == EvalOp::kSub ? 1
-                         : op.kind == EvalOp::kMul ? 2
-                         : op.kind == EvalOp::kDiv ? 3
-                                                   : 4;
-        int form = 10;  // both operands in the frame
-        if (a == kAccumulator) {
-          form = 0;
-          s.m = static_cast<unsigned short>(b);
-        } else if (b == kAccumulator) {
-          form = 5;
-          s.m = static_cast<unsigned short>(a);
-        } else {
-          s.m = static_cast<unsigned short>(a);
-          s.m2 = static_cast<unsigned short>(b);
-        }
-        s.kind = static_cast<SlotOp::Kind>(form + oper);
-        break;
-      }
-    }
-    p.slot_program.push_back(s);
-    stack.push_back(kAccumulator);
+RealFunction function_of(char letter) {
+  switch (letter) {
+    case 'O':
+    case 'o': return [](double x) { return std::cos(x); };
+    case 'P':
+    case 'p': return [](double x) { return std::sin(x); };
+    case 'Q':
+    case 'q': return [](double x) { return std::tan(x); };
+    case 'R':
+    case 'r': return [](double x) { return std::tanh(x); };
+    case 'S':
+    case 's': return [](double x) { return std::sqrt(x); };
+    case 'T':
+    case 't': return [](double x) { return std::fabs(x); };
+    case 'U':
+    case 'u':
+      // Guarded exponential: no overflow, and NaN reads as e^0.
+      return [](double x) { return std::isnan(x) ? 1.0 : std::exp(std::clamp(x, -80.0, 80.0)); };
+    case 'V':
+    case 'v': return [](double x) { return std::log(x); };
+    case 'W':
+    case 'w': return [](double x) { return std::log10(x); };
+    case 'X':
+    case 'x': return [](double x) { return std::acos(x); };
+    case 'Y':
+    case 'y': return [](double x) { return std::asin(x); };
+    case 'Z':
+    case 'z': return [](double x) { return std::atan(x); };
+    default: return nullptr;
   }
-  if (stack.empty()) return;
-  p.slot_result = stack.back();
-  p.slot_ready = true;
 }
 
-// The stack program, which warns for every missing operand.
+double zero_function(double) { return 0.0; }
+
+// Runs the stack program on operands instead of values: each step's result
+// goes to the lowest temporary column that holds neither a waiting operand
+// nor one of the step's own. Gives up, leaving the stack program in charge,
+// where an operand would be missing.
+void compile_block(Equationparser& p) {
+  p.block_program.clear();
+  p.block_constants.clear();
+  p.block_values = 0;
+  p.block_temporaries = 0;
+  p.block_ready = false;
+
+  // Operands waiting, each with the step that made it (-1: none).
+  struct Waiting {
+    BlockOperand operand;
+    std::ptrdiff_t step;
+  };
+  std::vector<Waiting> stack;
+  std::vector<bool> busy;  // temporaries holding a waiting operand
+  // An operand's temporary is free again once its step has a place for the
+  // result, so that the row loops read and write apart.
+  auto take = [&](BlockOperand& operand) {
+    if (stack.empty()) return false;
+    const Waiting w = stack.back();
+    stack.pop_back();
+    operand = w.operand;
+    operand.previous = w.step >= 0 && w.step + 1 == static_cast<std::ptrdiff_t>(p.block_program.size());
+    return true;
+  };
+  auto release = [&](const BlockOperand& operand) {
+    if (operand.source == BlockOperand::kTemporary) busy[operand.index] = false;
+  };
+  auto push = [&](BlockOperand::Source source, std::size_t index) {
+    stack.push_back({{source, false, static_cast<unsigned short>(index)}, -1});
+  };
+  auto constant = [&](double v) {
+    push(BlockOperand::kConstant, p.block_constants.size());
+    p.block_constants.push_back(v);
+  };
+  auto emit = [&](BlockOp op) {
+    std::size_t t = 0;
+    while (t < busy.size() && busy[t]) ++t;
+    if (t == busy.size()) busy.push_back(false);
+    busy[t] = true;
+    release(op.a);
+    release(op.b);
+    op.result = static_cast<unsigned short>(t);
+    stack.push_back(
+        {{BlockOperand::kTemporary, false, op.result}, static_cast<std::ptrdiff_t>(p.block_program.size())});
+    p.block_program.push_back(op);
+  };
+  for (const EvalOp& op : p.program) {
+    BlockOp b;
+    switch (op.kind) {
+      case EvalOp::kPushValue: constant(op.value); break;
+      case EvalOp::kPushVariable:
+        push(BlockOperand::kValue, static_cast<std::size_t>(op.index));
+        p.block_values = std::max(p.block_values, static_cast<std::size_t>(op.index) + 1);
+        break;
+      case EvalOp::kSkip: break;
+      case EvalOp::kBinaryZero:
+        if (!take(b.b) || !take(b.a)) return;
+        release(b.a);
+        release(b.b);
+        constant(0.0);
+        break;
+      case EvalOp::kFunctionZero:
+        if (!take(b.a)) return;
+        release(b.a);
+        constant(0.0);
+        break;
+      case EvalOp::kNegate:
+        if (!take(b.a)) return;
+        b.kind = RowStep::kNegate;
+        b.b = b.a;
+        emit(b);
+        break;
+      case EvalOp::kFunction: {
+        if (!take(b.a)) return;
+        b.kind = RowStep::kFunction;
+        RealFunction f = function_of(op.letter);
+        b.function = f != nullptr ? f : zero_function;
+        b.b = b.a;
+        emit(b);
+        break;
+      }
+      default:
+        if (!take(b.b) || !take(b.a)) return;
+        b.kind = op.kind == EvalOp::kAdd   ? RowStep::kAdd
+                 : op.kind == EvalOp::kSub ? RowStep::kSub
+                 : op.kind == EvalOp::kMul ? RowStep::kMul
+                 : op.kind == EvalOp::kDiv ? RowStep::kDiv
+                                           : RowStep::kPow;
+        emit(b);
+        break;
+    }
+  }
+  if (stack.empty()) return;
+  p.block_result = stack.back().operand;
+  p.block_temporaries = busy.size();
+  p.block_ready = true;
+}
+
+// Rows of a block at a time: the temporaries of a few steps stay in the
+// nearest cache. They lie a little more than a block apart, so that no two
+// share the low bits of their addresses, which would make the processor
+// take a load for one as waiting on a store to another.
+constexpr std::size_t kBlockRows = 256;
+constexpr std::size_t kTemporaryGap = 8;
+// Small fits call for few rows many times: their steps and temporaries live
+// on the stack up to these sizes, with no allocation per call.
+constexpr std::size_t kLocalSteps = 32;
+constexpr std::size_t kLocalScratch = 2048;
+
+// An operand as one call sees it: a scalar, a column of the caller's, or a
+// temporary column. Trivial, so that a frame of them costs nothing to set up.
+struct Argument {
+  enum Kind : unsigned char { kScalar, kColumn, kTemporary };
+  Kind kind;
+  double value;
+  const double* column;
+  std::size_t temporary;
+};
+
+Argument scalar_argument(double v) { return {Argument::kScalar, v, nullptr, 0}; }
+Argument column_argument(const double* c) { return {Argument::kColumn, 0.0, c, 0}; }
+Argument temporary_argument(std::size_t t) { return {Argument::kTemporary, 0.0, nullptr, t}; }
+
+// A step that has a column among its operands, to be run over every block.
+struct ColumnStep {
+  const BlockOp* op;
+  Argument a, b;
+  bool to_out;  // the result goes straight to the caller's rows
+};
+
+}  // namespace
+
 double evaluate_stack(const Equationparser& p, std::span<const double> values, Screen& out) {
   // The stack never holds more values than there are tokens (at most 128).
   std::array<double, kStackCapacity> stack;
@@ -221,8 +292,6 @@ double evaluate_stack(const Equationparser& p, std::span<const double> values, S
   }
   return stack[static_cast<std::size_t>(top - 1)];
 }
-
-}  // namespace
 
 Token equals_token(const Token& t) { return t; }
 
@@ -476,7 +545,7 @@ void converttopostfix(Equationparser& p, Screen& out) {
   p.program.clear();
   p.program.reserve(static_cast<std::size_t>(p.postfix.top));
   for (int n = 0; n < p.postfix.top; ++n) p.program.push_back(compile(p.postfix.stack[static_cast<std::size_t>(n)], p));
-  compile_slots(p);
+  compile_block(p);
 }
 
 void destruct_equationparser(Equationparser& p) {
@@ -486,11 +555,11 @@ void destruct_equationparser(Equationparser& p) {
   destruct_tokenstack(p.infix);
   destruct_tokenstack(p.postfix);
   p.program.clear();
-  p.slot_program.clear();
-  p.slot_constants.clear();
-  p.slot_values = 0;
-  p.slot_ready = false;
-  p.slot_result = -1;
+  p.block_program.clear();
+  p.block_constants.clear();
+  p.block_values = 0;
+  p.block_temporaries = 0;
+  p.block_ready = false;
   p.quiet = false;
 }
 
@@ -531,74 +600,105 @@ Equationparser construct_equationparser(std::string_view equation, std::span<con
 double f_of_x(std::string_view name, double x) {
   name = trim_right(name);
   if (name.size() != 1) return 0.0;
-  switch (name[0]) {
-    case 'O':
-    case 'o': return std::cos(x);
-    case 'P':
-    case 'p': return std::sin(x);
-    case 'Q':
-    case 'q': return std::tan(x);
-    case 'R':
-    case 'r': return std::tanh(x);
-    case 'S':
-    case 's': return std::sqrt(x);
-    case 'T':
-    case 't': return std::fabs(x);
-    case 'U':
-    case 'u':
-      // Guarded exponential: no overflow, and NaN reads as e^0.
-      if (std::isnan(x)) return 1.0;
-      return std::exp(std::clamp(x, -80.0, 80.0));
-    case 'V':
-    case 'v': return std::log(x);
-    case 'W':
-    case 'w': return std::log10(x);
-    case 'X':
-    case 'x': return std::acos(x);
-    case 'Y':
-    case 'y': return std::asin(x);
-    case 'Z':
-    case 'z': return std::atan(x);
-    default: return 0.0;
-  }
+  RealFunction f = function_of(name[0]);
+  return f != nullptr ? f(x) : 0.0;
 }
 
 double evaluate_real64(const Equationparser& p, std::span<const double> values, Screen& out) {
   if (!p.postfix.constructed) return 0.0;
-  if (!p.slot_ready || values.size() < p.slot_values) return evaluate_stack(p, values, out);
-  // Left uninitialised past the values and constants: a result is saved
-  // before it is read.
-  std::array<double, kFrameSize> frame;
-  std::size_t k = 0;
-  for (; k < p.slot_values; ++k) frame[k] = values[k];
-  for (double c : p.slot_constants) frame[k++] = c;
-  const double* const f = frame.data();
-  double acc = 0.0;
-  for (const SlotOp& op : p.slot_program) {
-    switch (op.kind) {
-      case SlotOp::kAddAM: acc = acc + f[op.m]; break;
-      case SlotOp::kSubAM: acc = acc - f[op.m]; break;
-      case SlotOp::kMulAM: acc = acc * f[op.m]; break;
-      case SlotOp::kDivAM: acc = acc / f[op.m]; break;
-      case SlotOp::kPowAM: acc = std::pow(acc, f[op.m]); break;
-      case SlotOp::kAddMA: acc = f[op.m] + acc; break;
-      case SlotOp::kSubMA: acc = f[op.m] - acc; break;
-      case SlotOp::kMulMA: acc = f[op.m] * acc; break;
-      case SlotOp::kDivMA: acc = f[op.m] / acc; break;
-      case SlotOp::kPowMA: acc = std::pow(f[op.m], acc); break;
-      case SlotOp::kAddMM: acc = f[op.m] + f[op.m2]; break;
-      case SlotOp::kSubMM: acc = f[op.m] - f[op.m2]; break;
-      case SlotOp::kMulMM: acc = f[op.m] * f[op.m2]; break;
-      case SlotOp::kDivMM: acc = f[op.m] / f[op.m2]; break;
-      case SlotOp::kPowMM: acc = std::pow(f[op.m], f[op.m2]); break;
-      case SlotOp::kNegA: acc = -acc; break;
-      case SlotOp::kNegM: acc = -f[op.m]; break;
-      case SlotOp::kFunctionA: acc = f_of_x(std::string_view(&op.letter, 1), acc); break;
-      case SlotOp::kFunctionM: acc = f_of_x(std::string_view(&op.letter, 1), f[op.m]); break;
-      case SlotOp::kSave: frame[op.m] = acc; break;
+  if (!p.block_ready || values.size() < p.block_values) return evaluate_stack(p, values, out);
+  // The block program on one row, every operand a scalar.
+  std::array<double, kStackCapacity> temporaries;
+  double last = 0.0;
+  auto operand = [&](const BlockOperand& o) {
+    switch (o.source) {
+      case BlockOperand::kValue: return values[o.index];
+      case BlockOperand::kConstant: return p.block_constants[o.index];
+      case BlockOperand::kTemporary: break;
+    }
+    return o.previous ? last : temporaries[o.index];
+  };
+  for (const BlockOp& op : p.block_program) {
+    const double x = operand(op.a);
+    const double y = operand(op.b);
+    last = apply_step(op.kind, op.function, x, y);
+    temporaries[op.result] = last;
+  }
+  return operand(p.block_result);
+}
+
+bool evaluate_block(const Equationparser& p, std::span<const double> values,
+                    std::span<const std::span<const double>> columns, std::span<double> out) {
+  if (!p.postfix.constructed || !p.block_ready || values.size() < p.block_values) return false;
+  const std::size_t rows = out.size();
+  for (const std::span<const double>& c : columns) {
+    if (!c.empty() && c.size() < rows) return false;
+  }
+
+  // Steps on scalars alone give one value for every row: worked out once
+  // here. The others are kept, their scalar operands resolved, for the rows.
+  // A temporary holds either one value for all rows or a column.
+  std::array<double, kStackCapacity> scalar;
+  std::array<bool, kStackCapacity> in_column;
+  std::array<ColumnStep, kLocalSteps> local_steps;
+  std::vector<ColumnStep> more_steps;
+  if (p.block_program.size() > kLocalSteps) more_steps.resize(p.block_program.size());
+  const std::span<ColumnStep> step_room = more_steps.empty() ? std::span<ColumnStep>(local_steps) : more_steps;
+  std::size_t column_steps = 0;
+  auto resolve = [&](const BlockOperand& o) {
+    switch (o.source) {
+      case BlockOperand::kValue:
+        if (o.index < columns.size() && !columns[o.index].empty()) return column_argument(columns[o.index].data());
+        return scalar_argument(values[o.index]);
+      case BlockOperand::kConstant: return scalar_argument(p.block_constants[o.index]);
+      case BlockOperand::kTemporary: break;
+    }
+    return in_column[o.index] ? temporary_argument(o.index) : scalar_argument(scalar[o.index]);
+  };
+  for (const BlockOp& op : p.block_program) {
+    const Argument a = resolve(op.a);
+    const Argument b = resolve(op.b);
+    const bool column = a.kind != Argument::kScalar || b.kind != Argument::kScalar;
+    in_column[op.result] = column;
+    if (column) {
+      step_room[column_steps++] = {&op, a, b, false};
+    } else {
+      scalar[op.result] = apply_step(op.kind, op.function, a.value, b.value);
     }
   }
-  return p.slot_result < 0 ? acc : frame[static_cast<std::size_t>(p.slot_result)];
+  const Argument last = resolve(p.block_result);
+  if (last.kind == Argument::kScalar) {
+    std::fill(out.begin(), out.end(), last.value);
+    return true;
+  }
+  if (last.kind == Argument::kColumn) {
+    std::copy_n(last.column, rows, out.begin());
+    return true;
+  }
+  // The result is the last column step's: it writes the rows itself.
+  const std::span<ColumnStep> steps = step_room.first(column_steps);
+  steps.back().to_out = true;
+
+  // Every temporary is written before it is read: no need to clear them.
+  const std::size_t stride = std::min(kBlockRows, rows) + kTemporaryGap;
+  const std::size_t need = p.block_temporaries * stride;
+  std::array<double, kLocalScratch> local_scratch;
+  std::unique_ptr<double[]> more_scratch;
+  if (need > local_scratch.size()) more_scratch = std::make_unique_for_overwrite<double[]>(need);
+  double* const scratch = more_scratch ? more_scratch.get() : local_scratch.data();
+  for (std::size_t first = 0; first < rows; first += kBlockRows) {
+    const std::size_t n = std::min(kBlockRows, rows - first);
+    auto rows_of = [&](const Argument& a) -> RowOperand {
+      if (a.kind == Argument::kColumn) return {a.column + first, 0.0};
+      if (a.kind == Argument::kTemporary) return {scratch + a.temporary * stride, 0.0};
+      return {nullptr, a.value};
+    };
+    for (const ColumnStep& s : steps) {
+      double* to = s.to_out ? out.data() + first : scratch + s.op->result * stride;
+      run_rows(s.op->kind, s.op->function, to, rows_of(s.a), rows_of(s.b), n);
+    }
+  }
+  return true;
 }
 
 double evaluate_real32(const Equationparser& p, std::span<const double> values, Screen& out) {

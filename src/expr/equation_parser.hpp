@@ -1,12 +1,14 @@
 #pragma once
 // The expression engine: an equation text with one-character variables is
-// cleaned, tokenized, put into postfix order and evaluated with a number stack.
+// cleaned, tokenized, put into postfix order and evaluated with a number stack
+// or, for a whole column of rows at once, with a block program.
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "expr/row_steps.hpp"
 #include "io/screen.hpp"
 
 namespace orvelant {
@@ -86,43 +88,24 @@ struct EvalOp {
   double value = 0;
 };
 
-// The same program for a machine with one accumulator and a frame of
-// values: the frame holds the values, then the number constants, then the
-// results saved for later steps. Every operand is resolved to its frame
-// position, so that evaluation moves no value through a stack and keeps each
-// step's result in a register. Built only when no step can miss an operand,
-// the one case in which the stack program warns.
-struct SlotOp {
-  // The binary steps by operator and form: acc = acc op m, acc = m op acc,
-  // acc = m op m2 (m being the step's first frame operand).
-  enum Kind : unsigned char {
-    kAddAM,
-    kSubAM,
-    kMulAM,
-    kDivAM,
-    kPowAM,
-    kAddMA,
-    kSubMA,
-    kMulMA,
-    kDivMA,
-    kPowMA,
-    kAddMM,
-    kSubMM,
-    kMulMM,
-    kDivMM,
-    kPowMM,
-    kNegA,
-    kNegM,
-    kFunctionA,
-    kFunctionM,
-    kSave,  // frame[m] = acc
-  };
-  Kind kind = kSave;
-  char letter = 0;
-  unsigned short m = 0, m2 = 0;
+// The same program for a block of rows at a time: every step works on whole
+// columns, so that the per-row cost is the arithmetic alone. An operand is
+// one of the values (a scalar, or a column of the block), a number constant,
+// or a temporary column holding an earlier step's result. Built only when no
+// step can miss an operand, the one case in which the stack program warns.
+struct BlockOperand {
+  enum Source : unsigned char { kValue, kConstant, kTemporary };
+  Source source = kConstant;
+  bool previous = false;  // the step just before made it: a row on its own has it in a register
+  unsigned short index = 0;
 };
 
-inline constexpr std::size_t kFrameSize = 3 * kStackCapacity;
+struct BlockOp {
+  RowStep kind = RowStep::kAdd;
+  double (*function)(double) = nullptr;  // for kFunction
+  BlockOperand a, b;                     // b repeats a in the one-operand steps
+  unsigned short result = 0;             // temporary written
+};
 
 struct Equationparser {
   std::string equation;              // up to 1024 characters
@@ -133,12 +116,13 @@ struct Equationparser {
   Tokenstack infix;
   Tokenstack postfix;
   std::vector<EvalOp> program;  // postfix order, built with the postfix list
-  std::vector<SlotOp> slot_program;
-  std::vector<double> slot_constants;  // frame positions slot_values onwards
-  std::size_t slot_values = 0;         // values the program reads
-  bool slot_ready = false;             // false: evaluate the stack program
-  int slot_result = -1;                // frame position of the result; -1: the accumulator
-  bool quiet = false;                  // built without writing any record
+  std::vector<BlockOp> block_program;
+  std::vector<double> block_constants;
+  std::size_t block_values = 0;       // values the program reads
+  std::size_t block_temporaries = 0;  // columns of intermediate results
+  BlockOperand block_result;
+  bool block_ready = false;  // false: evaluate the stack program, row by row
+  bool quiet = false;        // built without writing any record
 };
 
 void cleanequation(Equationparser& p, int& status, std::string& message);
@@ -152,8 +136,21 @@ void print_postfixtokens(const Equationparser& p, Screen& out);
 // that evaluates to 0.0.
 Equationparser construct_equationparser(std::string_view equation, std::span<const char> variables, Screen& out);
 
+// One row: the block program where it is ready, else the stack program,
+// which writes a warning for every missing operand.
 double evaluate_real64(const Equationparser& p, std::span<const double> values, Screen& out);
 double evaluate_real32(const Equationparser& p, std::span<const double> values, Screen& out);
+// The stack program alone.
+double evaluate_stack(const Equationparser& p, std::span<const double> values, Screen& out);
+
+// Values of out.size() rows in one call, every row getting the operations
+// of evaluate_stack in the same order. Value k is values[k] for every row or,
+// where columns[k] is not empty, columns[k][r] for row r. False, with
+// nothing written, when the parser has no block program, values holds fewer
+// than block_values, or a column is shorter than out; out must not overlap
+// a column.
+bool evaluate_block(const Equationparser& p, std::span<const double> values,
+                    std::span<const std::span<const double>> columns, std::span<double> out);
 
 int priority(char c);
 double f_of_x(std::string_view name, double x);

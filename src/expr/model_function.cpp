@@ -121,13 +121,31 @@ double ModelFunction::func(int ipoint, int nconst, int nparam, int nxvar, std::s
   std::array<double, kMaxOperands> w{};
   for (std::size_t k = 0; k < n && k < values.size(); ++k) w[k] = values[k];
 
+  if (ipoint == 1 && !built_for(nconst, nparam, nxvar, eqntext)) rebuild(nconst, nparam, nxvar, eqntext, n);
+  return evaluate_real64(fsave_, std::span<const double>(w.data(), n), out_);
+}
+
+bool ModelFunction::built_for(int nconst, int nparam, int nxvar, std::string_view eqntext) const {
   // Building again from what the last build got, when that build wrote
   // nothing, gives the same parser; the fit asks for it at every pass.
-  if (ipoint == 1 && !(parser_built_ && fsave_.quiet && built_counts_[0] == nparam && built_counts_[1] == nxvar &&
-                       built_counts_[2] == nconst && eqntext == eqncharp_)) {
-    rebuild(nconst, nparam, nxvar, eqntext, n);
+  return parser_built_ && fsave_.quiet && built_counts_[0] == nparam && built_counts_[1] == nxvar &&
+         built_counts_[2] == nconst && eqntext == eqncharp_;
+}
+
+bool ModelFunction::rows(int nconst, int nparam, int nxvar, std::string_view eqntext, std::span<const double> values,
+                         std::span<const std::span<const double>> xcolumns, std::span<double> out) const {
+  if (out.empty()) return true;
+  if (!built_for(nconst, nparam, nxvar, eqntext)) return false;
+  const auto n = std::min(static_cast<std::size_t>(std::max(nparam + nxvar + nconst, 0)), kMaxOperands);
+  std::array<double, kMaxOperands> w{};
+  for (std::size_t k = 0; k < n && k < values.size(); ++k) w[k] = values[k];
+  // The engine's value k is operand k: the X values follow the parameters.
+  std::array<std::span<const double>, kMaxOperands> columns{};
+  for (std::size_t k = 0; k < xcolumns.size(); ++k) {
+    const std::size_t at = static_cast<std::size_t>(std::max(nparam, 0)) + k;
+    if (at < n) columns[at] = xcolumns[k];
   }
-  return evaluate_real64(fsave_, std::span<const double>(w.data(), n), out_);
+  return evaluate_block(fsave_, std::span<const double>(w.data(), n), std::span(columns.data(), n), out);
 }
 
 void ModelFunction::rebuild(int nconst, int nparam, int nxvar, std::string_view eqntext, std::size_t n) {

@@ -1,6 +1,6 @@
 #pragma once
 // The model equation as the fit sees it: prepared once per run, then
-// evaluated row by row through `func`.
+// evaluated row by row through `func` or for all rows at once through `rows`.
 
 #include <span>
 #include <string>
@@ -20,9 +20,19 @@ class ModelFunction {
 
   double func(int ipoint, int nconst, int nparam, int nxvar, std::string_view eqntext, std::span<const double> values);
 
+  // What func gives for rows 1..out.size() in one call: values as func takes
+  // them, with X value k of row r read from xcolumns[k][r] instead. False,
+  // with nothing evaluated, where the calls must go row by row so that their
+  // records stay: row 1 would build the parser again, or its evaluation can
+  // warn.
+  bool rows(int nconst, int nparam, int nxvar, std::string_view eqntext, std::span<const double> values,
+            std::span<const std::span<const double>> xcolumns, std::span<double> out) const;
+
  private:
   // The text with its operands as letters, and the parser built from it.
   void rebuild(int nconst, int nparam, int nxvar, std::string_view eqntext, std::size_t n);
+  // Whether a call for row 1 would leave the parser as it is.
+  bool built_for(int nconst, int nparam, int nxvar, std::string_view eqntext) const;
 
   Screen& out_;
   bool parser_built_ = false;

@@ -1,6 +1,9 @@
 #include "fit/nelder_mead.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "fit/matrix.hpp"
@@ -32,11 +35,25 @@ int pick(const std::vector<double>& f, bool largest, int skip = -1) {
 
 double ssr(std::span<double> x, const FitData& d, std::span<const double> var, const MaskBounds& mb) {
   pboundalpha(x, x, d.nparam, mb);
-  std::vector<double> s(var.begin(), var.end());
+  // The simplex asks for this sum hundreds of times: small fits keep the
+  // evaluation vector and the model values on the stack.
+  constexpr std::size_t kLocalValues = 32, kLocalRows = 256;
+  std::array<double, kLocalValues> local_s;
+  std::vector<double> more_s;
+  if (var.size() > kLocalValues) more_s.resize(var.size());
+  const std::span<double> s =
+      more_s.empty() ? std::span<double>(local_s.data(), var.size()) : std::span<double>(more_s);
+  std::copy(var.begin(), var.end(), s.begin());
   for (std::size_t k = 0; k < static_cast<std::size_t>(d.nparam); ++k) s[k] = x[k];
+  const auto rows = static_cast<std::size_t>(std::max(d.ndata, 0));
+  std::array<double, kLocalRows> local_ycalc;
+  std::unique_ptr<double[]> more_ycalc;
+  if (rows > kLocalRows) more_ycalc = std::make_unique_for_overwrite<double[]>(rows);
+  double* const ycalc = more_ycalc ? more_ycalc.get() : local_ycalc.data();
+  calculate_model_values(d, s, std::span<double>(ycalc, rows));
   double sum = 0.0;
-  for (int i = 0; i < d.ndata; ++i) {
-    const double r = d.y1[static_cast<std::size_t>(i)] - model_value(d, i, s);
+  for (std::size_t i = 0; i < rows; ++i) {
+    const double r = d.y1[i] - ycalc[i];
     sum += r * r;
   }
   return sum;

@@ -1,5 +1,7 @@
 #include "fit/residuals_jacobian.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -16,20 +18,41 @@ double model_value(const FitData& d, int i, std::span<double> v) {
   return d.model->func(i + 1, d.nconst, d.nparam, d.nxvar, d.eqntext, v);
 }
 
+namespace {
+
+// All rows in one call to the engine; false, with nothing evaluated, when
+// they must go row by row.
+bool block_values(const FitData& d, std::span<const double> var, std::span<double> ycalc) {
+  const auto rows = static_cast<std::size_t>(std::max(d.ndata, 0));
+  std::array<std::span<const double>, 3> x{d.x1, d.x2, d.x3};
+  // The X values a row call would put into the evaluation vector.
+  const std::size_t nx = d.nxvar >= 1 && d.nxvar <= 3 ? static_cast<std::size_t>(d.nxvar) : 0;
+  for (std::size_t k = 0; k < nx; ++k) {
+    if (x[k].size() < rows) return false;
+  }
+  return d.model->rows(d.nconst, d.nparam, d.nxvar, d.eqntext, var, std::span(x.data(), nx), ycalc.first(rows));
+}
+
+}  // namespace
+
 void calculate_model_values(const FitData& d, std::span<const double> var, std::span<double> ycalc) {
+  if (block_values(d, var, ycalc)) return;
   std::vector<double> s(var.begin(), var.end());
   for (int i = 0; i < d.ndata; ++i) ycalc[static_cast<std::size_t>(i)] = model_value(d, i, s);
 }
 
 void calculate_residuals(const FitData& d, std::span<const double> var, std::span<double> resid) {
-  std::vector<double> s(var.begin(), var.end());
+  calculate_model_values(d, var, resid);
   for (int i = 0; i < d.ndata; ++i) {
-    resid[static_cast<std::size_t>(i)] = d.y1[static_cast<std::size_t>(i)] - model_value(d, i, s);
+    const auto ii = static_cast<std::size_t>(i);
+    resid[ii] = d.y1[ii] - resid[ii];
   }
 }
 
 void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) {
   std::vector<double> s(var.begin(), var.end());
+  const auto rows = static_cast<std::size_t>(std::max(d.ndata, 0));
+  std::vector<double> fplus(rows), fminus(rows);
   for (int k = 0; k < d.nparam; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
@@ -38,6 +61,18 @@ void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& j
     const double plus = p + h;
     const double minus = p - h;
     const double two_h = h + h;
+    s[kk] = plus;
+    const bool block = block_values(d, s, fplus);
+    s[kk] = minus;
+    if (block && block_values(d, s, fminus)) {
+      s[kk] = p;
+      for (int i = 0; i < d.ndata; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        jac(i, k) = -((fplus[ii] - fminus[ii]) / two_h);
+      }
+      continue;
+    }
+    s[kk] = p;
     for (int i = 0; i < d.ndata; ++i) {
       // The plus side first: the model function is told the row at every call.
       s[kk] = plus;

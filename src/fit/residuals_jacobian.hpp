@@ -23,8 +23,11 @@ struct FitData {
 // Model value of row i (0-based) at v: the row's X values go into the X part of v.
 double model_value(const FitData& d, int i, std::span<double> v);
 
-// The model value of every row at var, in row order.
+// ycalc[i] = model_value(d, i, ...) at var for the rows 0..ndata-1, in one
+// call to the engine where it can take them all at once, row by row (and so
+// with the same records) where it cannot. var is not changed.
 void calculate_model_values(const FitData& d, std::span<const double> var, std::span<double> ycalc);
+
 void calculate_residuals(const FitData& d, std::span<const double> var, std::span<double> resid);
 void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac);
 void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam);

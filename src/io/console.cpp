@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <thread>
 
 #include "io/platform.hpp"
@@ -19,8 +18,16 @@ StdConsole::StdConsole() { platform::prepare_standard_streams(); }
 std::optional<std::string> StdConsole::read_line() {
   // Prompts end without a line end: show them before waiting for the answer.
   std::fflush(stdout);
+  // As std::getline reads a line: up to the line end, which is dropped, or
+  // the end of input; nothing at all read is the end.
   std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
+  bool any = false;
+  for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (!any) return std::nullopt;
   return strip_cr(std::move(line));
 }
 

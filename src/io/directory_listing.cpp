@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "io/platform.hpp"
@@ -43,17 +45,32 @@ std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
 }
 
 bool write_listing_file(const std::filesystem::path& dir) {
-  std::vector<std::string> names = list_data_files(dir);
+  std::string text;
+  for (const std::string& n : list_data_files(dir)) text += n + '\n';
+  const std::filesystem::path path = dir / kListingFile;
   // Opening a named pipe or a device for writing can wait for ever: only a
   // regular file, or none, is written.
-  std::error_code ec;
-  const std::filesystem::file_status existing = std::filesystem::status(dir / kListingFile, ec);
+  std::error_code kind;
+  const std::filesystem::file_status existing = std::filesystem::status(path, kind);
   if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) return false;
-  std::ofstream out(dir / kListingFile, std::ios::binary | std::ios::trunc);
+  // A listing that is there already is written over, then cut to length:
+  // on some file systems freeing its blocks and taking new ones costs far
+  // more than writing the few bytes.
+  std::error_code ec;
+  const std::uintmax_t old_size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  platform::File out;
+  if (!ec && old_size > 0) out = platform::open_file(path, "r+b");
+  const bool over = out != nullptr;
+  if (!over) out = platform::open_file(path, "wb");
   if (!out) return false;
-  for (const std::string& n : names) out << n << '\n';
-  out.close();
-  return !out.fail();
+  const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+  // Closing writes what the stream still holds: its failure is the write's.
+  if (std::fclose(out.release()) != 0 || !written) return false;
+  if (over && old_size > text.size()) {
+    std::filesystem::resize_file(path, text.size(), ec);
+    if (ec) return false;
+  }
+  return true;
 }
 
 }  // namespace orvelant

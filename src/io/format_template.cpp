@@ -1,10 +1,12 @@
 #include "io/format_template.hpp"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace orvelant {
@@ -17,13 +19,23 @@ constexpr long kMaxSteps = 1000000;
 
 enum class Kind { Text, Integer, Fixed, Exponent, DExponent, Scientific, General, Blanks, Slash, Dollar, Group };
 
-struct Node {
+}  // namespace
+
+struct ParsedTemplate::Node {
   Kind kind = Kind::Text;
   int repeat = 1;
   int w = -1;  // -1: no width given
   int d = -1;
   std::vector<Node> children;
 };
+
+namespace {
+
+using Node = ParsedTemplate::Node;
+
+// Templates are ASCII: no locale decides their letters or digits.
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_data(Kind k) {
   return k == Kind::Text || k == Kind::Integer || k == Kind::Fixed || k == Kind::Exponent || k == Kind::DExponent ||
@@ -34,7 +46,7 @@ class Parser {
  public:
   explicit Parser(std::string_view tmpl) {
     for (char c : tmpl) {
-      if (c != ' ') text_ += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (c != ' ') text_ += ascii_upper(c);
     }
   }
 
@@ -48,14 +60,14 @@ class Parser {
 
   int number() {
     long v = 0;
-    while (std::isdigit(static_cast<unsigned char>(peek()))) {
+    while (ascii_digit(peek())) {
       v = std::min<long>(v * 10 + (text_[pos_] - '0'), kMaxNumber);
       ++pos_;
     }
     return static_cast<int>(v);
   }
 
-  bool has_number() const { return std::isdigit(static_cast<unsigned char>(peek())); }
+  bool has_number() const { return ascii_digit(peek()); }
 
   void width_and_decimals(Node& n) {
     if (has_number()) n.w = number();
@@ -71,6 +83,7 @@ class Parser {
 
   std::vector<Node> parse_list() {
     std::vector<Node> nodes;
+    nodes.reserve(8);
     while (pos_ < text_.size()) {
       char c = peek();
       if (c == ')') {
@@ -133,10 +146,14 @@ class Parser {
   std::size_t pos_ = 0;
 };
 
-std::string right_justify(std::string s, int w) {
-  if (w <= 0) return s;
+std::string right_justify(std::string_view s, int w) {
+  if (w <= 0) return std::string(s);
   if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-  return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(w));
+  out.append(static_cast<std::size_t>(w) - s.size(), ' ');
+  out += s;
+  return out;
 }
 
 std::string stars(int w) { return std::string(static_cast<std::size_t>(std::max(w, 0)), '*'); }
@@ -165,55 +182,133 @@ struct Digits {
 
 Digits significant_digits(double v, int n) {
   n = std::clamp(n, 1, 800);
-  std::vector<char> buf(static_cast<std::size_t>(n) + 32);
-  std::snprintf(buf.data(), buf.size(), "%.*e", n - 1, std::fabs(v));
-  std::string s(buf.data());
+  // "d.ddde+XX": the digits, then the exponent's sign and digits.
+  std::array<char, 832> buf;
+  const auto end =
+      std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::scientific, n - 1).ptr;
+  const char* e = std::find(buf.data(), end, 'e');
   Digits out;
-  auto e = s.find('e');
-  for (std::size_t i = 0; i < e; ++i) {
-    if (s[i] != '.') out.digits += s[i];
+  out.digits.reserve(static_cast<std::size_t>(n));
+  for (const char* c = buf.data(); c != e; ++c) {
+    if (*c != '.') out.digits += *c;
   }
-  out.exponent = std::atoi(s.c_str() + e + 1);
+  int magnitude = 0;
+  std::from_chars(e + 2, end, magnitude);
+  out.exponent = e[1] == '-' ? -magnitude : magnitude;
   return out;
 }
 
+// The integer in decimal, at least `width` digits with leading zeros.
+std::string decimal(long long v, int width = 1) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  std::string s(buf, end);
+  const std::size_t sign = s[0] == '-' ? 1 : 0;
+  if (static_cast<int>(s.size() - sign) < width)
+    s.insert(sign, static_cast<std::size_t>(width) - (s.size() - sign), '0');
+  return s;
+}
+
 std::string exponent_part(int e, char letter) {
-  char buf[16];
-  int mag = std::abs(e);
-  if (mag <= 99) {
-    std::snprintf(buf, sizeof buf, "%c%c%02d", letter, e < 0 ? '-' : '+', mag);
-  } else {
-    std::snprintf(buf, sizeof buf, "%c%03d", e < 0 ? '-' : '+', mag);
-  }
-  return buf;
+  const int mag = std::abs(e);
+  const char sign = e < 0 ? '-' : '+';
+  if (mag <= 99) return std::string{letter, sign} + decimal(mag, 2);
+  return sign + decimal(mag, 3);
 }
 
 // A number text in w characters; a leading "0." may give up its zero to fit.
-std::string fit_field(std::string sign, std::string body, int w) {
-  if (w == 0) return sign + body;
-  if (static_cast<int>(sign.size() + body.size()) > w && body.size() > 1 && body[0] == '0' && body[1] == '.') {
-    body.erase(0, 1);
+// Appended to out, where a record is being written.
+void append_field(std::string& out, std::string_view sign, std::string_view body, int w) {
+  if (w != 0 && static_cast<int>(sign.size() + body.size()) > w && body.size() > 1 && body[0] == '0' &&
+      body[1] == '.') {
+    body.remove_prefix(1);
   }
-  if (static_cast<int>(sign.size() + body.size()) > w) return stars(w);
-  return right_justify(sign + body, w);
+  const std::size_t used = sign.size() + body.size();
+  if (w != 0 && static_cast<int>(used) > w) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return;
+  }
+  if (w != 0) out.append(static_cast<std::size_t>(w) - used, ' ');
+  out += sign;
+  out += body;
+}
+
+std::string fit_field(std::string_view sign, std::string_view body, int w) {
+  std::string out;
+  append_field(out, sign, body, w);
+  return out;
+}
+
+// The Fw.d field of a finite value, appended to out.
+void append_fixed(std::string& out, double v, int w, int d) {
+  d = std::clamp(d, 0, 400);
+  // Up to 309 digits before the point, the point and d decimals.
+  std::array<char, 720> buf;
+  char* end = fixed_digits(buf.data(), buf.data() + buf.size(), std::fabs(v), d);
+  if (d == 0) *end++ = '.';
+  append_field(out, std::signbit(v) ? "-" : "",
+               std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())), w);
 }
 
 }  // namespace
 
+char* fixed_digits(char* first, char* last, double v, int d) {
+#ifdef __SIZEOF_INT128__
+  // v = m * 2^-k, so v * 10^d = m * 10^d / 2^k: an integer division with
+  // its remainder, rounded half to even as the exact expansion is. The
+  // report's fields (a few decimals, values below 2^64 / 10^d) take this
+  // way; the general conversion costs several times as much.
+  __extension__ using Wide = unsigned __int128;
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  const std::uint64_t m = biased == 0 ? bits & 0xfffffffffffff : (bits & 0xfffffffffffff) | (1ULL << 52);
+  const int k = biased == 0 ? 1074 : 1075 - biased;
+  if (d >= 0 && d <= 9 && v > 0 && k > 0 && static_cast<std::size_t>(last - first) >= 32) {
+    std::uint64_t scale = 1;
+    for (int i = 0; i < d; ++i) scale *= 10;
+    const Wide n = static_cast<Wide>(m) * scale;  // below 2^83
+    Wide q = 0;
+    if (k < 96) {
+      q = n >> k;
+      const Wide rest = n - (q << k);
+      const Wide half = static_cast<Wide>(1) << (k - 1);
+      if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }  // else v * 10^d < 2^-12: rounds to 0
+    if (q <= std::numeric_limits<std::uint64_t>::max()) {
+      char digits[24];
+      char* const digits_end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(q)).ptr;
+      const auto count = static_cast<int>(digits_end - digits);
+      // The last d digits follow the point; a 0 stands before it when no other digit does.
+      const int before = count - d;
+      char* out = first;
+      if (before > 0) {
+        out = std::copy(digits, digits + before, out);
+      } else {
+        *out++ = '0';
+      }
+      if (d > 0) {
+        *out++ = '.';
+        for (int zeros = -before; zeros > 0; --zeros) *out++ = '0';
+        out = std::copy(digits + std::max(before, 0), digits_end, out);
+      }
+      return out;
+    }
+  }
+#endif
+  return std::to_chars(first, last, v, std::chars_format::fixed, d).ptr;
+}
+
 std::string format_integer(long long v, int w) {
-  std::string s = std::to_string(v);
+  std::string s = decimal(v);
   if (w <= 0) return s;
   return right_justify(s, w);
 }
 
 std::string format_fixed(double v, int w, int d) {
   if (!std::isfinite(v)) return nonfinite(v, w);
-  d = std::clamp(d, 0, 400);
-  std::vector<char> buf(static_cast<std::size_t>(d) + 340);
-  std::snprintf(buf.data(), buf.size(), "%.*f", d, std::fabs(v));
-  std::string body(buf.data());
-  if (d == 0) body += '.';
-  return fit_field(std::signbit(v) ? "-" : "", body, w);
+  std::string out;
+  append_fixed(out, v, w, d);
+  return out;
 }
 
 std::string format_exponent(double v, int w, int d, char letter) {
@@ -268,12 +363,11 @@ std::string format_free_real(double v) {
                                        : "0." + g.digits;
     return right_justify(sign + body, 20) + "     ";
   }
-  char exp[16];
-  std::snprintf(exp, sizeof exp, "E%c%03d", g.exponent < 0 ? '-' : '+', std::abs(g.exponent));
+  const std::string exp = std::string{'E', g.exponent < 0 ? '-' : '+'} + decimal(std::abs(g.exponent), 3);
   return right_justify(sign + g.digits.substr(0, 1) + "." + g.digits.substr(1) + exp, 25);
 }
 
-std::string format_free_integer(long long v) { return right_justify(std::to_string(v), 11); }
+std::string format_free_integer(long long v) { return right_justify(decimal(v), 11); }
 
 namespace {
 
@@ -283,6 +377,7 @@ class Writer {
   explicit Writer(std::span<const Item> items) : items_(items) {}
 
   std::string run(const std::vector<Node>& nodes) {
+    out_.reserve(128);
     walk(nodes, 0);
     // Reversion: while items remain, a new record starts at the last
     // top-level group (or the start of the template when it has none).
@@ -297,31 +392,41 @@ class Writer {
       walk(nodes, restart);
       if (next_ == before) break;  // no data descriptor to take the items
     }
-    if (!dollar_)
-      end_record();
-    else
-      out_ += record_;
+    // A "$" leaves the last record open.
+    if (!dollar_) end_record();
     return std::move(out_);
   }
 
  private:
+  // Records go straight to the output; blanks wait until a field follows them.
   void end_record() {
-    out_ += record_;
     out_ += '\n';
-    record_.clear();
     pending_ = 0;
   }
 
-  void put(const std::string& field) {
-    record_.append(static_cast<std::size_t>(pending_), ' ');
+  // Waiting blanks go out before a field.
+  std::string& field_start() {
+    if (pending_ > 0) out_.append(static_cast<std::size_t>(pending_), ' ');
     pending_ = 0;
-    record_ += field;
+    return out_;
   }
 
   void walk(const std::vector<Node>& nodes, std::size_t from) {
     for (std::size_t i = from; i < nodes.size() && !stopped_; ++i) {
       const Node& n = nodes[i];
-      for (int r = 0; r < n.repeat && !stopped_; ++r) {
+      int r = 0;
+      // The plot's rows: a run of one-character items into A1 fields, a
+      // character each, as the general path below would write them.
+      if (n.kind == Kind::Text && n.w == 1) {
+        for (; r < n.repeat && next_ < items_.size() && steps_ < kMaxSteps; ++r) {
+          const char* c = std::get_if<char>(&items_[next_].value);
+          if (c == nullptr) break;
+          ++steps_;
+          ++next_;
+          field_start().push_back(*c);
+        }
+      }
+      for (; r < n.repeat && !stopped_; ++r) {
         if (++steps_ > kMaxSteps) {
           stopped_ = true;
           return;
@@ -339,25 +444,45 @@ class Writer {
             stopped_ = true;
             return;
           }
-          put(field(n, items_[next_++]));
+          put_field(n, items_[next_++]);
         }
       }
     }
   }
 
-  static std::string field(const Node& n, const Item& item) {
+  // An A field takes the text as it is, or its last w characters' room:
+  // cut to w, or blanks before it up to w.
+  void put_text(const Node& n, std::string_view s) {
+    std::string& out = field_start();
+    if (n.w >= 0 && static_cast<int>(s.size()) >= n.w) s = s.substr(0, static_cast<std::size_t>(n.w));
+    if (n.w > static_cast<int>(s.size())) out.append(static_cast<std::size_t>(n.w) - s.size(), ' ');
+    // The plot writes its rows a character a field.
+    if (s.size() == 1)
+      out.push_back(s[0]);
+    else
+      out += s;
+  }
+
+  void put_field(const Node& n, const Item& item) {
     if (n.kind == Kind::Text) {
-      std::string s;
-      if (auto* t = std::get_if<std::string>(&item.value))
-        s = *t;
+      if (item.is_text())
+        put_text(n, item.text());
       else if (auto* i = std::get_if<long long>(&item.value))
-        s = std::to_string(*i);
+        put_text(n, decimal(*i));
       else
-        s = format_free_real(std::get<double>(item.value));
-      if (n.w < 0) return s;
-      if (static_cast<int>(s.size()) >= n.w) return s.substr(0, static_cast<std::size_t>(n.w));
-      return std::string(static_cast<std::size_t>(n.w) - s.size(), ' ') + s;
+        put_text(n, format_free_real(std::get<double>(item.value)));
+      return;
     }
+    if (n.kind == Kind::Fixed) {
+      if (auto* x = std::get_if<double>(&item.value); x != nullptr && std::isfinite(*x)) {
+        append_fixed(field_start(), *x, std::max(n.w, 0), std::max(n.d, 0));
+        return;
+      }
+    }
+    field_start() += field(n, item);
+  }
+
+  static std::string field(const Node& n, const Item& item) {
     if (n.kind == Kind::Integer) {
       int w = std::max(n.w, 0);
       if (auto* i = std::get_if<long long>(&item.value)) return format_integer(*i, w);
@@ -384,7 +509,6 @@ class Writer {
   std::span<const Item> items_;
   std::size_t next_ = 0;
   std::string out_;
-  std::string record_;
   int pending_ = 0;
   bool stopped_ = false;
   bool dollar_ = false;
@@ -393,9 +517,17 @@ class Writer {
 
 }  // namespace
 
+ParsedTemplate::ParsedTemplate(std::string_view tmpl) : nodes_(Parser(tmpl).parse()) {}
+ParsedTemplate::ParsedTemplate(const ParsedTemplate&) = default;
+ParsedTemplate::ParsedTemplate(ParsedTemplate&&) noexcept = default;
+ParsedTemplate& ParsedTemplate::operator=(const ParsedTemplate&) = default;
+ParsedTemplate& ParsedTemplate::operator=(ParsedTemplate&&) noexcept = default;
+ParsedTemplate::~ParsedTemplate() = default;
+
+std::string ParsedTemplate::format(std::span<const Item> items) const { return Writer(items).run(nodes_); }
+
 std::string format_template(std::string_view tmpl, std::span<const Item> items) {
-  std::vector<Node> nodes = Parser(tmpl).parse();
-  return Writer(items).run(nodes);
+  return ParsedTemplate(tmpl).format(items);
 }
 
 std::string format_template(std::string_view tmpl, std::initializer_list<Item> items) {
@@ -407,11 +539,11 @@ std::string format_free(std::span<const Item> items) {
   bool previous_text = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& v = items[i].value;
-    bool text = std::holds_alternative<std::string>(v);
+    bool text = items[i].is_text();
     // A record begins with one blank; no separator between adjacent texts.
     if (i == 0 || !(text && previous_text)) out += ' ';
     if (text)
-      out += std::get<std::string>(v);
+      out += items[i].text();
     else if (auto* n = std::get_if<long long>(&v))
       out += format_free_integer(*n);
     else

@@ -7,20 +7,51 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace orvelant {
 
-// One item of an output list: a text, an integer or a real.
+// One item of an output list: a text, an integer or a real. A text of one
+// character is held as the character: the plot passes its rows a
+// character an item.
 struct Item {
-  std::variant<std::string, long long, double> value;
+  std::variant<std::string, long long, double, char> value;
 
   Item(const char* s) : value(std::string(s)) {}
   Item(std::string s) : value(std::move(s)) {}
   Item(std::string_view s) : value(std::string(s)) {}
-  Item(char c) : value(std::string(1, c)) {}
+  Item(char c) : value(c) {}
+
+  // The text of a text item; empty for a number.
+  std::string_view text() const {
+    if (const auto* c = std::get_if<char>(&value)) return std::string_view(c, 1);
+    if (const auto* s = std::get_if<std::string>(&value)) return *s;
+    return {};
+  }
+  bool is_text() const { return std::holds_alternative<std::string>(value) || std::holds_alternative<char>(value); }
   Item(int v) : value(static_cast<long long>(v)) {}
   Item(long long v) : value(v) {}
   Item(double v) : value(v) {}
+};
+
+// A template parsed into its descriptors once, for the records written
+// with it again and again.
+class ParsedTemplate {
+ public:
+  explicit ParsedTemplate(std::string_view tmpl);
+  ParsedTemplate(const ParsedTemplate&);
+  ParsedTemplate(ParsedTemplate&&) noexcept;
+  ParsedTemplate& operator=(const ParsedTemplate&);
+  ParsedTemplate& operator=(ParsedTemplate&&) noexcept;
+  ~ParsedTemplate();
+
+  // What format_template writes for this template and the items.
+  std::string format(std::span<const Item> items) const;
+
+  struct Node;  // a descriptor, or a group of them
+
+ private:
+  std::vector<Node> nodes_;
 };
 
 // The records the template writes for the items, each ended by a line end,
@@ -40,5 +71,9 @@ std::string format_scientific(double v, int w, int d);             // ESw.d
 std::string format_general(double v, int w, int d);                // Gw.d
 std::string format_free_real(double v);                            // 17 significant digits
 std::string format_free_integer(long long v);                      // I11
+
+// The digits of v >= 0 with d decimals, as std::to_chars writes them in
+// fixed notation; the end of what was written.
+char* fixed_digits(char* first, char* last, double v, int d);
 
 }  // namespace orvelant

@@ -1,9 +1,10 @@
 #include "io/list_input.hpp"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
+#include <limits>
 
 namespace orvelant {
 namespace {
@@ -12,39 +13,77 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
+// A number text whose value lies beyond the doubles: an infinity when its
+// first significant digit stands at 10^0 or above, else a zero, of its sign.
+// (The doubles reach from about 4.9e-324 to 1.8e308, so nothing in between
+// is out of range.) The text is a checked number: digits, at most one
+// point, and an exponent after an "e" or "E".
+double beyond_range(std::string_view s) {
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+  const std::size_t e = std::min(s.find_first_of("eE"), s.size());
+  long long exponent = 0;
+  if (e < s.size()) {
+    std::string_view x = s.substr(e + 1);
+    const bool down = !x.empty() && x[0] == '-';
+    if (!x.empty() && (x[0] == '-' || x[0] == '+')) x.remove_prefix(1);
+    for (char c : x) exponent = std::min(exponent * 10 + (c - '0'), 1000000000LL);
+    if (down) exponent = -exponent;
+  }
+  const std::string_view mantissa = s.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_not_of("0.");
+  // Position of the first significant digit relative to the point.
+  const long long place =
+      first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+  const double v = place + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -v : v;
+}
+
 }  // namespace
 
 std::optional<double> parse_real_value(std::string_view t) {
   std::size_t i = 0;
-  std::string s;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   std::size_t mantissa_digits = 0;
   while (i < t.size() && is_digit(t[i])) {
-    s += t[i++];
+    ++i;
     ++mantissa_digits;
   }
   if (i < t.size() && t[i] == '.') {
-    s += t[i++];
+    ++i;
     while (i < t.size() && is_digit(t[i])) {
-      s += t[i++];
+      ++i;
       ++mantissa_digits;
     }
   }
   if (mantissa_digits == 0) return std::nullopt;
+  std::size_t exponent_letter = t.size();
   if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
-    s += 'e';
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) s += t[i++];
+    exponent_letter = i++;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
     std::size_t exponent_digits = 0;
     while (i < t.size() && is_digit(t[i])) {
-      s += t[i++];
+      ++i;
       ++exponent_digits;
     }
     if (exponent_digits == 0) return std::nullopt;
   }
   if (i != t.size()) return std::nullopt;
-  // Out of range values read as an infinity or a zero, as the library gives them.
-  return std::strtod(s.c_str(), nullptr);
+  // Correctly rounded and free of the locale. The conversion takes no "+"
+  // and knows the exponent only by "e" or "E".
+  std::string_view text = t[0] == '+' ? t.substr(1) : t;
+  std::string with_e;
+  if (exponent_letter < t.size() && (t[exponent_letter] == 'D' || t[exponent_letter] == 'd')) {
+    with_e = text;
+    with_e[exponent_letter - (t.size() - text.size())] = 'e';
+    text = with_e;
+  }
+  double v = 0.0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  // Out of range values read as an infinity or a zero, as strtod gives them.
+  if (r.ec == std::errc::result_out_of_range) return beyond_range(text);
+  return v;
 }
 
 std::optional<int> parse_integer_value(std::string_view t) {

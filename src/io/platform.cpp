@@ -73,6 +73,16 @@ std::optional<std::string> file_name_text(const std::filesystem::path& name) {
 #endif
 }
 
+File open_file(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+  // The wide name reaches every file; the mode is plain ASCII.
+  const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+  return File(_wfopen(path.c_str(), wide_mode.c_str()));
+#else
+  return File(std::fopen(path.c_str(), mode));
+#endif
+}
+
 int address_bits() { return static_cast<int>(sizeof(void*) * 8); }
 
 void prepare_standard_streams() {

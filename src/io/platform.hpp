@@ -1,7 +1,9 @@
 #pragma once
 // The few things that differ between Windows and the POSIX systems we build on.
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,16 @@ std::string native_directory_text(const std::filesystem::path& dir);
 // no such bytes name the file (on Windows: a character outside the C
 // runtime's narrow character set).
 std::optional<std::string> file_name_text(const std::filesystem::path& name);
+
+// A C stream of the file at path, closed when the handle goes; null when it
+// cannot be opened. Mode as for std::fopen ("rb", "r+b", "wb"). C streams
+// rather than file streams: these need the C++ locale, whose setting up
+// costs a short run more than all its file reading.
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+File open_file(const std::filesystem::path& path, const char* mode);
 
 // Address width of this build in bits.
 int address_bits();

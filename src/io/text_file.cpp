@@ -1,8 +1,10 @@
 #include "io/text_file.hpp"
 
-#include <array>
-#include <fstream>
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
+
+#include "io/platform.hpp"
 
 namespace orvelant {
 
@@ -10,16 +12,22 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
   std::error_code ec;
   // Directories, devices and pipes are not data files; reading them could fail or never end.
   if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  const platform::File in = platform::open_file(path, "rb");
   if (!in) return std::nullopt;
-  // Through istream::read, which turns a failed read (EIO and the like) into
-  // badbit; reading the buffer directly lets the exception escape the run.
-  std::string bytes;
-  std::array<char, 1 << 16> chunk;
-  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0) {
-    bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  // In large pieces straight into the text: a character at a time costs
+  // more than the rest of the reading. The size is a first guess; the file
+  // is read to its end whatever it holds by then.
+  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
+  std::string bytes(ec ? 0 : static_cast<std::size_t>(expected) + 1, '\0');
+  std::size_t had = 0;
+  for (;;) {
+    if (had == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
+    const std::size_t got = std::fread(bytes.data() + had, 1, bytes.size() - had, in.get());
+    had += got;
+    if (got == 0) break;
   }
-  if (in.bad()) return std::nullopt;
+  if (std::ferror(in.get())) return std::nullopt;
+  bytes.resize(had);
 
   return split_text_lines(bytes);
 }

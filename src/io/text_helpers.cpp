@@ -1,5 +1,6 @@
 #include "io/text_helpers.hpp"
 
+#include <cstring>
 #include <system_error>
 
 namespace orvelant {
@@ -12,6 +13,8 @@ std::string pad_to(std::string_view text, std::size_t n) {
 
 std::size_t s_len_trim(std::string_view text) {
   std::size_t n = text.size();
+  // Padded texts end in long runs of blanks: past them eight at a time.
+  while (n >= 8 && std::memcmp(text.data() + n - 8, "        ", 8) == 0) n -= 8;
   while (n > 0 && text[n - 1] == ' ') --n;
   return n;
 }

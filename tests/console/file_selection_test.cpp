@@ -140,6 +140,24 @@ TEST(Listing, NamesInOrderWithoutRegardToCase) {
   }
 }
 
+// A listing file left by an earlier run is written over: longer, it is cut
+// to the new listing; shorter, it grows to it.
+TEST(Listing, AnEarlierListingFileEndsWithTheNewListing) {
+  for (const std::string& earlier : {std::string("old-one.dat\nold-two.dat\nold-three.dat\n"), std::string("x\n")}) {
+    TempDir dir;
+    dir.write("b.dat", "");
+    dir.write("a.dat", "");
+    dir.write("DirContents.txt", earlier);
+    RunResult r = run_dialogue(dir.path(), {"", "", ""});
+    EXPECT_EQ(r.out, startup_text() + pass({"a.dat", "b.dat"}, "X") + kEndPrompt);
+    EXPECT_EQ(dir.read("DirContents.txt"), "a.dat\nb.dat\n");
+  }
+  TempDir empty;
+  empty.write("DirContents.txt", "stale.dat\n");
+  run_dialogue(empty.path(), {"", "", ""});
+  EXPECT_EQ(empty.read("DirContents.txt"), "");
+}
+
 TEST(Listing, ThousandthFileIsNumberedWithAsterisks) {
   TempDir dir;
   std::vector<std::string> names;

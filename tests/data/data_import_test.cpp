@@ -199,6 +199,50 @@ TEST(ColumnCount, WordsBeforeTheFirstBang) {
   for (const Case& c : cases) EXPECT_EQ(s_col_count(c.text), c.words) << c.text;
 }
 
+// The two counts work on the text the reader has read once.
+TEST(CountFileRows, UpToTheFirstBlankOrNoteLineInTheFirst100Characters) {
+  struct Case {
+    std::vector<std::string> lines;
+    int counted;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{"1", "2 3", "4 5"}, 3},
+      {{"1", "", "2"}, 1},
+      {{"1", "  \" note", "2"}, 1},
+      {{"1", std::string(99, ' ') + "#", "2"}, 1},
+      {{"1", std::string(100, ' ') + "3", "2"}, 1},  // nothing in the first 100 characters
+      {{"1", std::string(99, ' ') + "3", "2"}, 3},
+      {{"'", "1"}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(count_file_rows(c.lines), c.counted) << c.lines.size();
+}
+
+TEST(FileColumnCount, SecondLineOfAPairOrTheFirstNonBlankOne) {
+  MemoryConsole console(".", {});
+  Screen out(console);
+  struct Case {
+    std::vector<std::string> lines;
+    int words;
+  };
+  const Case cases[] = {
+      {{"1", "2 3 4", "x"}, 3},
+      {{"1", "! note", "x", "5 6"}, 2},  // a note in the second place: the next pair
+      {{"1", "", "# x", "", "7"}, 1},    // no pair has a second line to count: the first non-blank
+      {{"", "   ", "8 9"}, 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file_column_count(out, c.lines, "f.dat"), c.words) << c.lines.size();
+  EXPECT_EQ(console.out(), "");
+
+  EXPECT_EQ(file_column_count(out, std::vector<std::string>{"", "  "}, "f.dat"), -1);
+  EXPECT_EQ(console.out(), " \nFILE_COLUMN_COUNT - Warning!\nThe file does not seem to contain any data.\n");
+  MemoryConsole unread(".", {});
+  Screen unread_out(unread);
+  EXPECT_EQ(file_column_count(unread_out, std::nullopt, "f.dat  "), -1);
+  EXPECT_EQ(unread.out(),
+            " \nFILE_COLUMN_COUNT - Fatal error #5!\n  Could not open the input file \"f.dat\" on unit       20\n");
+}
+
 TEST_F(Reader, OnlyTheFirst160CharactersOfTheEstimatesLineAreCounted) {
   const std::string line2 = "2.0" + std::string(157, ' ') + "3.0";  // second word starts at column 161
   EXPECT_EQ(read("wide.dat", "1\n" + line2 + "\n0 0\n9 9\n1 1\n"), head("wide.dat") + kParameterCountMessage);

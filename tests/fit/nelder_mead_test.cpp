@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "support/model_fixture.hpp"
@@ -91,6 +93,19 @@ TEST(Ssr, ClampsTheCallersVector) {
   const double s = ssr(x, f.data(), f.var({0}), f.bounds);
   EXPECT_EQ(x[0], 1.0 - 0.010000000000000009);
   EXPECT_EQ(s, (1 - x[0]) * (1 - x[0]) + (3 - x[0]) * (3 - x[0]));
+}
+
+TEST(Ssr, SumsTheSquaresOfTheRowCallResidualsInRowOrder) {
+  ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, {0.02, 0.06, 0.11, 0.22, 0.56, 1.1}, {47, 97, 123, 159, 191, 207});
+  const std::vector<double> var = f.var({0.07, 210});
+  std::vector<double> x{0.07, 210};
+  std::vector<double> row = var;
+  double expected = 0.0;
+  for (int i = 0; i < 6; ++i) {
+    const double r = f.y1[static_cast<std::size_t>(i)] - model_value(f.data(), i, row);
+    expected += r * r;
+  }
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(ssr(x, f.data(), var, f.bounds)), std::bit_cast<std::uint64_t>(expected));
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/model_fixture.hpp"
@@ -22,6 +26,104 @@ TEST(CalculateResiduals, ObservedMinusModelAndVarUntouched) {
   EXPECT_DOUBLE_EQ(resid[1], 2 - 3.0 * 2 / (2 + 2));
   EXPECT_DOUBLE_EQ(resid[2], 3 - 3.0 * 4 / (4 + 2));
   EXPECT_EQ(v, var);
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The model values the block call gives are the formulas, grouped as the
+// engine groups them (equal precedence to the right), worked out here.
+TEST(CalculateModelValues, TheFormulaOnEveryRowWithItsXValues) {
+  const std::vector<double> x1{0.02, 0.5, 0, -3, 1e300, 7}, x2{0, 2, 5, 1e-300, -8, 3};
+  struct Case {
+    const char* eqn;
+    int nparam;
+    int nxvar;
+    std::vector<double> p;
+    double (*formula)(const std::vector<double>& p, double x1, double x2);
+  };
+  const Case cases[] = {
+      {"Y=P2*X1/(X1+P1)",
+       2,
+       1,
+       {0.07, 210},
+       [](const std::vector<double>& p, double x, double) { return p[1] * (x / (x + p[0])); }},
+      {"Y=P2*X1/(P1*(C1+X2/P3)+X1*(C1+X2/P4))",
+       4,
+       2,
+       {2, 80, 3, -8},
+       [](const std::vector<double>& p, double x, double i) {
+         return p[1] * (x / (p[0] * (1.0 + i / p[2]) + x * (1.0 + i / p[3])));
+       }},
+      {"Y=P1-X2-X1^P2",
+       2,
+       2,
+       {1.5, 3},
+       [](const std::vector<double>& p, double x, double i) { return p[0] - (i - std::pow(x, p[1])); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eqn);
+    ModelFixture f(c.eqn, c.nparam, c.nxvar, x1, std::vector<double>(x1.size(), 0.0), x2);
+    const std::vector<double> var = f.var(c.p);
+    std::vector<double> ycalc(x1.size(), -1.0);
+    calculate_model_values(f.data(), var, ycalc);  // the first call builds the parser at row 1
+    calculate_model_values(f.data(), var, ycalc);
+    for (std::size_t i = 0; i < x1.size(); ++i) EXPECT_EQ(bits(ycalc[i]), bits(c.formula(c.p, x1[i], x2[i]))) << i;
+    EXPECT_EQ(f.out(), "");
+  }
+}
+
+// Equations whose build or evaluation writes go row by row, so that every
+// record comes as often and in the order the row calls write it.
+TEST(CalculateModelValues, EquationsThatWriteKeepTheirRecordsRowByRow) {
+  const std::string pop = " WARNING: attempt to pop from empty NumberStack\n";
+  const std::string token = " WARNING: attempt to pop from empty TokenStack\n";
+  const std::string failed = " Tokenization failed: Invalid token: '#'\n";
+  struct Case {
+    const char* eqn;
+    std::vector<double> values;  // at X1 = 1, 2, 4 with P1 = 3
+    std::string records;         // of one call
+  };
+  const Case cases[] = {
+      {"Y=X1*P1+", {3, 6, 12}, pop + pop + pop},  // each evaluation misses an operand
+      {"Y=X1*P1)", {3, 6, 12}, token},            // the build warns, at every row 1
+      {"Y=X1*#P1", {0, 0, 0}, failed},            // the build fails, at every row 1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eqn);
+    ModelFixture f(c.eqn, 1, 1, {1, 2, 4}, {0, 0, 0});
+    const std::vector<double> var = f.var({3});
+    std::vector<double> ycalc(3, -1.0);
+    calculate_model_values(f.data(), var, ycalc);
+    EXPECT_EQ(ycalc, c.values);
+    calculate_residuals(f.data(), var, ycalc);
+    EXPECT_EQ(f.out(), c.records + c.records);
+  }
+}
+
+// Each column is the central difference of the model values at P(k) +- h,
+// as row calls give them; then the nudge of the diagonal.
+TEST(CalculateJacobian, BlockColumnsAreTheRowCallDifferences) {
+  ModelFixture f("Y=P2*X1/(P1*(C1+X2/P3)+X1*(C1+X2/P4))", 4, 2, {0.5, 1, 2, 4, 8, 16}, {19, 33, 51, 66, 83, 92},
+                 {0, 2, 5, 0, 2, 5});
+  const std::vector<double> var = f.var({2, 80, 3, 8});
+  Matrix jac(6, 4);
+  calculate_jacobian(f.data(), var, jac);
+  std::vector<double> row = var;
+  for (int k = 0; k < 4; ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    const double h = (std::fabs(var[kk]) + 1.101e-4) * 1.101e-5;
+    for (int i = 0; i < 6; ++i) {
+      row[kk] = var[kk] + h;
+      const double plus = model_value(f.data(), i, row);
+      row[kk] = var[kk] - h;
+      const double minus = model_value(f.data(), i, row);
+      row[kk] = var[kk];
+      double expected = -((plus - minus) / (h + h));
+      if (i == k) expected = expected * 1.0000000000000002 + 2.22e-16;
+      EXPECT_EQ(bits(jac(i, k)), bits(expected)) << i << ", " << k;
+    }
+  }
+  EXPECT_EQ(f.out(), "");
 }
 
 TEST(CalculateJacobian, LinearModelGivesMinusX) {

@@ -35,6 +35,7 @@ int dup_fd(int fd) { return _dup(fd); }
 int dup2_fd(int from, int to) { return _dup2(from, to); }
 int close_fd(int fd) { return _close(fd); }
 int open_for_writing(const fs::path& p) { return _wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600); }
+int open_for_reading(const fs::path& p) { return _wopen(p.c_str(), _O_RDONLY | _O_BINARY); }
 int fd_of(std::FILE* f) { return _fileno(f); }
 #else
 const std::string kEol = "\n";
@@ -42,6 +43,7 @@ int dup_fd(int fd) { return ::dup(fd); }
 int dup2_fd(int from, int to) { return ::dup2(from, to); }
 int close_fd(int fd) { return ::close(fd); }
 int open_for_writing(const fs::path& p) { return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); }
+int open_for_reading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY); }
 int fd_of(std::FILE* f) { return fileno(f); }
 #endif
 
@@ -83,20 +85,33 @@ class CapturedStreams {
   int saved_err_ = -1;
 };
 
-// Standard input reads from a text while the object lives.
+// Standard input reads from a text while the object lives: the text is a
+// file put in place of descriptor 0, as a shell redirection does.
 class TypedInput {
  public:
-  explicit TypedInput(const std::string& text) : text_(text), saved_(std::cin.rdbuf(text_.rdbuf())) {}
+  TypedInput(const fs::path& file, const std::string& text) {
+    {
+      std::FILE* f = std::fopen(file.string().c_str(), "wb");
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    saved_ = dup_fd(fd_of(stdin));
+    const int fd = open_for_reading(file);
+    dup2_fd(fd, fd_of(stdin));
+    close_fd(fd);
+    std::clearerr(stdin);
+  }
   ~TypedInput() {
-    std::cin.rdbuf(saved_);
+    dup2_fd(saved_, fd_of(stdin));
+    close_fd(saved_);
+    std::clearerr(stdin);
     std::cin.clear();
   }
   TypedInput(const TypedInput&) = delete;
   TypedInput& operator=(const TypedInput&) = delete;
 
  private:
-  std::istringstream text_;
-  std::streambuf* saved_;
+  int saved_ = -1;
 };
 
 TEST(StdConsole, OutputAndErrorLinesKeepTheirOrder) {
@@ -115,7 +130,7 @@ TEST(StdConsole, OutputAndErrorLinesKeepTheirOrder) {
 
 TEST(StdConsole, PromptIsShownBeforeTheAnswerIsRead) {
   TempDir dir;
-  TypedInput typed("1\r\n  two words \nlast without line end");
+  TypedInput typed(dir.path() / "typed.txt", "1\r\n  two words \nlast without line end");
   std::string shown_at_first_read;
   std::optional<std::string> first, second, third, ended;
   {

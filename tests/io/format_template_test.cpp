@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvelant {
@@ -36,6 +42,13 @@ TEST(FormatTemplate, TextItems) {
       {"(A3)", {"abcdef"}, "abc\n"},
       {"(A1)", {""}, " \n"},
       {"(1x, 100a1)", {"a", "b", "c"}, " abc\n"},
+      // Character items, as the plot passes its cells, alone and mixed with texts.
+      {"(1x, 100a1)", {'a', 'b', 'c'}, " abc\n"},
+      {"(2x, 3a1, a2)", {'x', "y", 'z', "uv"}, "  xyzuv\n"},
+      {"(3a1, 1x, a1)", {'p', 'q', 'r', 's'}, "pqr s\n"},
+      {"(a1, a3, a)", {'c', 'd', 'e'}, "c  de\n"},
+      {"(2a1, i3)", {'m', 'n', 5}, "mn  5\n"},
+      {"(2a1)", {'a', 'b', 'c'}, "ab\nc\n"},
       {"(A,A)", {"back", "to back"}, "backto back\n"},
   });
 }
@@ -94,7 +107,53 @@ TEST(FormatTemplate, FixedNotation) {
       {"(F5.1)", {0.35}, "  0.3\n"},  // 0.35 is stored just below the tie
       {"(f10.6)", {2.0}, "  2.000000\n"},
       {"(F10.6)", {3}, "  3.000000\n"},  // an integer item in a real field
+      // Every digit is the stored value's exact expansion, correctly rounded.
+      {"(F34.30)", {0.1}, "  0.100000000000000005551115123126\n"},
+      {"(F26.0)", {1e23}, "  99999999999999991611392.\n"},
+      {"(F6.0)", {2.5}, "    2.\n"},
+      {"(F6.0)", {3.5}, "    4.\n"},
   });
+}
+
+// The quick way to a few decimals against the general conversion: values
+// whose expansion ends in an exact tie, values next to ties, decimal
+// fractions, every binary magnitude, and the ends of the quick way's range.
+TEST(FixedDigits, AsTheGeneralConversionWritesThem) {
+  std::mt19937_64 rng(11);
+  auto next_value = [&rng](int kind) {
+    switch (kind) {
+      case 0: return std::ldexp(static_cast<double>(rng() % 100000001), -static_cast<int>(rng() % 40));
+      case 1: return std::nextafter(static_cast<double>(rng() % 1000) + 0.5, (rng() % 2) ? 1e9 : 0.0);
+      case 2: return static_cast<double>(rng() % 10000000000ULL) / std::pow(10.0, static_cast<double>(rng() % 12));
+      case 3: return std::ldexp(1.0 + static_cast<double>(rng() % 1000) / 1000.0, static_cast<int>(rng() % 160) - 80);
+      default: return std::bit_cast<double>(rng() % 0x7ff0000000000000ULL);  // any finite positive double
+    }
+  };
+  std::vector<double> values{5e-324,
+                             2.2250738585072014e-308,
+                             0.5,
+                             0.05,
+                             1.5,
+                             2.5,
+                             0.125,
+                             0.375,
+                             1e19 / 1e9,
+                             18446744073.709551,
+                             18446744073.709553,
+                             1.8446744073709552e19,
+                             9.999999999,
+                             0.0000000005,
+                             0.00000000049999999999999999};
+  for (int i = 0; i < 60000; ++i) values.push_back(next_value(i % 5));
+  char quick[800], general[800];
+  for (double v : values) {
+    for (int d = 0; d <= 10; ++d) {
+      const std::string_view a(quick,
+                               static_cast<std::size_t>(fixed_digits(quick, quick + sizeof quick, v, d) - quick));
+      const char* end = std::to_chars(general, general + sizeof general, v, std::chars_format::fixed, d).ptr;
+      ASSERT_EQ(a, std::string_view(general, static_cast<std::size_t>(end - general))) << v << " to " << d;
+    }
+  }
 }
 
 TEST(FormatTemplate, ExponentNotation) {
@@ -119,6 +178,9 @@ TEST(FormatTemplate, ExponentNotation) {
       {"(E10.5)", {-123.456}, "**********\n"},
       {"(E8.5)", {123.456}, "********\n"},
       {"(e12.5)", {2.5}, " 0.25000E+01\n"},
+      {"(E31.25)", {1.0 / 3.0}, "0.3333333333333333148296163E+00\n"},
+      {"(E12.5)", {4.9406564584124654e-324}, " 0.49407-323\n"},
+      {"(E12.5)", {1.7976931348623157e308}, " 0.17977+309\n"},
   });
 }
 

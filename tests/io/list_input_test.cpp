@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,48 @@ TEST(ListReader, ValueThatIsNotANumberFails) {
     EXPECT_EQ(r.status, ReadStatus::Error) << c.records.back();
     EXPECT_EQ(r.message, c.message) << c.records.back();
     EXPECT_EQ(r.line, c.line) << c.records.back();
+  }
+}
+
+// The nearest double to the decimal value, its sign kept; beyond the
+// doubles an infinity or a zero.
+TEST(ParseRealValue, CorrectlyRoundedAndBeyondTheRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"+2.5", 2.5},
+      {"-0", -0.0},
+      {"+1.5D2", 150.0},
+      {"-2.5d-1", -0.25},
+      {"7.E+1", 70.0},
+      {"0.1000000000000000055511151231257827021181583404541015625", 0.1},
+      // The midpoint between 0.1 and the next double goes to the even one, 0.1.
+      {"0.100000000000000012490009027033011079765856266021728515625", 0.1},
+      {"0.100000000000000012490009027033011079765856266021728515626", 0.10000000000000002},
+      {"1.7976931348623157E308", std::numeric_limits<double>::max()},
+      {"1e-310", 1e-310},
+      {"3e-324", tiny},  // above half the smallest denormal
+      {"1e400", inf},
+      {"-1D400", -inf},
+      {"+1e400", inf},
+      {"1.7976931348623159e308", inf},  // rounds past the largest double
+      {"1e99999999999999999999999", inf},
+      {"123456789012345678901234567890e290", inf},
+      {"1e-400", 0.0},
+      {"-1e-400", -0.0},
+      {"2e-324", 0.0},  // below half the smallest denormal
+      {"123456789012345678901234567890e-400", 0.0},
+      {"0.00000000000000000001e-310", 0.0},
+      {"-.00001d-99999999999999999999", -0.0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> v = parse_real_value(c.text);
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*v), std::bit_cast<std::uint64_t>(c.expected)) << c.text << ": " << *v;
   }
 }
 

@@ -42,6 +42,23 @@ TEST(TextHelpers, Table) {
   }
 }
 
+// Blank runs of every length after the last other character, a tab or a
+// NUL counting as another character.
+TEST(TextHelpers, LenTrimOverLongBlankPadding) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    EXPECT_EQ(s_len_trim(std::string(size, ' ')), 0u) << size;
+    for (std::size_t last = 0; last < size; ++last) {
+      for (char c : {'x', '\t', '\0'}) {
+        std::string text(size, ' ');
+        text[last] = c;
+        if (last > 3) text[last - 3] = 'y';
+        EXPECT_EQ(s_len_trim(text), last + 1) << size << " " << last;
+        EXPECT_EQ(trim_right(text).size(), last + 1);
+      }
+    }
+  }
+}
+
 TEST(TextHelpers, ChIndexLooksOnlyUpToTheLastNonBlank) {
   EXPECT_EQ(ch_index("a b  ", ' '), 2u);
   EXPECT_EQ(ch_index("ab  ", ' '), 0u);

@@ -1,0 +1,13 @@
+# orvelant_static_runtime(target): the C++ runtime linked into the program,
+# the C library left shared. Starting the program then resolves no C++
+# symbols at run time, which was a large part of a short run's time.
+# Sanitizer and fuzzing builds keep the shared runtime their tools expect;
+# the Windows build links everything statically already.
+function(orvelant_static_runtime target)
+  if(ORVELANT_SANITIZE OR ORVELANT_FUZZ OR WIN32)
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
