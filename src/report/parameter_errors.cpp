@@ -164,9 +164,11 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
     }
   }
 
+  std::vector<double> fitted(static_cast<std::size_t>(std::max(data.ndata, 0)));
+  calculate_model_values(data, var, fitted);
   double sum = kFloor;  // starts from the floor, not from 0
-  for (int i = 0; i < data.ndata; ++i) {
-    const double r = data.y1[static_cast<std::size_t>(i)] - model_value(data, i, var);
+  for (std::size_t i = 0; i < fitted.size(); ++i) {
+    const double r = data.y1[i] - fitted[i];
     sum += r * r;
   }
   int l = 0;

@@ -102,6 +102,7 @@ void plot2scrn(Screen& out, std::string_view title, std::span<const double> x1, 
   for (int r = kRows - 1; r >= 0; --r) {
     const auto& row = g[static_cast<std::size_t>(r)];
     std::vector<Item> items;
+    items.reserve(kCols + 10);
     const bool labelled = r == 30 || r == 16 || r == 0;
     const int cells = (labelled && r != 0) ? kFrameRight + 1 : kCols;
     for (int c = 0; c < cells; ++c) items.emplace_back(row[static_cast<std::size_t>(c)]);
