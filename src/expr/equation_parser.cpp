@@ -293,8 +293,6 @@ double evaluate_stack(const Equationparser& p, std::span<const double> values, S
   return stack[static_cast<std::size_t>(top - 1)];
 }
 
-Token equals_token(const Token& t) { return t; }
-
 void construct_tokenstack(Tokenstack& s, int capacity) {
   s.stack.clear();
   s.stack.resize(static_cast<std::size_t>(std::max(capacity, 0)));
@@ -336,45 +334,6 @@ void peek_tokenstack(const Tokenstack& s, Token& t, Screen& out) {
 Token toptoken(const Tokenstack& s) {
   if (s.top < 1) return Token{std::string(kTokenLength, ' '), kNoToken};
   return s.stack[static_cast<std::size_t>(s.top - 1)];
-}
-
-void construct_numberstack(Numberstack& s, int capacity) {
-  s.stack.assign(static_cast<std::size_t>(std::max(capacity, 0)), 0.0);
-  s.top = 0;
-  s.constructed = true;
-}
-
-void destruct_numberstack(Numberstack& s) {
-  s.stack.clear();
-  s.stack.shrink_to_fit();
-  s.top = 0;
-  s.constructed = false;
-}
-
-bool isempty_numberstack(const Numberstack& s) { return s.top <= 0; }
-
-bool push_numberstack(Numberstack& s, double v) {
-  if (s.top >= static_cast<int>(s.stack.size())) return false;
-  s.stack[static_cast<std::size_t>(s.top++)] = v;
-  return true;
-}
-
-void pop_numberstack(Numberstack& s, double& v, Screen& out) {
-  if (s.top < 1) {
-    warn(out, "WARNING: attempt to pop from empty NumberStack");
-    v = 0.0;
-    return;
-  }
-  v = s.stack[static_cast<std::size_t>(--s.top)];
-}
-
-void peek_numberstack(const Numberstack& s, double& v, Screen& out) {
-  if (s.top < 1) {
-    warn(out, "WARNING: attempt to peek from empty NumberStack");
-    v = 0.0;
-    return;
-  }
-  v = s.stack[static_cast<std::size_t>(s.top - 1)];
 }
 
 void cleanequation(Equationparser& p, int& status, std::string& message) {
@@ -578,7 +537,6 @@ void print_postfixtokens(const Equationparser& p, Screen& out) { print_tokens(p.
 Equationparser construct_equationparser(std::string_view equation, std::span<const char> variables, Screen& out) {
   Equationparser p;
   p.variables.assign(variables.begin(), variables.end());
-  p.nvars = static_cast<int>(variables.size());
   p.equation = std::string(trim_right(pad_to(equation, kEquationLength)));
   int status = 0;
   std::string message(kMessageLength, ' ');
@@ -699,10 +657,6 @@ bool evaluate_block(const Equationparser& p, std::span<const double> values,
     }
   }
   return true;
-}
-
-double evaluate_real32(const Equationparser& p, std::span<const double> values, Screen& out) {
-  return evaluate_real64(p, values, out);
 }
 
 }  // namespace orvelant

@@ -35,16 +35,8 @@ struct Token {
   int type = kNoToken;
 };
 
-Token equals_token(const Token& t);
-
 struct Tokenstack {
   std::vector<Token> stack;  // capacity fixed at construction; empty when absent
-  int top = 0;
-  bool constructed = false;
-};
-
-struct Numberstack {
-  std::vector<double> stack;
   int top = 0;
   bool constructed = false;
 };
@@ -57,13 +49,6 @@ bool push_tokenstack(Tokenstack& s, const Token& t);
 void pop_tokenstack(Tokenstack& s, Token& t, Screen& out);
 void peek_tokenstack(const Tokenstack& s, Token& t, Screen& out);
 Token toptoken(const Tokenstack& s);
-
-void construct_numberstack(Numberstack& s, int capacity);
-void destruct_numberstack(Numberstack& s);
-bool isempty_numberstack(const Numberstack& s);
-bool push_numberstack(Numberstack& s, double v);
-void pop_numberstack(Numberstack& s, double& v, Screen& out);
-void peek_numberstack(const Numberstack& s, double& v, Screen& out);
 
 // One step of the evaluation program, resolved from a postfix token when
 // the parser is built, so that evaluation touches no text.
@@ -111,7 +96,6 @@ struct Equationparser {
   std::string equation;              // up to 1024 characters
   std::string funcname = "#noname";  // up to 12 characters
   std::string expression;            // without blanks
-  int nvars = 0;
   std::vector<char> variables;
   Tokenstack infix;
   Tokenstack postfix;
@@ -139,7 +123,6 @@ Equationparser construct_equationparser(std::string_view equation, std::span<con
 // One row: the block program where it is ready, else the stack program,
 // which writes a warning for every missing operand.
 double evaluate_real64(const Equationparser& p, std::span<const double> values, Screen& out);
-double evaluate_real32(const Equationparser& p, std::span<const double> values, Screen& out);
 // The stack program alone.
 double evaluate_stack(const Equationparser& p, std::span<const double> values, Screen& out);
 
