@@ -1,7 +1,8 @@
 // orvelant-batch in-process on arguments and a folder of data files that the
 // input makes: typed lines are the arguments (a relative path names a place
 // in that folder, one beginning with "/" a place in the scratch folder, and
-// no argument may lead out of it). Each
+// no argument may lead out of it; what follows -o or --svg is always a place
+// in the folder). Each
 // input runs twice on the same folder, with one job and with four, and the target checks what a
 // user relies on: the exit status is 0, 1 or 2; both runs give the same
 // bytes, on standard output, the error stream and in every file written; no
@@ -64,6 +65,15 @@ std::string kept_inside(std::string arg, const std::string& root) {
   __builtin_trap();
 }
 
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    names.insert(it->path().filename().string());
+  }
+  return names;
+}
+
 bool starts(const std::string& a, std::string_view prefix) { return a.rfind(prefix, 0) == 0; }
 
 // The arguments as the target passes them: no job count of the input's own
@@ -73,11 +83,19 @@ std::vector<std::string> arguments(const std::deque<std::string>& typed, const f
                                    const std::string& root) {
   std::vector<std::string> args;
   bool format_value = false;
+  bool path_value = false;
   for (const std::string& line : typed) {
     if (args.size() >= 16) break;
     std::string a = kept_inside(line, root);
     const bool value_of_format = format_value;
+    const bool value_is_path = path_value;
     format_value = a == "-f" || a == "--format";
+    path_value = a == "-o" || a == "--output" || a == "--svg";
+    // Whatever follows -o or --svg is a place to write, even "-" or "--x".
+    if (value_is_path && (a.empty() || a.front() != '/')) {
+      args.push_back((folder / a).string());
+      continue;
+    }
     if (a == "-j" || a == "--jobs" || starts(a, "--jobs=") || starts(a, "-j")) continue;
     if ((starts(a, "-o") && a.size() > 2) || starts(a, "--output=") || starts(a, "--svg=") ||
         (starts(a, "-q") && a.size() > 2) || (starts(a, "-f") && a.size() > 2 && !starts(a, "--"))) {
@@ -142,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input = "1\n0.1 200\n0.001 1\n1 10000\n0.02 76\n0.06 97\n0.11 123\n0.22 159\n0.56 191\n1.10 207\n";
 
   const std::map<std::string, std::string> before = snapshot(folder);
+  const std::set<std::string> here_before = names_in(fs::current_path());
   const std::set<std::string> scratch_before = fuzz::entries_below(fuzz::scratch_dir());
   const Run one = run(args, "1", folder, input);
   if (one.status < 0 || one.status > 2) broken("exit status outside 0 to 2");
@@ -160,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whatever is new in the scratch folder is inside the batch folder.
     if (!scratch_before.count(e) && e.rfind("batch/", 0) != 0 && e != "batch") broken("a file outside the folder");
   }
+  if (names_in(fs::current_path()) != here_before) broken("a file in the working folder");
   if (one.out.rfind("file,", 0) == 0) check_csv(one.out);
   if (one.out.rfind("[", 0) == 0 && !nlohmann::json::accept(one.out)) broken("the JSON does not parse");
   return 0;
