@@ -1,6 +1,6 @@
 // orvelant-batch in-process on arguments and a folder of data files that the
 // input makes: typed lines are the arguments (a relative path names a place
-// in that folder, one beginning with "/" a place in the scratch folder, and
+// in that folder, and so does one beginning with "/", and
 // no argument may lead out of it; what follows -o or --svg is always a place
 // in the folder). Each
 // input runs twice on the same folder, with one job and with four, and the target checks what a
@@ -86,7 +86,12 @@ std::vector<std::string> arguments(const std::deque<std::string>& typed, const f
   bool path_value = false;
   for (const std::string& line : typed) {
     if (args.size() >= 16) break;
-    std::string a = kept_inside(line, root);
+    // A program's arguments are C strings: what follows a NUL is not seen.
+    std::string a = kept_inside(line.substr(0, line.find('\0')), root);
+    // A place in the scratch folder is one in the batch folder.
+    if (a.compare(0, root.size(), root) == 0 && a.compare(0, folder.string().size(), folder.string()) != 0) {
+      a = folder.string() + a.substr(root.size());
+    }
     const bool value_of_format = format_value;
     const bool value_is_path = path_value;
     format_value = a == "-f" || a == "--format";
