@@ -19,12 +19,7 @@ inline constexpr int kMixedModel = 6;
 // hold them, in ascending X1 as the run's sort leaves them.
 inline RunRecord mixed_model_record() {
   RunRecord rec;
-  rec.modelno = kMixedModel;
-  const ModelCounts counts = npar(kMixedModel);
-  rec.modelname = counts.modelname;
-  rec.nparam = counts.nparam;
-  rec.nxvar = counts.nxvar;
-  rec.nconst = counts.nconst;
+  set_model(rec, kMixedModel);
   rec.ndata = kMaxRows;
   rec.pinit = {1, 80, 1, 5, 0, 0, 0, 0, 0, 0};
   rec.pboundlo_in = {0.01, 1, 0.01, 0.01, 0, 0, 0, 0, 0, 0};
@@ -62,10 +57,11 @@ inline std::string mixed_model_file_text() {
     char buf[32];
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
   };
-  std::string s = "6                       ! MIXED MODEL NUMBER\n"
-                  "1, 80, 1, 5\t ! INITIAL Km, Vmax, Ki1, Ki2\n"
-                  "0.01, 1, 0.01, 0.01\t ! LOWER BOUNDS\n"
-                  "100, 1000, 100, 100\t ! UPPER BOUNDS\n";
+  std::string s =
+      "6                       ! MIXED MODEL NUMBER\n"
+      "1, 80, 1, 5\t ! INITIAL Km, Vmax, Ki1, Ki2\n"
+      "0.01, 1, 0.01, 0.01\t ! LOWER BOUNDS\n"
+      "100, 1000, 100, 100\t ! UPPER BOUNDS\n";
   for (int i = 0; i < rec.ndata; ++i) {
     const auto k = static_cast<std::size_t>(i);
     s += text(rec.x1[k]) + "  " + text(rec.x2[k]) + "  " + text(rec.y1[k]) + "\n";

@@ -75,12 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Screen out(console);
   ModelFunction model(out);
   RunRecord rec;
-  rec.modelno = modelno;
-  const ModelCounts counts = npar(modelno);
-  rec.modelname = counts.modelname;
-  rec.nparam = counts.nparam;
-  rec.nxvar = counts.nxvar;
-  rec.nconst = counts.nconst;
+  set_model(rec, modelno);
   rec.var.assign(static_cast<std::size_t>(rec.nparam + rec.nxvar + rec.nconst), 0.0);
   const auto first_x = static_cast<std::size_t>(rec.nparam);
   const auto first_c = static_cast<std::size_t>(rec.nparam + rec.nxvar);

@@ -78,11 +78,7 @@ void fit_into(CandidateFit& c, const RunRecord& read) {
   }
   RunRecord& r = c.rec;
   r.filename = read.filename;
-  r.modelno = c.model;
-  r.modelname = counts.modelname;
-  r.nparam = counts.nparam;
-  r.nxvar = counts.nxvar;
-  r.nconst = counts.nconst;
+  set_model(r, c.model);
   r.ndata = read.ndata;
   r.readok = true;
   create_read_buffers(r);

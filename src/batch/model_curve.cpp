@@ -20,13 +20,8 @@ ModelCurve::ModelCurve(const RunRecord& rec, std::span<const double> params) {
 
 ModelCurve::ModelCurve(int modelno, std::span<const double> params) {
   if (modelno < 1 || modelno > kMaxModelNumber) return;
-  const ModelCounts counts = npar(modelno);
-  rec_.modelno = modelno;
-  rec_.modelname = counts.modelname;
-  rec_.nparam = counts.nparam;
-  rec_.nxvar = counts.nxvar;
-  rec_.nconst = counts.nconst;
-  rec_.var.assign(static_cast<std::size_t>(counts.nparam + counts.nxvar + counts.nconst), 0.0);
+  set_model(rec_, modelno);
+  rec_.var.assign(static_cast<std::size_t>(rec_.nparam + rec_.nxvar + rec_.nconst), 0.0);
   take_parameters(params);
   put_constants(rec_);
   rec_.ycalc.assign(1, 0.0);

@@ -25,9 +25,10 @@ constexpr int kFileUnit = 20;
 bool is_blank_text(std::string_view s) { return s_len_trim(s) == 0; }
 
 [[noreturn]] void read_error(std::string_view file_name, const ReadResult& r) {
-  throw RunStop{kInputFailureStatus,
-                "Data file " + std::string(trim_right(file_name)) + ", line " + std::to_string(r.line) + ": " + r.message,
-                r.line};
+  throw RunStop{
+      kInputFailureStatus,
+      "Data file " + std::string(trim_right(file_name)) + ", line " + std::to_string(r.line) + ": " + r.message,
+      r.line};
 }
 
 void model_number_message(Screen& out, int max_model) {
@@ -154,11 +155,7 @@ void import_data_lines(Screen& out, std::string_view file_name, const std::optio
     return;
   }
 
-  ModelCounts counts = npar(rec.modelno);
-  rec.modelname = counts.modelname;
-  rec.nparam = counts.nparam;
-  rec.nxvar = counts.nxvar;
-  rec.nconst = counts.nconst;
+  set_model(rec, rec.modelno);
 
   if (rec.nparam != columns) {
     rec.readok = false;

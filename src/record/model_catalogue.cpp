@@ -55,4 +55,13 @@ std::span<const std::string> model_list_lines() {
   return lines;
 }
 
+void set_model(RunRecord& rec, int modelno) {
+  const ModelCounts counts = npar(modelno);
+  rec.modelno = modelno;
+  rec.modelname = counts.modelname;
+  rec.nparam = counts.nparam;
+  rec.nxvar = counts.nxvar;
+  rec.nconst = counts.nconst;
+}
+
 }  // namespace orvelant

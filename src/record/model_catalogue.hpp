@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "record/run_record.hpp"
+
 namespace orvelant {
 
 struct Model {
@@ -32,6 +34,9 @@ struct ModelCounts {
 
 // Name and counts of a model number from 1 to 6.
 ModelCounts npar(int modelno);
+
+// The record's model number, name and counts for a model number from 1 to 6.
+void set_model(RunRecord& rec, int modelno);
 
 // Equation text of a model number from 1 to 6, 512 characters, blank-padded.
 std::string funchar(int modelno);

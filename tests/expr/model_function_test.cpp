@@ -181,12 +181,8 @@ TEST_F(Model, PreparationShowsTheModelAndBuildsTheParser) {
     Screen out(console);
     ModelFunction model(out);
     RunRecord rec;
-    rec.modelno = modelno;
+    set_model(rec, modelno);
     const ModelCounts c = npar(modelno);
-    rec.modelname = c.modelname;
-    rec.nparam = c.nparam;
-    rec.nxvar = c.nxvar;
-    rec.nconst = c.nconst;
     rec.var.assign(static_cast<std::size_t>(c.nparam + c.nxvar + c.nconst), 2.0);
     for (int k = 0; k < c.nxvar; ++k) rec.var[static_cast<std::size_t>(c.nparam + k)] = 0.0;
     rec.var.back() = 1.0;

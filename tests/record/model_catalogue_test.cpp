@@ -27,15 +27,10 @@ double catalogue_value(int modelno, const std::vector<double>& p, double x1, dou
   Screen out(console);
   ModelFunction model(out);
   RunRecord rec;
-  rec.modelno = modelno;
-  const ModelCounts counts = npar(modelno);
-  rec.modelname = counts.modelname;
-  rec.nparam = counts.nparam;
-  rec.nxvar = counts.nxvar;
-  rec.nconst = counts.nconst;
-  rec.var.assign(p.begin(), p.begin() + counts.nparam);
+  set_model(rec, modelno);
+  rec.var.assign(p.begin(), p.begin() + rec.nparam);
   rec.var.push_back(x1);
-  if (counts.nxvar >= 2) rec.var.push_back(x2);
+  if (rec.nxvar >= 2) rec.var.push_back(x2);
   rec.var.push_back(1.0);  // C1
   rec.ycalc.assign(1, 0.0);
   EXPECT_TRUE(prepare_model(out, model, rec));
