@@ -518,9 +518,7 @@ class Writer {
 }  // namespace
 
 ParsedTemplate::ParsedTemplate(std::string_view tmpl) : nodes_(Parser(tmpl).parse()) {}
-ParsedTemplate::ParsedTemplate(const ParsedTemplate&) = default;
 ParsedTemplate::ParsedTemplate(ParsedTemplate&&) noexcept = default;
-ParsedTemplate& ParsedTemplate::operator=(const ParsedTemplate&) = default;
 ParsedTemplate& ParsedTemplate::operator=(ParsedTemplate&&) noexcept = default;
 ParsedTemplate::~ParsedTemplate() = default;
 

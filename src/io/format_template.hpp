@@ -39,9 +39,9 @@ struct Item {
 class ParsedTemplate {
  public:
   explicit ParsedTemplate(std::string_view tmpl);
-  ParsedTemplate(const ParsedTemplate&);
+  ParsedTemplate(const ParsedTemplate&) = delete;
   ParsedTemplate(ParsedTemplate&&) noexcept;
-  ParsedTemplate& operator=(const ParsedTemplate&);
+  ParsedTemplate& operator=(const ParsedTemplate&) = delete;
   ParsedTemplate& operator=(ParsedTemplate&&) noexcept;
   ~ParsedTemplate();
 
