@@ -76,6 +76,11 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 bool starts(const std::string& a, std::string_view prefix) { return a.rfind(prefix, 0) == 0; }
 
+// Each operand is a whole fit, or one for every file of a folder, and
+// --profile or --compare refit it many times: more operands than this only
+// slow the search down without reaching more of the program.
+constexpr std::size_t kMaxOperands = 3;
+
 // The arguments as the target passes them: no job count of the input's own
 // (the target sets it), no file name joined to its option (it could not be
 // put in the folder), every other word that is no option a path in the folder.
@@ -84,6 +89,7 @@ std::vector<std::string> arguments(const std::deque<std::string>& typed, const f
   std::vector<std::string> args;
   bool format_value = false;
   bool path_value = false;
+  std::size_t operands = 0;
   for (const std::string& line : typed) {
     if (args.size() >= 16) break;
     // A program's arguments are C strings: what follows a NUL is not seen.
@@ -106,6 +112,8 @@ std::vector<std::string> arguments(const std::deque<std::string>& typed, const f
         (starts(a, "-q") && a.size() > 2) || (starts(a, "-f") && a.size() > 2 && !starts(a, "--"))) {
       continue;
     }
+    const bool operand = !value_of_format && (a.empty() || a == "-" || a.front() != '-');
+    if (operand && ++operands > kMaxOperands) continue;
     if (!value_of_format && !a.empty() && a != "-" && a.front() != '-' && a.front() != '/') a = (folder / a).string();
     args.push_back(std::move(a));
   }
