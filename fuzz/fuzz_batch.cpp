@@ -76,10 +76,21 @@ std::set<std::string> names_in(const fs::path& dir) {
 
 bool starts(const std::string& a, std::string_view prefix) { return a.rfind(prefix, 0) == 0; }
 
-// Each operand is a whole fit, or one for every file of a folder, and
-// --profile or --compare refit it many times: more operands than this only
-// slow the search down without reaching more of the program.
-constexpr std::size_t kMaxOperands = 3;
+// Fits an input may ask for. --compare fits every rival and --profile refits
+// each parameter many times, so more files than these only slow the search
+// down without reaching more of the program.
+constexpr std::size_t kMaxFits = 4;
+constexpr std::size_t kMaxFitsCompared = 2;
+constexpr std::size_t kMaxFitsProfiled = 1;
+
+// The fits an operand asks for: one, or one for each entry of a folder.
+std::size_t fits_of(const std::string& operand) {
+  std::error_code ec;
+  if (operand.empty() || operand == "-" || !fs::is_directory(operand, ec)) return 1;
+  std::size_t n = 0;
+  for (auto it = fs::directory_iterator(operand, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+  return n;
+}
 
 // The arguments as the target passes them: no job count of the input's own
 // (the target sets it), no file name joined to its option (it could not be
@@ -89,7 +100,14 @@ std::vector<std::string> arguments(const std::deque<std::string>& typed, const f
   std::vector<std::string> args;
   bool format_value = false;
   bool path_value = false;
-  std::size_t operands = 0;
+  bool profiled = false;
+  bool compared = false;
+  for (const std::string& line : typed) {
+    profiled = profiled || starts(line, "--profile");
+    compared = compared || starts(line, "--compare");
+  }
+  const std::size_t budget = profiled ? kMaxFitsProfiled : compared ? kMaxFitsCompared : kMaxFits;
+  std::size_t fits = 0;
   for (const std::string& line : typed) {
     if (args.size() >= 16) break;
     // A program's arguments are C strings: what follows a NUL is not seen.
@@ -113,8 +131,12 @@ std::vector<std::string> arguments(const std::deque<std::string>& typed, const f
       continue;
     }
     const bool operand = !value_of_format && (a.empty() || a == "-" || a.front() != '-');
-    if (operand && ++operands > kMaxOperands) continue;
-    if (!value_of_format && !a.empty() && a != "-" && a.front() != '-' && a.front() != '/') a = (folder / a).string();
+    if (operand && !a.empty() && a != "-" && a.front() != '/') a = (folder / a).string();
+    if (operand) {
+      const std::size_t asked = fits_of(a);
+      if (fits + asked > budget) continue;
+      fits += asked;
+    }
     args.push_back(std::move(a));
   }
   return args;
