@@ -204,7 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run four = run(args, "4", folder, input);
   if (four.status != one.status) broken("-j 4 gives another exit status than -j 1");
   if (four.out != one.out) broken("-j 4 gives other results than -j 1");
-  if (four.err != one.err) broken("-j 4 gives another error stream than -j 1");
+  if (four.err != one.err) {
+    std::fprintf(stderr, "-- with -j 1:\n%s-- with -j 4:\n%s", one.err.c_str(), four.err.c_str());
+    broken("-j 4 gives another error stream than -j 1");
+  }
   if (four.files != one.files) broken("-j 4 writes other files than -j 1");
   for (const auto& [name, bytes] : one.files) {
     // A file the run made: never a temporary one left behind.

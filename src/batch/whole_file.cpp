@@ -21,8 +21,11 @@ std::optional<std::string> WholeFile::open() {
   if (fs::is_directory(target_, ec)) return std::string("is a folder");
   std::random_device rd;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    fs::path candidate = target_;
-    candidate += ".tmp" + std::to_string(rd() % 1000000u);
+    // A short name of fixed length: any name the target may have, its
+    // temporary file can have too, whatever number it draws.
+    std::string number = std::to_string(rd() % 1000000u);
+    number.insert(0, 6 - number.size(), '0');
+    const fs::path candidate = target_.parent_path() / (".orvelant-batch-" + number + ".tmp");
     if (fs::exists(candidate, ec)) continue;
     errno = 0;
     stream_.open(candidate, std::ios::binary | std::ios::trunc);

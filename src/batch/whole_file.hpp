@@ -1,6 +1,6 @@
 #pragma once
 // A result file that appears whole or not at all: written to a temporary
-// file beside it, then renamed into place.
+// file in its folder, then renamed into place.
 
 #include <filesystem>
 #include <fstream>

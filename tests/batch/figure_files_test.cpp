@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -78,6 +79,20 @@ TEST(WriteWholeFile, ReplacesAFileAndLeavesNothingBehindWhenItCannot) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"f.svg", "taken.svg"}));
 }
+
+#if !defined(_WIN32)
+// The temporary file once had the target's name plus a number of 1 to 6
+// digits, so a long name was written or not by the luck of the draw.
+TEST(WriteWholeFile, ANameOfTheLongestLengthIsAlwaysWritten) {
+  TempDir dir;
+  const fs::path target = dir.path() / (std::string(251, 'n') + ".svg");  // 255 bytes, the most a name may have
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(write_whole_file(target, std::to_string(i)), std::nullopt) << "write " << i;
+    EXPECT_EQ(read_file(target), std::to_string(i));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+#endif
 
 struct BatchRun {
   int status = -1;
