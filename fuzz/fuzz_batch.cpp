@@ -130,7 +130,8 @@ std::vector<std::string> arguments(const std::deque<std::string>& typed, const f
         (starts(a, "-q") && a.size() > 2) || (starts(a, "-f") && a.size() > 2 && !starts(a, "--"))) {
       continue;
     }
-    const bool operand = !value_of_format && (a.empty() || a == "-" || a.front() != '-');
+    // An absolute place to write is still the option's value, never an operand.
+    const bool operand = !value_of_format && !value_is_path && (a.empty() || a == "-" || a.front() != '-');
     if (operand && !a.empty() && a != "-" && a.front() != '/') a = (folder / a).string();
     if (operand) {
       const std::size_t asked = fits_of(a);
