@@ -49,7 +49,9 @@ case ${1:-} in
       [ "$spec" = "$t" ] || workers=${spec#*:}
       [ -x "$fuzzers/fuzz_$t" ] || { echo "no target fuzz_$t in $fuzzers" >&2; exit 2; }
       mkdir -p "$dir/corpus/$t" "$dir/found-$t"
-      if [ -d "$repo/fuzz/corpus/$t" ]; then cp -n "$repo/fuzz/corpus/$t"/* "$dir/corpus/$t/"; fi
+      for seed in "$repo/fuzz/corpus/$t"/*; do
+        [ -f "$seed" ] && [ ! -e "$dir/corpus/$t/${seed##*/}" ] && cp "$seed" "$dir/corpus/$t/"
+      done
       k=1
       while [ -e "$dir/$t-$k" ]; do k=$((k + 1)); done
       mkdir "$dir/$t-$k"
