@@ -55,6 +55,8 @@ std::string kept_inside(std::string arg, const std::string& root) {
     for (char& c : arg) {
       if (c == '/' || c == '\\') c = '_';
     }
+    // With no separator left, ".." alone still names the folder above.
+    if (arg == "..") arg = "__";
   }
   return arg;
 }
