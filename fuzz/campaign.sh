@@ -43,10 +43,10 @@ case ${1:-} in
     seconds=$4
     shift 4
     pids=()
-    for spec in "$@"; do
-      t=${spec%%:*}
+    for request in "$@"; do
+      t=${request%%:*}
       workers=1
-      [ "$spec" = "$t" ] || workers=${spec#*:}
+      [ "$request" = "$t" ] || workers=${request#*:}
       [ -x "$fuzzers/fuzz_$t" ] || { echo "no target fuzz_$t in $fuzzers" >&2; exit 2; }
       mkdir -p "$dir/corpus/$t" "$dir/found-$t"
       for seed in "$repo/fuzz/corpus/$t"/*; do
