@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -47,30 +45,7 @@ std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
 bool write_listing_file(const std::filesystem::path& dir) {
   std::string text;
   for (const std::string& n : list_data_files(dir)) text += n + '\n';
-  const std::filesystem::path path = dir / kListingFile;
-  // Opening a named pipe or a device for writing can wait for ever: only a
-  // regular file, or none, is written.
-  std::error_code kind;
-  const std::filesystem::file_status existing = std::filesystem::status(path, kind);
-  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) return false;
-  // A listing that is there already is written over, then cut to length:
-  // on some file systems freeing its blocks and taking new ones costs far
-  // more than writing the few bytes.
-  std::error_code ec;
-  const std::uintmax_t old_size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
-  platform::File out;
-  if (!ec && old_size > 0) out = platform::open_file(path, "r+b");
-  const bool over = out != nullptr;
-  if (!over) out = platform::open_file(path, "wb");
-  if (!out) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
-  // Closing writes what the stream still holds: its failure is the write's.
-  if (std::fclose(out.release()) != 0 || !written) return false;
-  if (over && old_size > text.size()) {
-    std::filesystem::resize_file(path, text.size(), ec);
-    if (ec) return false;
-  }
-  return true;
+  return platform::write_own_file(dir / kListingFile, text);
 }
 
 }  // namespace orvelant

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvelant::platform {
 
@@ -30,6 +31,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 File open_file(const std::filesystem::path& path, const char* mode);
+
+// Writes bytes as the whole content of the folder's own regular file at
+// path, never through a link: an entry that is a link, a file with other
+// names too, or a file of another owner is replaced by a fresh regular file
+// made without following links; false when that cannot be done or the entry
+// is something else (a folder, a pipe, a device).
+bool write_own_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Address width of this build in bits.
 int address_bits();
