@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,18 @@ void write_progress(std::ostream& err, std::size_t done, std::size_t total, std:
 
 void clear_progress(std::ostream& err) { err << '\r' << std::string(60, ' ') << '\r' << std::flush; }
 
+std::string system_reason(int err) {
+  return err ? std::generic_category().message(err) : std::string("the system refused it");
+}
+
+// One line saying where the results could not go and why.
+int output_failure(const BatchOptions& options, BatchStreams streams, int err) {
+  streams.err << kProgramName << ": "
+              << (options.output.empty() ? std::string("standard output") : "the output file " + options.output)
+              << " could not be written: " << system_reason(err) << "\n";
+  return kUsageError;
+}
+
 }  // namespace
 
 int run_batch(const BatchOptions& options, BatchStreams streams) {
@@ -183,6 +196,12 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   std::vector<std::jthread> pool;
   for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
 
+  // A write that fails ends the run: the workers take no new file.
+  auto stop_workers = [&] {
+    std::lock_guard lock(mutex);
+    next_job = n;
+  };
+
   const bool progress = streams.err_is_terminal && !options.quiet && n > 1;
   std::size_t refused = 0;
   std::size_t figures_failed = 0;
@@ -194,8 +213,15 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
       c = std::move(*done[i]);
       done[i].reset();
     }
+    errno = 0;
     out << c.bytes;
     out.flush();
+    if (!out) {
+      const int err = errno;
+      stop_workers();
+      if (progress) clear_progress(streams.err);
+      return output_failure(options, streams, err);
+    }
     if (!c.fitted) {
       ++refused;
       if (progress) clear_progress(streams.err);
@@ -214,14 +240,15 @@ int run_batch(const BatchOptions& options, BatchStreams streams) {
   pool.clear();
   if (progress) clear_progress(streams.err);
 
+  errno = 0;
   if (options.format == Format::Json) out << (n ? "\n]\n" : "]\n");
+  out.flush();
+  if (!out) return output_failure(options, streams, errno);
   if (file) {
     if (auto why = file->commit()) {
       streams.err << kProgramName << ": the output file " << options.output << " " << *why << "\n";
       return kUsageError;
     }
-  } else {
-    out.flush();
   }
   return refused || figures_failed ? kSomeRefused : kAllFitted;
 }

@@ -201,6 +201,18 @@ bool write_own_file(const std::filesystem::path& path, std::string_view bytes) {
 
 int address_bits() { return static_cast<int>(sizeof(void*) * 8); }
 
+void hold_closed_standard_descriptors() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one; opened for the other direction,
+    // so a read or write on it fails as on a closed one.
+    const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (held != fd && held >= 0) ::close(held);
+  }
+#endif
+}
+
 void prepare_standard_streams() {
 #ifdef _WIN32
   // Text mode: the platform's own CRLF line ends on output, and CRLF read as

@@ -42,6 +42,11 @@ bool write_own_file(const std::filesystem::path& path, std::string_view bytes);
 // Address width of this build in bits.
 int address_bits();
 
+// A standard descriptor (0, 1, 2) that was closed at the start is held by
+// one that fails every transfer, so that no file the program opens takes
+// its number and receives what was meant for the console.
+void hold_closed_standard_descriptors();
+
 // Standard streams in the mode the console expects.
 void prepare_standard_streams();
 

@@ -14,5 +14,7 @@ struct RunStop {
 
 // Status of a run ended by console input that ended or a value that could not be read.
 inline constexpr int kInputFailureStatus = 2;
+// Status of a run whose standard output could not be written.
+inline constexpr int kOutputFailureStatus = 2;
 
 }  // namespace orvelant
