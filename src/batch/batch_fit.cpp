@@ -122,6 +122,9 @@ std::optional<std::string> refusal_after_reading(const std::vector<std::string>&
   if (!finite_all(rec.pboundhi_in, np)) return "an upper bound on line 4 is infinite or not a number";
   if (rec.ndata <= 0) return "it has no data rows";
   if (rec.ndata > kMaxRows) return "it has " + std::to_string(rec.ndata) + " data rows, more than 1004";
+  if (rec.incomplete_row > 0) {
+    return "the file ends before data row " + std::to_string(rec.incomplete_row) + " is complete";
+  }
   if (rec.ndata < rec.nparam) {
     return "it has " + std::to_string(rec.ndata) + " data rows, fewer than the model's " + std::to_string(rec.nparam) +
            " parameters";

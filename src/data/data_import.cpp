@@ -215,7 +215,10 @@ void import_data_lines(Screen& out, std::string_view file_name, const std::optio
       if (rec.nxvar >= 3) rec.x3buf[k] = row[2];
       rec.ybuf[k] = row[width - 1];
     }
-    if (r.status == ReadStatus::EndOfFile) break;
+    if (r.status == ReadStatus::EndOfFile) {
+      rec.incomplete_row = i + 1;
+      break;
+    }
   }
 }
 

@@ -175,9 +175,11 @@ ReadResult ListReader::read_integers(std::span<int> targets) {
   return read_list(targets, parse_integer_value, "integer");
 }
 
-std::optional<int> read_i3(std::string_view line) {
+std::optional<int> read_i3(std::string_view line) { return read_integer_field(line, 3); }
+
+std::optional<int> read_integer_field(std::string_view line, std::size_t width) {
   std::string field;
-  for (char c : line.substr(0, 3)) {
+  for (char c : line.substr(0, width)) {
     if (c != ' ') field += c;
   }
   if (field.empty()) return 0;

@@ -42,4 +42,8 @@ std::optional<int> parse_integer_value(std::string_view text);
 // ignored, an all-blank field is 0; nullopt for anything else.
 std::optional<int> read_i3(std::string_view line);
 
+// The same rule over the first width characters of the line (all of it for
+// std::string_view::npos).
+std::optional<int> read_integer_field(std::string_view line, std::size_t width);
+
 }  // namespace orvelant

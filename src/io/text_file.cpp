@@ -34,6 +34,9 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
 
 std::vector<std::string> split_text_lines(std::string_view bytes) {
   std::vector<std::string> lines;
+  // A UTF-8 byte-order mark, as some editors write, is no part of the text.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);

@@ -9,7 +9,8 @@
 
 namespace orvelant {
 
-// The lines of a text; a CR right before an LF belongs to the line end.
+// The lines of a text; a CR right before an LF belongs to the line end, a
+// UTF-8 byte-order mark at its start to no line.
 std::vector<std::string> split_text_lines(std::string_view bytes);
 
 // nullopt when the path names no regular file or it cannot be read.

@@ -280,6 +280,14 @@ TEST(BatchRefusals, EachProblemIsNamedTheSameInEveryFormat) {
        "data row 1 holds a value that is infinite or not a number"},
       {"infinite estimate", "1\n1e999 200\n0.001 1\n1 10000\n" + rows,
        "an initial estimate on line 2 is infinite or not a number"},
+      // Rows that the file ends in before their values are all there.
+      {"row split over two lines", head + "0.02\n76\n0.06 97\n0.11 123\n0.22 159\n",
+       "the file ends before data row 5 is complete"},
+      {"missing last rate", head + rows + "0.56\n", "the file ends before data row 5 is complete"},
+      {"empty cell", head + "0.02,76\n0.06,\n0.11,123\n0.22,159\n", "the file ends before data row 4 is complete"},
+      {"two columns for model 3", std::string("3\n1 100 1\n0.01 1 0.1\n10 1000 10\n") +
+       "0.5 40\n1 60\n2 70\n0.5 30\n1 50\n2 60\n0.5 20\n1 40\n2 50\n",
+       "the file ends before data row 5 is complete"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -314,6 +322,18 @@ TEST(BatchRefusals, MissingFilesFoldersAndEmptyFolders) {
   // A folder named like a data file, given by its name, is a folder: its own *.dat files.
   const BatchRunResult f = run_batch_args({folder_file});
   EXPECT_EQ(f.err, "orvelant-batch: " + folder_file + ": the folder holds no *.dat files\n");
+}
+
+TEST(BatchInput, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string data = read_file(kExamples / "treated_enzyme_model1.dat");
+  const BatchRunResult plain = run_batch_args({"-f", "csv", "-"}, data);
+  const BatchRunResult marked = run_batch_args({"-f", "csv", "-"}, "\xEF\xBB\xBF" + data);
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(marked.err, "");
+  EXPECT_EQ(marked.out, plain.out);
+  // Only at the start: anywhere else it is text where a number belongs.
+  const BatchRunResult inside = run_batch_args({"-f", "csv", "-"}, "1\n\xEF\xBB\xBF" + data.substr(2));
+  EXPECT_EQ(inside.status, 1);
 }
 
 TEST(BatchInput, StandardInputIsOneDataFile) {
