@@ -1,12 +1,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <system_error>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "batch/batch_formats.hpp"
+#include "batch/result_text.hpp"
 #include "batch/batch_run.hpp"
 #include "io/platform.hpp"
 
