@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/result_text.hpp"
+#include "batch/whole_file.hpp"
 #include "batch/batch_run.hpp"
 #include "io/platform.hpp"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   // program without a word.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  orvelant::batch::remove_temporary_files_on_signals();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = orvelant::batch::batch_main(args, {std::cin, std::cout, std::cerr, tty});
