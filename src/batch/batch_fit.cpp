@@ -16,6 +16,7 @@
 #include "io/screen.hpp"
 #include "io/text_file.hpp"
 #include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -106,11 +107,11 @@ std::string line_error(const std::vector<std::string>& lines, int line) {
 
 std::optional<std::string> refusal_after_reading(const std::vector<std::string>& lines, const RunRecord& rec,
                                                  int columns) {
-  if (rec.modelno < 1 || rec.modelno > kMaxModelNumber) {
+  if (rec.modelno < 1 || rec.modelno > kModelCount) {
     bool blank = true;
     for (const std::string& l : lines) blank = blank && s_len_trim(l) == 0;
     if (blank) return "it holds only blank lines";
-    return "the model number " + std::to_string(rec.modelno) + " is not 1 to 6";
+    return "the model number " + std::to_string(rec.modelno) + " is not 1 to " + std::to_string(kModelCount);
   }
   if (!rec.readok) {
     return "line 2 holds " + std::to_string(std::max(columns, 0)) + " estimates where the model has " +
@@ -177,7 +178,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   RunRecord& rec = o.rec;
   try {
     create_read_buffers(rec);
-    import_data_lines(reader_out, source.name, lines, rec, kMaxModelNumber);
+    import_data_lines(reader_out, source.name, lines, rec, kModelCount);
   } catch (const RunStop& stop) {
     o.message = stop.line > 0 ? line_error(lines, stop.line) : stop.message;
     return o;

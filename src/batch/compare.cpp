@@ -1,6 +1,5 @@
 #include "batch/compare.hpp"
 
-#include <array>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
 #include <exception>
@@ -15,55 +14,6 @@
 
 namespace orvelant::batch {
 namespace {
-
-constexpr ParameterSource from_file(int k) { return {k, 0.0, 0.0, 0.0}; }
-
-// A Hill coefficient for a file that has none: no cooperativity to start from.
-constexpr ParameterSource kHillStart{0, 1.0, 0.1, 10.0};
-
-struct Mapping {
-  int file_model;
-  int candidate;
-  std::array<ParameterSource, 4> sources;  // the first P of the candidate's
-};
-
-// Every candidate takes the file's estimate and bounds of the parameter that
-// means the same: Km and Vmax everywhere; an inhibition constant from the
-// file's (the mixed model's P4 is its uncompetitive one, so model 5 takes
-// that); the Hill coefficient from a fixed start.
-constexpr std::array<Mapping, 20> kMappings{{
-    {1, 1, {from_file(1), from_file(2)}},
-    {1, 2, {from_file(1), from_file(2), kHillStart}},
-    {2, 1, {from_file(1), from_file(2)}},
-    {2, 2, {from_file(1), from_file(2), from_file(3)}},
-    {3, 3, {from_file(1), from_file(2), from_file(3)}},
-    {3, 4, {from_file(1), from_file(2), from_file(3)}},
-    {3, 5, {from_file(1), from_file(2), from_file(3)}},
-    {3, 6, {from_file(1), from_file(2), from_file(3), from_file(3)}},
-    {4, 3, {from_file(1), from_file(2), from_file(3)}},
-    {4, 4, {from_file(1), from_file(2), from_file(3)}},
-    {4, 5, {from_file(1), from_file(2), from_file(3)}},
-    {4, 6, {from_file(1), from_file(2), from_file(3), from_file(3)}},
-    {5, 3, {from_file(1), from_file(2), from_file(3)}},
-    {5, 4, {from_file(1), from_file(2), from_file(3)}},
-    {5, 5, {from_file(1), from_file(2), from_file(3)}},
-    {5, 6, {from_file(1), from_file(2), from_file(3), from_file(3)}},
-    {6, 3, {from_file(1), from_file(2), from_file(3)}},
-    {6, 4, {from_file(1), from_file(2), from_file(3)}},
-    {6, 5, {from_file(1), from_file(2), from_file(4)}},
-    {6, 6, {from_file(1), from_file(2), from_file(3), from_file(4)}},
-}};
-
-struct Nesting {
-  int simpler;
-  int larger;
-  bool approximate;
-};
-
-// Michaelis-Menten is Hill with n = 1 and noncompetitive is mixed with equal
-// constants: constraints. Competitive and uncompetitive are mixed with one
-// constant gone to infinity: limits.
-constexpr std::array<Nesting, 4> kNestings{{{1, 2, false}, {3, 6, true}, {4, 6, false}, {5, 6, true}}};
 
 void fit_into(CandidateFit& c, const RunRecord& read) {
   const ModelCounts counts = npar(c.model);
@@ -129,23 +79,6 @@ NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
 }
 
 }  // namespace
-
-std::vector<int> candidate_models(int file_model) {
-  std::vector<int> models;
-  for (const Mapping& m : kMappings) {
-    if (m.file_model == file_model) models.push_back(m.candidate);
-  }
-  return models;
-}
-
-std::span<const ParameterSource> parameter_sources(int file_model, int candidate) {
-  for (const Mapping& m : kMappings) {
-    if (m.file_model == file_model && m.candidate == candidate) {
-      return std::span<const ParameterSource>(m.sources).first(static_cast<std::size_t>(npar(candidate).nparam));
-    }
-  }
-  return {};
-}
 
 const CandidateFit* Comparison::candidate(int model) const {
   for (const CandidateFit& c : candidates) {
@@ -266,7 +199,7 @@ Comparison compare_models(const FileOutcome& own) {
     cmp.candidates.push_back(fit_candidate(read, model, pinit, lo, hi));
   }
   cmp.verdict = rank_candidates(cmp.candidates);
-  for (const Nesting& n : kNestings) {
+  for (const Nesting& n : model_nestings()) {
     if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) cmp.tests.push_back(nested_test(cmp, n));
   }
   return cmp;

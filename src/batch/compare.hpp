@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "batch/batch_fit.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 
-// Where a candidate parameter takes its estimate and bounds from.
-struct ParameterSource {
-  int from = 0;           // the file's parameter, 1-based; 0: the fixed start below
-  double estimate = 0.0;  // used when from is 0
-  double lo = 0.0;
-  double hi = 0.0;
-};
-
-// The candidate models of a file model (its own column layout), ascending.
-std::vector<int> candidate_models(int file_model);
-
-// The sources of the candidate's parameters, P1 first; empty when the
-// candidate does not share the file's column layout.
-std::span<const ParameterSource> parameter_sources(int file_model, int candidate);
+// The candidates, the sources of their parameters and the nested pairs are the catalogue's.
+using ::orvelant::candidate_models;
+using ::orvelant::parameter_sources;
+using ::orvelant::ParameterSource;
 
 struct CandidateFit {
   int model = 0;

@@ -9,11 +9,13 @@
 #include "batch/fit_warnings.hpp"
 #include "batch/result_text.hpp"
 #include "batch/result_writer.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
 
-constexpr std::size_t kCsvParameters = 4;
+// Every model's parameters have their columns.
+constexpr auto kCsvParameters = static_cast<std::size_t>(kMostParameters);
 
 template <class Row>
 struct Column {

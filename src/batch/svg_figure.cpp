@@ -378,7 +378,7 @@ std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals)
 
   std::vector<RivalDrawing> drawn;
   for (const RivalCurve& rc : rivals) {
-    if (rc.modelno < 1 || rc.modelno > kMaxModelNumber) continue;
+    if (rc.modelno < 1 || rc.modelno > kModelCount) continue;
     ModelCurve model(rc.modelno, rc.params);
     RivalDrawing d{&rc, drawn.size(), model.nxvar() >= 2, {}};
     if (d.per_level) {
