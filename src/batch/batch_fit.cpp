@@ -157,6 +157,24 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
   return std::nullopt;
 }
 
+namespace {
+
+std::vector<double> first(const std::vector<double>& v, int n) {
+  return {v.begin(), v.begin() + std::min<std::ptrdiff_t>(std::max(n, 0), static_cast<std::ptrdiff_t>(v.size()))};
+}
+
+ReadFile read_file_of(const RunRecord& rec) {
+  ReadFile r{rec.modelno, rec.nparam, rec.nxvar, first(rec.pinit, rec.nparam), first(rec.pboundlo_in, rec.nparam),
+             first(rec.pboundhi_in, rec.nparam), {}};
+  r.rows.x1 = first(rec.x1buf, rec.ndata);
+  if (rec.nxvar >= 2) r.rows.x2 = first(rec.x2buf, rec.ndata);
+  if (rec.nxvar >= 3) r.rows.x3 = first(rec.x3buf, rec.ndata);
+  r.rows.y = first(rec.ybuf, rec.ndata);
+  return r;
+}
+
+}  // namespace
+
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
@@ -175,7 +193,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   // The reader's own lines are the dialogue's, not the report's.
   MemoryConsole reader_console(".", {});
   Screen reader_out(reader_console);
-  RunRecord& rec = o.rec;
+  RunRecord rec;
   try {
     create_read_buffers(rec);
     import_data_lines(reader_out, source.name, lines, rec, kModelCount);
@@ -197,6 +215,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     return o;
   }
   o.fitted = true;
+  o.read = read_file_of(rec);
+  o.fitted_rows = fitted_rows_of(rec);
   if (want_text) o.text = console.out();
   return o;
 }

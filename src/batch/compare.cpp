@@ -15,34 +15,20 @@
 namespace orvelant::batch {
 namespace {
 
-void fit_into(CandidateFit& c, const RunRecord& read) {
+void fit_into(CandidateFit& c, const ReadFile& read) {
   const ModelCounts counts = npar(c.model);
   if (counts.nxvar != read.nxvar) {
     c.message = "the model needs other columns than the file has";
     return;
   }
-  if (read.ndata < counts.nparam) {
-    c.message = "the file has " + std::to_string(read.ndata) + " data rows, fewer than the model's " +
+  if (read.rows.size() < counts.nparam) {
+    c.message = "the file has " + std::to_string(read.rows.size()) + " data rows, fewer than the model's " +
                 std::to_string(counts.nparam) + " parameters";
     return;
   }
-  RunRecord& r = c.rec;
-  r.filename = read.filename;
-  set_model(r, c.model);
-  r.ndata = read.ndata;
-  r.readok = true;
-  create_read_buffers(r);
-  for (std::size_t k = 0; k < c.pinit.size(); ++k) {
-    r.pinit[k] = c.pinit[k];
-    r.pboundlo_in[k] = c.lo[k];
-    r.pboundhi_in[k] = c.hi[k];
-  }
   // The rows in the order the file holds them: the arrays are built and
   // sorted from them as for the file's own model.
-  r.x1buf = read.x1buf;
-  r.x2buf = read.x2buf;
-  r.x3buf = read.x3buf;
-  r.ybuf = read.ybuf;
+  RunRecord r = record_of({c.model, counts.nparam, counts.nxvar, c.pinit, c.lo, c.hi, read.rows});
   c.mb.reset(r.nparam, r.pboundlo_in, r.pboundhi_in);
 
   MemoryConsole console(".", {});
@@ -137,7 +123,7 @@ Verdict rank_candidates(std::vector<CandidateFit>& candidates) {
   return verdict;
 }
 
-CandidateFit fit_candidate(const RunRecord& read, int model, std::span<const double> pinit, std::span<const double> lo,
+CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,
                            std::span<const double> hi) {
   CandidateFit c;
   c.model = model;
@@ -162,9 +148,9 @@ Comparison compare_models(const FileOutcome& own) {
     return cmp;
   }
   cmp.compared = true;
-  const RunRecord& read = own.rec;
+  const ReadFile& read = own.read;
   cmp.own_model = read.modelno;
-  cmp.rows = read.ndata;
+  cmp.rows = read.rows.size();
   for (int model : candidate_models(read.modelno)) {
     if (model == read.modelno) {
       // The file's own fit is the one the batch run has made.
@@ -172,12 +158,10 @@ Comparison compare_models(const FileOutcome& own) {
       c.model = model;
       c.own = true;
       c.k = read.nparam;
-      const auto k = static_cast<std::ptrdiff_t>(read.nparam);
-      c.pinit.assign(read.pinit.begin(), read.pinit.begin() + k);
-      c.lo.assign(read.pboundlo_in.begin(), read.pboundlo_in.begin() + k);
-      c.hi.assign(read.pboundhi_in.begin(), read.pboundhi_in.begin() + k);
+      c.pinit = read.pinit;
+      c.lo = read.lo;
+      c.hi = read.hi;
       c.fitted = true;
-      c.rec = read;
       c.mb = own.mb;
       c.result = own.result;
       cmp.candidates.push_back(std::move(c));
@@ -193,8 +177,8 @@ Comparison compare_models(const FileOutcome& own) {
       }
       const auto from = static_cast<std::size_t>(s.from - 1);
       pinit.push_back(read.pinit[from]);
-      lo.push_back(read.pboundlo_in[from]);
-      hi.push_back(read.pboundhi_in[from]);
+      lo.push_back(read.lo[from]);
+      hi.push_back(read.hi[from]);
     }
     cmp.candidates.push_back(fit_candidate(read, model, pinit, lo, hi));
   }

@@ -25,7 +25,6 @@ struct CandidateFit {
   std::vector<double> pinit, lo, hi;  // the estimates and bounds it was fitted from
   bool fitted = false;
   std::string message;  // why there is no fit, when fitted is false
-  RunRecord rec;        // data in the fitted row order; var holds the fitted parameters
   MaskBounds mb;
   FileFit result;
   // Ranked when fitted with a finite SSR; the others have no delta or weight.
@@ -80,7 +79,7 @@ Comparison compare_models(const FileOutcome& own);
 
 // Fits one candidate model to the rows of a read file from the given
 // estimates and bounds, as the interactive program fits a file holding them.
-CandidateFit fit_candidate(const RunRecord& read, int model, std::span<const double> pinit, std::span<const double> lo,
+CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,
                            std::span<const double> hi);
 
 // Marks the candidates with a finite SSR as ranked, gives them their
