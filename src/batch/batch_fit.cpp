@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <system_error>
 
+#include "batch/result_text.hpp"
 #include "data/data_arrays.hpp"
 #include "data/data_import.hpp"
 #include "expr/model_function.hpp"
@@ -27,21 +29,7 @@ constexpr std::size_t kQuotedText = 40;  // how much of a bad line a message quo
 
 // A line as a message quotes it: control characters shown as escapes, long lines cut.
 std::string quote_line(std::string_view line) {
-  std::string s;
-  for (char c : line.substr(0, std::min(line.size(), kQuotedText))) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      s += "\\r";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (u < 32 || u == 127) {
-      s += "\\x";
-      s += "0123456789abcdef"[u >> 4];
-      s += "0123456789abcdef"[u & 15];
-    } else {
-      s += c;
-    }
-  }
+  std::string s = escaped_text(line.substr(0, std::min(line.size(), kQuotedText)));
   if (line.size() > kQuotedText) s += "...";
   return "\"" + s + "\"";
 }
@@ -155,6 +143,8 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
       result = fit_record(rec, model, mb, silent);
     }
   } catch (const RunStop& stop) {
+    // The batch program refuses the file for want of memory in its own words.
+    if (stop.out_of_memory) throw std::bad_alloc();
     return stop.message;
   }
   return std::nullopt;
@@ -201,6 +191,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     create_read_buffers(rec);
     import_data_lines(reader_out, source.name, lines, rec, kModelCount);
   } catch (const RunStop& stop) {
+    // The batch program refuses the file for want of memory in its own words.
+    if (stop.out_of_memory) throw std::bad_alloc();
     o.message = stop.line > 0 ? line_error(lines, stop.line) : stop.message;
     return o;
   }

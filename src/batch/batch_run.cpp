@@ -1,6 +1,7 @@
 #include "batch/batch_run.hpp"
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -15,19 +16,40 @@
 namespace orvelant::batch {
 namespace {
 
+namespace fs = std::filesystem;
+
 int cannot_start(std::ostream& err, std::string_view what, const std::string& path, const std::string& why) {
-  err << kProgramName << ": " << what << " " << path << " " << why << "\nRun with --help for more information.\n";
+  err << kProgramName << ": " << what << " " << escaped_text(path) << " " << escaped_text(why)
+      << "\nRun with --help for more information.\n";
   return kUsageError;
 }
 
 // One line saying where the results could not go, with the system's reason.
 int output_failure(std::ostream& err, const BatchConfig& config, int error) {
   err << kProgramName << ": "
-      << (config.output.empty() ? std::string("standard output") : "the output file " + config.output)
+      << (config.output.empty() ? std::string("standard output") : "the output file " + escaped_text(config.output))
       << " could not be written: "
       << (error ? std::generic_category().message(error) : std::string("the system refused it")) << "\n";
   return kUsageError;
 }
+
+// The pool's notes as lines on the error stream.
+class PoolLines final : public PoolNotes {
+ public:
+  PoolLines(ProgressLine& progress, const std::vector<Job>& jobs) : progress_(progress), jobs_(jobs) {}
+  void fewer_threads(unsigned wanted, unsigned running) override {
+    progress_.say(std::string(kProgramName) + ": could not start " + std::to_string(wanted) +
+                  " worker threads: running with " + std::to_string(running));
+  }
+  void alone_from(std::size_t item) override {
+    progress_.say(std::string(kProgramName) + ": memory ran short beside the other threads: " +
+                  jobs_[item].source.name + " and the files after it fitted one at a time");
+  }
+
+ private:
+  ProgressLine& progress_;
+  const std::vector<Job>& jobs_;
+};
 
 std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::vector<Job>& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
@@ -40,9 +62,17 @@ std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
   const std::vector<Job> jobs = expand_operands(config.operands, streams.in);
+  std::optional<FigureFolder> figures = figure_folder(config, jobs);
+  if (!config.output.empty()) {
+    std::vector<std::string> inputs;
+    for (const Job& j : jobs) inputs.push_back(j.source.path);
+    const std::vector<fs::path> figure_paths = figures ? figures->possible_paths() : std::vector<fs::path>{};
+    if (auto why = output_clash(config.output, inputs, figure_paths)) {
+      return cannot_start(streams.err, "the output file", config.output, *why);
+    }
+  }
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
-  std::optional<FigureFolder> figures = figure_folder(config, jobs);
   if (auto why = figures ? figures->prepare() : std::nullopt) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
@@ -54,6 +84,7 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   bool any_failed = false;
   std::optional<int> write_error;
   writer->begin(out);
+  PoolLines notes(progress, jobs);
   const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
@@ -75,7 +106,8 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
         any_failed = any_failed || !w.fitted;
         progress.advance(!w.fitted);
         return true;
-      });
+      },
+      [](const FileWork& w) { return w.out_of_memory; }, notes);
   progress.finish();
   if (write_error) return output_failure(streams.err, config, *write_error);
   errno = 0;
@@ -83,7 +115,7 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   out.flush();
   if (!out) return output_failure(streams.err, config, errno);
   if (auto why = output.finish()) {
-    streams.err << kProgramName << ": the output file " << config.output << " " << *why << "\n";
+    streams.err << kProgramName << ": the output file " << escaped_text(config.output) << " " << *why << "\n";
     return kUsageError;
   }
   return any_failed ? kSomeRefused : kAllFitted;

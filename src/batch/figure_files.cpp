@@ -54,6 +54,13 @@ std::optional<std::string> make_figure_folder(const fs::path& dir) {
   return "cannot be created" + (ec ? ": " + ec.message() : std::string());
 }
 
+std::vector<fs::path> FigureFolder::possible_paths() const {
+  FigureNames all(sources_);
+  std::vector<fs::path> paths;
+  for (const std::string& source : sources_) paths.push_back(dir_ / (all.take(source) + ".svg"));
+  return paths;
+}
+
 std::optional<std::string> FigureFolder::prepare() const { return make_figure_folder(dir_); }
 
 FigureOutcome FigureFolder::write(std::string_view source_name, std::string_view svg) {

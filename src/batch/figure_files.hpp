@@ -41,7 +41,12 @@ struct FigureOutcome {
 class FigureFolder {
  public:
   FigureFolder(std::filesystem::path dir, const std::vector<std::string>& source_names)
-      : dir_(std::move(dir)), names_(source_names) {}
+      : dir_(std::move(dir)), sources_(source_names), names_(source_names) {}
+
+  // Every path a figure of the run may get: the names handed out should
+  // every file be fitted (a refused file only lets later ones take names
+  // of this list earlier).
+  std::vector<std::filesystem::path> possible_paths() const;
 
   // Creates the folder; the reason when it cannot be had.
   std::optional<std::string> prepare() const;
@@ -51,6 +56,7 @@ class FigureFolder {
 
  private:
   std::filesystem::path dir_;
+  std::vector<std::string> sources_;
   FigureNames names_;
 };
 

@@ -2,13 +2,14 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "batch/batch_run.hpp"
 #include "batch/result_text.hpp"
 #include "batch/whole_file.hpp"
-#include "batch/batch_run.hpp"
 #include "io/platform.hpp"
 
 #ifdef _WIN32
@@ -37,7 +38,17 @@ int main(int argc, char** argv) {
   orvelant::batch::remove_temporary_files_on_signals();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const int status = orvelant::batch::batch_main(args, {std::cin, std::cout, std::cerr, tty});
+  int status = orvelant::batch::kAllFitted;
+  try {
+    status = orvelant::batch::batch_main(args, {std::cin, std::cout, std::cerr, tty});
+  } catch (const std::bad_alloc&) {
+    // Outside the files' own work, which refuses a file that takes too much.
+    std::cerr << orvelant::batch::kProgramName << ": out of memory\n";
+    return orvelant::batch::kCannotGoOn;
+  } catch (const std::exception& e) {
+    std::cerr << orvelant::batch::kProgramName << ": " << orvelant::batch::escaped_text(e.what()) << "\n";
+    return orvelant::batch::kCannotGoOn;
+  }
   // The last of the results, and the closing of standard output, can fail
   // too; a run that reported its own write failure has said so already.
   errno = 0;

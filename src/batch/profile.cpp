@@ -4,6 +4,7 @@
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
+#include <new>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -136,7 +137,8 @@ ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const F
       FitObserver silent;
       try {
         return fit_model(data, work.var, start, mb, state, silent, options).ssr;
-      } catch (const RunStop&) {
+      } catch (const RunStop& stop) {
+        if (stop.out_of_memory) throw std::bad_alloc();
         return std::nan("");
       }
     };

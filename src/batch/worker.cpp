@@ -1,6 +1,7 @@
 #include "batch/worker.hpp"
 
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <istream>
 #include <iterator>
@@ -68,6 +69,8 @@ FileResult Worker::result_of(const Job& job) const {
     try {
       o = fit_source(job.source, writer_.wants_report_text());
       if (config_.profile && o.fitted) o.profile = profile_limits(o.read, o.mb, o.result);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;
@@ -79,12 +82,21 @@ FileResult Worker::result_of(const Job& job) const {
 }
 
 FileWork Worker::operator()(const Job& job) const {
-  const FileResult r = result_of(job);
-  FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}};
-  if (!config_.svg_dir.empty() && r.outcome.fitted) {
-    w.figure = r.comparison ? svg_figure(r.outcome, rival_curves(*r.comparison)) : svg_figure(r.outcome);
+  try {
+    const FileResult r = result_of(job);
+    FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}};
+    if (!config_.svg_dir.empty() && r.outcome.fitted) {
+      w.figure = r.comparison ? svg_figure(r.outcome, rival_curves(*r.comparison)) : svg_figure(r.outcome);
+    }
+    return w;
+  } catch (const std::bad_alloc&) {
+    // What was built for the file is gone by now: a refusal is small.
+    FileResult refused;
+    refused.outcome.name = job.source.name;
+    refused.outcome.message = "out of memory reading or fitting it";
+    if (config_.compare) refused.comparison = compare_models(refused.outcome);
+    return {writer_.render(refused), false, refused.outcome.name, refused.outcome.message, {}, true};
   }
-  return w;
 }
 
 }  // namespace orvelant::batch

@@ -31,6 +31,7 @@ struct FileWork {
   std::string name;
   std::string message;  // why the file was refused
   std::string figure;   // the SVG document, when figures are asked for
+  bool out_of_memory = false;  // refused for want of memory
 };
 
 class Worker {

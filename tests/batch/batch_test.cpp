@@ -341,6 +341,32 @@ TEST(BatchRefusals, MissingFilesFoldersAndEmptyFolders) {
   EXPECT_EQ(f.err, "orvelant-batch: " + folder_file + ": the folder holds no *.dat files\n");
 }
 
+TEST(BatchNames, ControlCharactersAreShownEscapedOnTheErrorStreamAndInTextHeaders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no line feeds in Windows names";
+#else
+  TempDir dir;
+  // A name made to forge a second error line.
+  const std::string forged = "x.dat: fine\norvelant-batch: y.dat";
+  dir.write(forged, "1\n0.1 200\n0.001 1\n1 10000\n0.02 oops\n");
+  dir.write("ok\tname.dat", read_file(kExamples / "hill_model2.dat"));
+  const std::string base = dir.path().string() + "/";
+  const BatchRunResult r = run_batch_args({"-q", base + forged, base + "ok\tname.dat", base + "gone\r.dat"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "orvelant-batch: " + base + "x.dat: fine\\norvelant-batch: y.dat: line 5 holds \"0.02 oops\" where a number belongs\n"
+                   "orvelant-batch: " + base + "gone\\r.dat: the file does not exist\n");
+  EXPECT_NE(r.out.find("==> " + base + "x.dat: fine\\norvelant-batch: y.dat <==\n"), std::string::npos);
+  EXPECT_NE(r.out.find("==> " + base + "ok\\tname.dat <==\n"), std::string::npos);
+  // CSV and JSON quote the name by their own rules: kept as it is.
+  const auto csv = read_csv(run_batch_args({"-q", "-f", "csv", base + forged}).out);
+  ASSERT_EQ(csv.size(), 2u);
+  EXPECT_EQ(csv[1][0], base + forged);
+  const BatchRunResult bad_output = run_batch_args({"-q", "-o", base + "no\nfolder/out.txt", base + forged});
+  EXPECT_EQ(bad_output.status, 2);
+  EXPECT_EQ(bad_output.err.find('\n'), bad_output.err.find("\nRun with --help"));
+#endif
+}
+
 TEST(BatchInput, AByteOrderMarkAtTheStartIsSkipped) {
   const std::string data = read_file(kExamples / "treated_enzyme_model1.dat");
   const BatchRunResult plain = run_batch_args({"-f", "csv", "-"}, data);

@@ -343,5 +343,49 @@ TEST(OutputTarget, AFullDiskOrASizeLimitKeepsTheOldOutputAndSaysWhy) {
 #endif
 }
 
+TEST(OutputTarget, AnInputOrAFigureOfTheRunIsRefusedByIdentity) {
+  TempDir dir;
+  dir.write("hill.dat", read_file(kHill));
+  const std::string data = (dir.path() / "hill.dat").string();
+  const std::string figures = (dir.path() / "figures").string();
+  struct Case {
+    const char* what;
+    std::string output;
+    std::vector<std::string> operands;
+    std::string reason;
+  };
+  std::vector<Case> cases{
+      {"the data file", data, {data}, "is the data file " + data},
+      {"the data file by another name", (dir.path() / "." / "hill.dat").string(), {data}, "is the data file " + data},
+      {"a data file of a folder operand", data, {dir.path().string()}, "is the data file " + data},
+      {"a figure not made yet", figures + "/hill.svg", {data}, "is where a figure goes, " + figures + "/hill.svg"},
+  };
+#ifndef _WIN32
+  fs::create_symlink(dir.path() / "hill.dat", dir.path() / "link.csv");
+  cases.push_back({"a link to the data file", (dir.path() / "link.csv").string(), {data}, "is the data file " + data});
+  fs::create_hard_link(dir.path() / "hill.dat", dir.path() / "hard.csv");
+  cases.push_back({"a hard link to it", (dir.path() / "hard.csv").string(), {data}, "is the data file " + data});
+#endif
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-q", "--svg", figures, "-o", c.output};
+    args.insert(args.end(), c.operands.begin(), c.operands.end());
+    const BatchRunResult r = run_batch_args(args);
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(r.err, "orvelant-batch: the output file " + c.output + " " + c.reason +
+                         "\nRun with --help for more information.\n")
+        << c.what;
+    EXPECT_EQ(read_file(kHill), dir.read("hill.dat")) << c.what;
+  }
+  // The figure's place once it is there, under another name for the folder.
+  fs::create_directory(figures);
+  std::ofstream(figures + "/hill.svg") << "an older figure";
+  const std::string other = (dir.path() / "figures" / ".." / "figures" / "hill.svg").string();
+  const BatchRunResult r = run_batch_args({"-q", "--svg", figures, "-o", other, data});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(read_file(figures + "/hill.svg"), "an older figure");
+  // Another name in the same folder is no clash.
+  EXPECT_EQ(run_batch_args({"-q", "--svg", figures, "-o", figures + "/results.txt", data}).status, 0);
+}
+
 }  // namespace
 }  // namespace orvelant::testing
