@@ -75,16 +75,6 @@ struct Chunk {
   std::string figure;  // the SVG document, when figures are asked for
 };
 
-// The rivals of the file's own model, as a figure draws them.
-std::vector<RivalCurve> rival_curves(const Comparison& cmp) {
-  std::vector<RivalCurve> rivals;
-  for (const CandidateFit& c : cmp.candidates) {
-    if (c.own || !c.ranked) continue;
-    rivals.push_back({c.model, model_name(c.model), c.result.fit.params, c.delta_aicc});
-  }
-  return rivals;
-}
-
 Chunk make_chunk(const Job& job, const BatchOptions& options, bool first, bool figure) {
   FileOutcome o;
   if (job.refusal) {
@@ -107,10 +97,10 @@ Chunk make_chunk(const Job& job, const BatchOptions& options, bool first, bool f
   if (options.compare) {
     const Comparison cmp = compare_models(o);
     c.bytes = comparison_chunk(cmp, options.format, first);
-    if (figure && o.fitted) c.figure = svg_figure(o, rival_curves(cmp));
+    if (figure && o.fitted) c.figure = comparison_figure(o, cmp, options.rivals, {options.log_x});
     return c;
   }
-  if (figure && o.fitted) c.figure = svg_figure(o);
+  if (figure && o.fitted) c.figure = svg_figure(o, {options.log_x});
   switch (options.format) {
     case Format::Text: c.bytes = text_block(o); break;
     case Format::Csv: c.bytes = csv_row(o); break;
@@ -243,6 +233,19 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
   app.add_option("--svg", options.svg_dir, "Also write a figure of each fitted file to DIR/NAME.svg")
       ->type_name("DIR")
       ->check(CLI::Validator([](const std::string& dir) { return dir.empty() ? "DIR is empty" : ""; }, ""));
+  app.add_flag("--log-x", options.log_x, "Figures with X1 on a logarithmic axis (rows with X1 <= 0 left out)");
+  std::string rivals = std::to_string(kDefaultRivals);
+  app.add_option("--rivals", rivals,
+                 "With --compare, the figures draw the file's own model and the N best other rivals, or all")
+      ->type_name("N|all")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](const std::string& v) {
+            if (v == "all") return std::string();
+            const bool digits = !v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? std::string() : std::string("N must be a whole number from 0 to 99, or all");
+          },
+          ""));
   app.add_flag("--compare", options.compare, "Fit the rival models of each file's column layout and rank them");
   app.add_flag("--profile", options.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");
@@ -271,6 +274,7 @@ int batch_main(const std::vector<std::string>& args, BatchStreams streams) {
     streams.err << kProgramName << ": no FILE, FOLDER or - given\nRun with --help for more information.\n";
     return kUsageError;
   }
+  options.rivals = rivals == "all" ? kAllRivals : static_cast<std::size_t>(std::stoi(rivals));
   options.format = format == "csv" ? Format::Csv : format == "json" ? Format::Json : Format::Text;
   return run_batch(options, streams);
 }

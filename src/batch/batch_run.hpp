@@ -2,6 +2,7 @@
 // The batch program as a function of its arguments and streams, so that
 // whole runs can be tested in-process.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct BatchOptions {
   bool profile = false;  // profile-likelihood limits by refits
   bool compare = false;  // rank the rival models instead of the file's report
   std::string svg_dir;   // empty: no figures
+  bool log_x = false;    // figures with X1 on a logarithmic axis
+  std::size_t rivals = 2;  // with --compare, the rivals a figure draws besides the file's own model
   std::vector<std::string> operands;
 };
 
