@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "batch/batch_formats.hpp"
+#include "batch/result_text.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {

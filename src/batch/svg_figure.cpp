@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -10,6 +9,7 @@
 
 #include "batch/figure_axis.hpp"
 #include "batch/model_curve.hpp"
+#include "batch/result_text.hpp"
 #include "record/run_record.hpp"
 
 namespace orvelant::batch {
@@ -66,12 +66,7 @@ struct Scale {
   }
 };
 
-std::string shortest(double v) {
-  if (v == 0) return "0";
-  std::array<char, 64> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-  return std::string(buf.data(), r.ptr);
-}
+std::string shortest(double v) { return v == 0 ? "0" : number_chars(v); }
 
 // A cut at or before n that does not split a UTF-8 sequence.
 std::size_t whole_characters(std::string_view t, std::size_t n) {

@@ -23,6 +23,16 @@ constexpr std::array<Model, kModelCount> kModels{{
      "Y = Vmax / ((Km/S)*(1 + I/Ki1) + (1 + I/Ki2))", "Y = P2 / ((P1/X1)*(1.0 + X2/P3) + (1.0 + X2/P4))"},
 }};
 
+// What each parameter means, by model, P1 first.
+constexpr std::array<std::array<std::string_view, 4>, kModelCount> kMeanings{{
+    {"Km", "Vmax", "", ""},
+    {"K", "Vmax", "n", ""},
+    {"Km", "Vmax", "Ki", ""},
+    {"Km", "Vmax", "Ki", ""},
+    {"Km", "Vmax", "Ki", ""},
+    {"Km", "Vmax", "Ki1", "Ki2"},
+}};
+
 constexpr std::size_t kTextLength = 512;
 
 const Model& model(int modelno) { return kModels[static_cast<std::size_t>(modelno - 1)]; }
@@ -37,6 +47,11 @@ ModelCounts npar(int modelno) {
 }
 
 std::string funchar(int modelno) { return pad_to(model(modelno).equation, kTextLength); }
+
+std::string_view parameter_meaning(int modelno, int k) {
+  if (modelno < 1 || modelno > kModelCount || k < 0 || k >= 4) return "";
+  return kMeanings[static_cast<std::size_t>(modelno - 1)][static_cast<std::size_t>(k)];
+}
 
 std::span<const std::string> model_list_lines() {
   static const std::vector<std::string> lines = [] {

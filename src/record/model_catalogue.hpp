@@ -41,6 +41,10 @@ void set_model(RunRecord& rec, int modelno);
 // Equation text of a model number from 1 to 6, 512 characters, blank-padded.
 std::string funchar(int modelno);
 
+// What parameter k (0 for P1) of a model means: Km, Vmax, ...; empty past
+// the model's parameters or outside the catalogue.
+std::string_view parameter_meaning(int modelno, int k);
+
 // The start-up model list block, which the model help screen shows again:
 // for each model its title, both display forms, the column note and a rule.
 std::span<const std::string> model_list_lines();
