@@ -53,6 +53,10 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
             return digits ? std::string() : std::string("N must be a whole number from 0 to 99, or all");
           },
           ""));
+  app.add_option("--record", config.record,
+                 "Also write the run's record to FILE (JSON: version, command line, inputs with SHA-256, options)")
+      ->type_name("FILE")
+      ->check(CLI::Validator([](const std::string& f) { return f.empty() ? "FILE is empty" : ""; }, ""));
   app.add_flag("--compare", config.compare, "Fit the rival models of each file's column layout and rank them");
   app.add_flag("--profile", config.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");
@@ -76,6 +80,7 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     }
     return usage_error(streams.err, e.what());
   }
+  config.arguments = args;
   config.rivals = rivals == "all" ? kAllRivals : static_cast<std::size_t>(std::stoi(rivals));
   if (config.operands.empty()) return usage_error(streams.err, "no FILE, FOLDER or - given");
   if (config.compare && config.profile) {

@@ -23,6 +23,8 @@ struct BatchConfig {
   std::string svg_dir;   // empty: no figures
   bool log_x = false;    // figures with X1 on a logarithmic axis
   std::size_t rivals = kDefaultRivals;  // with --compare, the other models a figure draws
+  std::string record;                   // empty: no record of the run written
+  std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
 };
 
