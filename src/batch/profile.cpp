@@ -8,11 +8,9 @@
 #include <limits>
 #include <utility>
 
-#include "expr/model_function.hpp"
-#include "fit/levenberg_marquardt.hpp"
-#include "io/console.hpp"
+#include "expr/compiled_model.hpp"
+#include "fit/fit_model.hpp"
 #include "io/run_stop.hpp"
-#include "io/screen.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -105,14 +103,13 @@ ProfileLimits profile_limits(const RunRecord& rec, const MaskBounds& mb, const F
 
   // The refits work on a copy, so the record keeps the fitted state.
   RunRecord work = rec;
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
-  if (!prepare_model(out, model, work)) {
+  // The fitted record's equation is prepared already: compiled as the fit compiled it.
+  const auto compiled = compile_record_model(work);
+  if (!std::holds_alternative<CompiledModel>(compiled)) {
     r.applicable = false;
     return r;
   }
-  const FitData data = fit_data(work, model);
+  const FitData data = fit_data(work, std::get<CompiledModel>(compiled));
 
   for (int k = 0; k < np; ++k) {
     const auto kk = static_cast<std::size_t>(k);
