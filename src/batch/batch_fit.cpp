@@ -14,6 +14,7 @@
 #include "io/screen.hpp"
 #include "io/text_file.hpp"
 #include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -95,7 +96,7 @@ std::string line_error(const std::string& text, int line) {
 std::string refusal_reason(const Refusal& r) {
   switch (r.kind) {
     case RefusalKind::BlankLines: return "it holds only blank lines";
-    case RefusalKind::ModelNumber: return "the model number " + std::to_string(r.number) + " is not 1 to 6";
+    case RefusalKind::ModelNumber: return "the model number " + std::to_string(r.number) + " is not 1 to " + std::to_string(kModelCount);
     case RefusalKind::EstimateCount:
       return "line 2 holds " + std::to_string(r.count) + " estimates where the model has " +
              std::to_string(r.number) + " parameters";
@@ -122,6 +123,24 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
   return std::nullopt;
 }
 
+namespace {
+
+std::vector<double> first(const std::vector<double>& v, int n) {
+  return {v.begin(), v.begin() + std::min<std::ptrdiff_t>(std::max(n, 0), static_cast<std::ptrdiff_t>(v.size()))};
+}
+
+ReadFile read_file_of(const RunRecord& rec) {
+  ReadFile r{rec.modelno, rec.nparam, rec.nxvar, first(rec.pinit, rec.nparam), first(rec.pboundlo_in, rec.nparam),
+             first(rec.pboundhi_in, rec.nparam), {}};
+  r.rows.x1 = first(rec.x1buf, rec.ndata);
+  if (rec.nxvar >= 2) r.rows.x2 = first(rec.x2buf, rec.ndata);
+  if (rec.nxvar >= 3) r.rows.x3 = first(rec.x3buf, rec.ndata);
+  r.rows.y = first(rec.ybuf, rec.ndata);
+  return r;
+}
+
+}  // namespace
+
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
@@ -147,12 +166,14 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     o.message = refusal_reason(*report.refusal);
     return o;
   }
-  o.rec = std::move(report.rec);
+  const RunRecord& o_rec = report.rec;
   o.mb = std::move(report.mb);
   o.result = std::move(report.result);
   o.fitted = true;
+  o.read = read_file_of(o_rec);
+  o.fitted_rows = fitted_rows_of(o_rec);
   if (want_text) {
-    print_report(out, o.rec, o.result);
+    print_report(out, o_rec, o.result);
     o.text = console.out();
   }
   return o;
