@@ -19,13 +19,13 @@ LimitSide side_of(const ProfileSide& s) {
   }
 }
 
-std::vector<FigureParameter> parameters_of(const RunRecord& rec, const MaskBounds& mb, const FileFit& f,
+std::vector<FigureParameter> parameters_of(int modelno, int nparam, const MaskBounds& mb, const FileFit& f,
                                            const ProfileLimits* profile) {
   std::vector<FigureParameter> ps;
-  const std::size_t np = std::min(static_cast<std::size_t>(std::max(rec.nparam, 0)), f.fit.params.size());
+  const std::size_t np = std::min(static_cast<std::size_t>(std::max(nparam, 0)), f.fit.params.size());
   for (std::size_t k = 0; k < np; ++k) {
     FigureParameter p;
-    const std::string_view meaning = parameter_meaning(rec.modelno, static_cast<int>(k));
+    const std::string_view meaning = parameter_meaning(modelno, static_cast<int>(k));
     p.name = meaning.empty() ? "P" + std::to_string(k + 1) : std::string(meaning);
     p.value = f.fit.params[k];
     const bool held = k < mb.pmask.size() && !mb.pmask[k];
@@ -56,21 +56,23 @@ std::vector<FigureParameter> parameters_of(const RunRecord& rec, const MaskBound
   return ps;
 }
 
-FigureInput input_of(const std::string& file_name, const RunRecord& rec, const MaskBounds& mb, const FileFit& f,
+// A model's fit to the file's rows in the fitted order.
+FigureInput input_of(const FileOutcome& o, int modelno, int nparam, const MaskBounds& mb, const FileFit& f,
                      const ProfileLimits* profile, AxisTitles titles) {
   FigureInput in;
-  in.file_name = file_name;
-  const auto n = static_cast<std::size_t>(std::max(rec.ndata, 0));
+  in.file_name = o.name;
+  const DataRows& r = o.fitted_rows;
+  const auto n = static_cast<std::size_t>(std::max(r.size(), 0));
   auto rows = [n](const std::vector<double>& v) {
     return std::vector<double>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
   };
-  in.x1 = rows(rec.x1);
-  if (rec.nxvar >= 2) in.x2 = rows(rec.x2);
-  in.y = rows(rec.y1);
+  in.x1 = rows(r.x1);
+  if (o.read.nxvar >= 2) in.x2 = rows(r.x2);
+  in.y = rows(r.y);
   in.resid = rows(f.resid);
-  in.fitted = {rec.modelno, model_name(rec.modelno), f.fit.params, std::nullopt, true};
+  in.fitted = {modelno, model_name(modelno), f.fit.params, std::nullopt, true};
   in.heading = in.fitted.name;
-  in.parameters = parameters_of(rec, mb, f, profile);
+  in.parameters = parameters_of(modelno, nparam, mb, f, profile);
   in.rsq = f.stats.rsq;
   in.ssr = f.stats.ssr;
   in.stderror = f.stats.stderror;
@@ -88,7 +90,8 @@ std::string model_label(int modelno) { return "model " + std::to_string(modelno)
 
 std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles) {
   if (!o.fitted) return std::nullopt;
-  return input_of(o.name, o.rec, o.mb, o.result, o.profile ? &*o.profile : nullptr, std::move(titles));
+  return input_of(o, o.read.modelno, o.read.nparam, o.mb, o.result, o.profile ? &*o.profile : nullptr,
+                  std::move(titles));
 }
 
 std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const Comparison& cmp,
@@ -98,7 +101,7 @@ std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const C
   if (!best || !best->ranked) return std::nullopt;
   // The file's own fit keeps its profile; the other candidates have none.
   const ProfileLimits* profile = best->own && o.profile ? &*o.profile : nullptr;
-  FigureInput in = input_of(o.name, best->rec, best->mb, best->result, profile, std::move(titles));
+  FigureInput in = input_of(o, best->model, best->k, best->mb, best->result, profile, std::move(titles));
   in.heading = "Verdict: " + cmp.verdict.text;
   in.fitted.name = model_label(best->model);
   in.fitted.delta_aicc = best->delta_aicc;

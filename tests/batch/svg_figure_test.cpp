@@ -137,7 +137,7 @@ const std::vector<Example> kShipped{
 
 double largest_x1(const FileOutcome& o) {
   double m = 0;
-  for (int i = 0; i < o.rec.ndata; ++i) m = std::max(m, o.rec.x1[static_cast<std::size_t>(i)]);
+  for (double x : o.fitted_rows.x1) m = std::max(m, x);
   return m;
 }
 
@@ -151,7 +151,7 @@ TEST(SvgFigure, ShippedExamplesHaveAMarkerPerRowAndACurvePerLevel) {
     EXPECT_EQ(count(svg, "class=\"curve\""), e.levels.size()) << e.name;
     EXPECT_EQ(count(svg, "class=\"rival\""), 0u) << e.name;
     EXPECT_EQ(count(svg, "class=\"zero\""), 1u) << e.name;
-    EXPECT_EQ(count(svg, "class=\"parameter\""), static_cast<std::size_t>(o.rec.nparam)) << e.name;
+    EXPECT_EQ(count(svg, "class=\"parameter\""), static_cast<std::size_t>(o.read.nparam)) << e.name;
     EXPECT_NE(svg.find(">" + std::string(e.name) + ".dat</text>"), std::string::npos) << e.name;
     EXPECT_NE(svg.find(">[S] (X1)</text>"), std::string::npos) << e.name;
     EXPECT_NE(svg.find(">rate (Y)</text>"), std::string::npos) << e.name;
@@ -177,7 +177,7 @@ TEST(SvgFigure, CurvePointsAreTheFittedModelAtEachLevel) {
   for (const Example& e : kShipped) {
     const FileOutcome o = fit_example(e.name);
     ASSERT_TRUE(o.fitted) << e.name;
-    expect_curves_on_model(svg_figure(o), "curve", o.rec.modelno, o.result.fit.params, e.levels, largest_x1(o));
+    expect_curves_on_model(svg_figure(o), "curve", o.read.modelno, o.result.fit.params, e.levels, largest_x1(o));
   }
 }
 
@@ -369,11 +369,11 @@ TEST(SvgFigure, AwkwardFitsStillGiveSaneDocuments) {
     const std::string svg = svg_figure(o);
     expect_sane_coordinates(svg, what);
     std::size_t levels = 1;
-    if (o.rec.nxvar >= 2) {
-      std::set<double> distinct(o.rec.x2.begin(), o.rec.x2.begin() + o.rec.ndata);
+    if (o.read.nxvar >= 2) {
+      std::set<double> distinct(o.fitted_rows.x2.begin(), o.fitted_rows.x2.end());
       levels = distinct.size();
     }
-    EXPECT_EQ(count(svg, "class=\"marker\""), static_cast<std::size_t>(o.rec.ndata)) << what;
+    EXPECT_EQ(count(svg, "class=\"marker\""), static_cast<std::size_t>(o.fitted_rows.size())) << what;
     EXPECT_EQ(count(svg, "class=\"curve\""), levels) << what;
   }
 }
@@ -518,7 +518,7 @@ TEST(FigureBox, MarksWhatIsNotAnOrdinaryEstimate) {
 TEST(FigureBox, ProfileLimitsReplaceTheAsymptoticOnes) {
   FileOutcome o = fit_example("hill_model2");
   ASSERT_TRUE(o.fitted);
-  o.profile = profile_limits(o.rec, o.mb, o.result);
+  o.profile = profile_limits(o.read, o.mb, o.result);
   ASSERT_TRUE(o.profile->applicable);
   const std::string svg = svg_figure(o);
   EXPECT_NE(svg.find(">Value \u00b1 SE, 95 % profile limits</text>"), std::string::npos);
@@ -594,8 +594,8 @@ TEST(FigureAxes, LogXPlacesByTheLogarithm) {
     xs.push_back(number((*it)[1].str()));
   }
   std::vector<double> x1_of_level0;
-  for (int i = 0; i < o.rec.ndata; ++i) {
-    if (o.rec.x2[static_cast<std::size_t>(i)] == 0) x1_of_level0.push_back(o.rec.x1[static_cast<std::size_t>(i)]);
+  for (std::size_t i = 0; i < o.fitted_rows.x1.size(); ++i) {
+    if (o.fitted_rows.x2[i] == 0) x1_of_level0.push_back(o.fitted_rows.x1[i]);
   }
   ASSERT_EQ(xs.size(), x1_of_level0.size());
   for (std::size_t k = 0; k < x1_of_level0.size(); ++k) EXPECT_NEAR(xs[k], pixel(x1_of_level0[k]), 0.011) << k;
