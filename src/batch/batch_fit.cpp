@@ -11,6 +11,7 @@
 #include "report/analyse.hpp"
 #include "report/fit_lines.hpp"
 #include "io/console.hpp"
+#include "io/list_input.hpp"
 #include "io/run_stop.hpp"
 #include "io/screen.hpp"
 #include "io/text_file.hpp"
@@ -109,6 +110,8 @@ std::string refusal_reason(const Refusal& r) {
     case RefusalKind::TooFewRows:
       return "it has " + std::to_string(r.count) + " data rows, fewer than the model's " + std::to_string(r.number) +
              " parameters";
+    case RefusalKind::CrossedBounds:
+      return "the lower bound of P" + std::to_string(r.number) + " on line 3 is above its upper bound on line 4";
     case RefusalKind::IncompleteRow:
       return "the file ends before data row " + std::to_string(r.number) + " is complete";
     case RefusalKind::OutOfMemory: return "out of memory reading or fitting it";
@@ -141,6 +144,30 @@ ReadFile read_file_of(const RunRecord& rec) {
   if (rec.nxvar >= 3) r.rows.x3 = first(rec.x3buf, rec.ndata);
   r.rows.y = first(rec.ybuf, rec.ndata);
   return r;
+}
+
+// Data lines that hold more numbers than the model reads: the rest of such a
+// line is passed over, and a decimal comma ("0,02 76") reads as two numbers.
+std::vector<std::string> extra_value_warnings(std::string_view bytes, const RunRecord& rec) {
+  const std::vector<std::string> lines = split_text_lines(bytes);
+  const int wanted = rec.nxvar + 1;
+  int first = 0, held = 0, more = 0;
+  const int last = std::min<int>(4 + rec.ndata, static_cast<int>(lines.size()));
+  for (int i = 4; i < last; ++i) {
+    const int n = count_list_values(lines[static_cast<std::size_t>(i)]);
+    if (n <= wanted) continue;
+    if (first == 0) {
+      first = i + 1;
+      held = n;
+    } else {
+      ++more;
+    }
+  }
+  if (first == 0) return {};
+  std::string w = "line " + std::to_string(first) + " holds " + std::to_string(held) + " numbers where the model reads " +
+                  std::to_string(wanted) + ": the rest are passed over (a decimal comma?)";
+  if (more > 0) w += "; so do " + std::to_string(more) + " more data lines";
+  return {w};
 }
 
 }  // namespace
@@ -178,6 +205,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   o.fitted = true;
   o.read = read_file_of(o_rec);
   o.fitted_rows = fitted_rows_of(o_rec);
+  o.read_warnings = extra_value_warnings(*bytes, o_rec);
   if (want_text) {
     print_report(out, o_rec, o.result);
     o.text = console.out();

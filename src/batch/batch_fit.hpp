@@ -32,6 +32,7 @@ struct FileOutcome {
   FileFit result;
   std::string text;                      // the interactive lines from the model name through the plot's legend
   std::optional<ProfileLimits> profile;  // when asked for
+  std::vector<std::string> read_warnings;  // what the reading passed over
 };
 
 // Reads, checks and fits one file. With want_text the interactive report's

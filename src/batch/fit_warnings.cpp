@@ -38,7 +38,13 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
 
   std::vector<std::size_t> free;
   for (std::size_t k = 0; k < np; ++k) {
-    if (mb.pmask[k]) free.push_back(k);
+    // Equal bounds hold a parameter where they are: it was not fitted.
+    if (mb.pboundlo[k] == mb.pboundhi[k]) {
+      w.push_back(pname(k) + " is held at " + number_chars(mb.pboundlo[k]) +
+                  " by equal bounds: it has no standard error or limits");
+    } else if (mb.pmask[k]) {
+      free.push_back(k);
+    }
   }
   for (std::size_t k : free) {
     const double p = fit.params[k], lo = mb.pboundlo[k], hi = mb.pboundhi[k];
@@ -75,6 +81,7 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
     w.push_back("the fit stopped without converging (" + std::string(ending_name(fit.ending)) + ")");
   }
   profile_warnings(o, w);
+  w.insert(w.end(), o.read_warnings.begin(), o.read_warnings.end());
   return w;
 }
 

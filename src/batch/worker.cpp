@@ -36,8 +36,20 @@ std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::
     }
     std::error_code ec;
     if (fs::is_directory(fs::path(op), ec)) {
-      const std::vector<std::string> names = list_data_files(fs::path(op));
-      if (names.empty()) jobs.push_back({{op, op, std::nullopt}, "the folder holds no *.dat files"});
+      const FolderScan scan = scan_data_files(fs::path(op));
+      const std::vector<std::string>& names = scan.names;
+      // What the folder could not give is said, never passed over in silence.
+      if (scan.error) {
+        jobs.push_back({{op, op, std::nullopt}, "the folder cannot be read: " + *scan.error});
+      } else if (names.empty() && scan.names_with_line_ends == 0) {
+        jobs.push_back({{op, op, std::nullopt}, "the folder holds no *.dat files"});
+      }
+      if (scan.names_with_line_ends > 0) {
+        const int n = scan.names_with_line_ends;
+        jobs.push_back({{op, op, std::nullopt},
+                        std::to_string(n) + (n == 1 ? " *.dat file was" : " *.dat files were") +
+                            " left out: a name holding a line end cannot be listed"});
+      }
       for (const std::string& n : names) {
         const std::string path = (fs::path(op) / n).string();
         jobs.push_back({{path, path, std::nullopt}, std::nullopt});

@@ -34,6 +34,11 @@ class ListReader {
   std::size_t next_record_ = 0;
 };
 
+// The values one record holds for a free-form read, up to a "!", a "/" or
+// the first word that is not a value: each number, each empty value between
+// commas, r of them for a repeat "r*".
+int count_list_values(std::string_view record);
+
 // One value of a free-form list.
 std::optional<double> parse_real_value(std::string_view text);
 std::optional<int> parse_integer_value(std::string_view text);
