@@ -300,6 +300,8 @@ TEST(BatchRefusals, EachProblemIsNamedTheSameInEveryFormat) {
        "data row 1 holds a value that is infinite or not a number"},
       {"infinite estimate", "1\n1e999 200\n0.001 1\n1 10000\n" + rows,
        "an initial estimate on line 2 is infinite or not a number"},
+      {"estimates counted as values", "1\n0.1,200,3\n0.001 1\n1 10000\n" + rows,
+       "line 2 holds 3 estimates where the model has 2 parameters"},
       {"crossed bounds", "1\n0.1 200\n0.001 1000\n1 10\n" + rows,
        "the lower bound of P2 on line 3 is above its upper bound on line 4"},
       // Rows that the file ends in before their values are all there.
@@ -370,6 +372,21 @@ TEST(BatchNames, ControlCharactersAreShownEscapedOnTheErrorStreamAndInTextHeader
   EXPECT_EQ(bad_output.status, 2);
   EXPECT_EQ(bad_output.err.find('\n'), bad_output.err.find("\nRun with --help"));
 #endif
+}
+
+TEST(BatchReading, EstimatesWrittenWithCommasAndNoBlanksAreCountedAsValues) {
+  TempDir dir;
+  dir.write("blanks.dat", "1\n0.1 200\n0.001 1\n1 10000\n0.02 76\n0.06 97\n0.11 123\n0.22 159\n");
+  dir.write("commas.dat", "1\n0.1,200\n0.001,1\n1,10000\n0.02,76\n0.06,97\n0.11,123\n0.22,159\n");
+  const auto blanks = read_csv(run_batch_args({"-q", "-f", "csv", (dir.path() / "blanks.dat").string()}).out);
+  const BatchRunResult commas = run_batch_args({"-q", "-f", "csv", (dir.path() / "commas.dat").string()});
+  EXPECT_EQ(commas.status, 0) << commas.err;
+  const auto rows = read_csv(commas.out);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(blanks.size(), 2u);
+  // The same fit, cell for cell, but for the name.
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 1, rows[1].end()),
+            std::vector<std::string>(blanks[1].begin() + 1, blanks[1].end()));
 }
 
 TEST(BatchReading, EqualBoundsHoldAParameterWithNoStandardErrorOrLimits) {
