@@ -10,7 +10,7 @@
 
 namespace orvelant::batch {
 
-RunRecord record_from_rows(int modelno, const DataRows& rows, const StartBox& box, const std::string& name) {
+RunRecord record_from_rows(int modelno, const RateRows& rows, const StartBox& box, const std::string& name) {
   RunRecord rec;
   rec.filename = name;
   set_model(rec, modelno);
@@ -34,7 +34,7 @@ RunRecord record_from_rows(int modelno, const DataRows& rows, const StartBox& bo
   return rec;
 }
 
-std::optional<TrialResult> trial_fit(int modelno, const DataRows& rows, const StartBox& box) {
+std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const StartBox& box) {
   RunRecord rec = record_from_rows(modelno, rows, box, "trial");
   MaskBounds mb;
   mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);

@@ -197,7 +197,7 @@ struct InhibitionTrend {
   double top_inhibitor = 0.0;
 };
 
-InhibitionTrend inhibition_trend(const DataRows& rows) {
+InhibitionTrend inhibition_trend(const RateRows& rows) {
   std::map<double, std::pair<std::vector<double>, std::vector<double>>> levels;
   for (std::size_t k = 0; k < rows.s.size(); ++k) {
     auto& level = levels[rows.i[k]];
@@ -264,7 +264,7 @@ StartBox bounds_around(const Model& model, std::span<const double> start) {
   return box;
 }
 
-StartBox first_guess(const Model& model, const DataRows& rows) {
+StartBox first_guess(const Model& model, const RateRows& rows) {
   const auto n = static_cast<std::size_t>(model.nparam);
   std::vector<double> start(n, 1.0);
   // Falling rates (a signal that drops) are guessed from their mirror image.
@@ -273,7 +273,7 @@ StartBox first_guess(const Model& model, const DataRows& rows) {
   const double sign = total < 0.0 ? -1.0 : 1.0;
   std::vector<double> v(rows.v.begin(), rows.v.end());
   for (double& x : v) x *= sign;
-  const DataRows mirrored{rows.s, rows.i, v};
+  const RateRows mirrored{rows.s, rows.i, v};
 
   std::array<double, 3> hill{1.0, 1.0, 1.0};
   InhibitionTrend trend;
@@ -317,7 +317,7 @@ std::vector<std::vector<double>> nearby_starts(const Model& model, const StartBo
   return starts;
 }
 
-StartChoice choose_start(const Model& model, const DataRows& rows, const StartOverrides& overrides,
+StartChoice choose_start(const Model& model, const RateRows& rows, const StartOverrides& overrides,
                          const TrialFit& fit) {
   StartBox guess = first_guess(model, rows);
   bool started = false;

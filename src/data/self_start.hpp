@@ -33,13 +33,13 @@ struct StartBox {
   std::vector<double> start, lower, upper;
 };
 
-// DataRows of one data set; i is empty for a model without an inhibitor.
-struct DataRows {
+// RateRows of one data set; i is empty for a model without an inhibitor.
+struct RateRows {
   std::span<const double> s, i, v;
 };
 
 // The linearised first guess (bounds around it included).
-StartBox first_guess(const Model& model, const DataRows& rows);
+StartBox first_guess(const Model& model, const RateRows& rows);
 
 // Bounds around a start, as the rule above says.
 StartBox bounds_around(const Model& model, std::span<const double> start);
@@ -75,6 +75,6 @@ struct StartChoice {
 // while that lowers the sum of squares (a long flat valley, where a fit
 // stops on the way, is walked to its end), and the start of the lowest
 // fit is chosen.
-StartChoice choose_start(const Model& model, const DataRows& rows, const StartOverrides& overrides, const TrialFit& fit);
+StartChoice choose_start(const Model& model, const RateRows& rows, const StartOverrides& overrides, const TrialFit& fit);
 
 }  // namespace orvelant

@@ -119,7 +119,7 @@ std::vector<int> candidate_models(int file_model) {
 std::span<const ParameterSource> parameter_sources(int file_model, int candidate) {
   for (const Rival& r : kRivals) {
     if (r.file_model == file_model && r.candidate == candidate) {
-      return std::span<const ParameterSource>(r.sources).first(static_cast<std::size_t>(model(candidate).nparam));
+      return std::span<const ParameterSource>(r.sources).first(static_cast<std::size_t>(catalogue_model(candidate).nparam));
     }
   }
   return {};

@@ -27,6 +27,10 @@ enum class ParameterKind {
 // The column whose units a parameter carries.
 enum class Dimension { Substrate, Inhibitor, Rate, None };
 
+inline constexpr int kModelCount = 6;
+// The most parameters any model of the catalogue has.
+inline constexpr int kMostParameters = 4;
+
 struct Model {
   int number;
   std::string_view name;
@@ -36,13 +40,10 @@ struct Model {
   std::string_view equation;     // as the engine receives it, before cleaning
   std::string_view biochemical;  // display forms
   std::string_view operands;
-  std::array<ParameterKind, 4> kinds;      // of P1..Pnparam
-  std::array<Dimension, 4> dimensions;     // of P1..Pnparam
+  std::array<ParameterKind, kMostParameters> kinds;  // of P1..Pnparam
+  std::array<Dimension, kMostParameters> dimensions;  // of P1..Pnparam
 };
 
-inline constexpr int kModelCount = 6;
-// The most parameters any model of the catalogue has.
-inline constexpr int kMostParameters = 4;
 
 std::span<const Model> model_catalogue();
 

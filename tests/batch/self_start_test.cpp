@@ -31,7 +31,7 @@ TEST(SelfStart, ReachesTheLowestSumOfSquaresOfAFitFromTheTruthOnEveryDesign) {
     const Design& d = all[n];
     const Model& model = catalogue_model(d.model);
     const Generated g = generate(d);
-    const DataRows rows{g.s, g.i, g.v};
+    const RateRows rows{g.s, g.i, g.v};
     const StartChoice choice = choose_start(model, rows, {}, [&](const StartBox& box) {
       return batch::trial_fit(d.model, rows, box);
     });
