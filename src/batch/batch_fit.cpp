@@ -175,6 +175,13 @@ ReadFile read_file_of(const RunRecord& rec) {
 
 }  // namespace
 
+std::string shown_name(const FileOutcome& o) {
+  if (o.group.empty()) return o.name;
+  std::string s = o.name + " [";
+  for (std::size_t k = 0; k < o.group.size(); ++k) s += (k ? ", " : "") + o.group[k].first + "=" + o.group[k].second;
+  return s + "]";
+}
+
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
@@ -207,18 +214,22 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     return o;
   }
 
+  fit_read(rec, want_text, o);
+  return o;
+}
+
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
   o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
   MemoryConsole console(".", {});
   Screen out(console);
   if (auto why = fit_read_record(rec, o.mb, out, want_text, o.result)) {
     o.message = *why;
-    return o;
+    return;
   }
   o.fitted = true;
   o.read = read_file_of(rec);
   o.fitted_rows = fitted_rows_of(rec);
   if (want_text) o.text = console.out();
-  return o;
 }
 
 }  // namespace orvelant::batch

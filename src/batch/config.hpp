@@ -3,6 +3,7 @@
 // run builds its worker and its writer from.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,22 @@
 #include "batch/result_writer.hpp"
 
 namespace orvelant::batch {
+
+// How tables are read and fitted.
+struct TableConfig {
+  bool all = false;  // --table: every operand is a table
+  int model = 0;     // --model; 0: none chosen
+  std::optional<std::string> substrate, inhibitor, rate;
+  std::vector<std::string> by;
+  std::optional<char> delimiter;
+  bool decimal_comma = false;
+  bool wide = false;
+  // --start, --lower, --upper: index k for Pk+1.
+  std::vector<std::optional<double>> start, lower, upper;
+};
+
+// Whether an operand names a table: --table, or a name ending in .csv or .tsv (any case).
+bool is_table_operand(const std::string& operand, const TableConfig& tables);
 
 struct BatchConfig {
   Format format = Format::Text;
@@ -20,6 +37,7 @@ struct BatchConfig {
   bool compare = false;  // rank the rival models instead of the file's report
   std::string svg_dir;   // empty: no figures
   std::vector<std::string> operands;
+  TableConfig tables;
 };
 
 // Exit statuses.
