@@ -7,8 +7,6 @@
 #include "batch/batch_fit.hpp"
 #include "data/data_arrays.hpp"
 #include "data/table_units.hpp"
-#include "io/console.hpp"
-#include "io/screen.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -87,10 +85,8 @@ std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const St
   RunRecord rec = record_from_rows(modelno, rows, box, "trial");
   MaskBounds mb;
   mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
-  MemoryConsole console(".", {});
-  Screen out(console);
   FileFit result;
-  if (fit_read_record(rec, mb, out, false, result)) return std::nullopt;
+  if (fit_read_record(rec, mb, result)) return std::nullopt;
   return TrialResult{result.fit.ssr, result.fit.params};
 }
 

@@ -20,16 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The rivals of the file's own model, as a figure draws them.
-std::vector<RivalCurve> rival_curves(const Comparison& cmp) {
-  std::vector<RivalCurve> rivals;
-  for (const CandidateFit& c : cmp.candidates) {
-    if (c.own || !c.ranked) continue;
-    rivals.push_back({c.model, model_name(c.model), c.result.fit.params, c.delta_aicc});
-  }
-  return rivals;
-}
-
 // A file name keeps what a file system takes: letters, digits and ._-=+ ; the rest becomes "_".
 std::string file_name_part(std::string_view text) {
   std::string s;
@@ -181,7 +171,9 @@ FileWork Worker::operator()(const Job& job) const {
   const FileResult r = result_of(job);
   FileWork w{writer_.render(r), r.outcome.fitted, shown_name(r.outcome), r.outcome.message, {}, job.figure_name};
   if (!config_.svg_dir.empty() && r.outcome.fitted) {
-    w.figure = r.comparison ? svg_figure(r.outcome, rival_curves(*r.comparison)) : svg_figure(r.outcome);
+    const FigureOptions figure{config_.log_x};
+    w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
+                            : svg_figure(r.outcome, figure);
   }
   return w;
 }
