@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "batch/polish.hpp"
 #include "data/data_arrays.hpp"
 #include "data/data_import.hpp"
 #include "expr/model_function.hpp"
@@ -150,6 +151,8 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
       FitObserver silent;
       result = fit_record(rec, model, mb, silent);
     }
+    // The interactive report above is the fit as it ended; what the batch reports is finished at its bounds.
+    polish_file_fit(rec, model, mb, result);
   } catch (const RunStop& stop) {
     return stop.message;
   }

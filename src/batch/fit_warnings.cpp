@@ -15,6 +15,9 @@ std::string four_digits(double v) { return number_chars(v, std::chars_format::ge
 void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
   if (!o.profile) return;
   const ProfileLimits& pl = *o.profile;
+  if (pl.restarts > 0) {
+    w.emplace_back("a profile refit found a smaller sum of squares than the fit: the fit was restarted from there");
+  }
   if (!pl.applicable) {
     w.emplace_back(pl.dof < 1 ? "no profile limits: no degrees of freedom are left"
                               : "no profile limits: the model could not be prepared again");
