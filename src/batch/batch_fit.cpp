@@ -17,6 +17,7 @@
 #include "io/screen.hpp"
 #include "io/text_file.hpp"
 #include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -107,11 +108,11 @@ std::string line_error(const std::vector<std::string>& lines, int line) {
 
 std::optional<std::string> refusal_after_reading(const std::vector<std::string>& lines, const RunRecord& rec,
                                                  int columns) {
-  if (rec.modelno < 1 || rec.modelno > kMaxModelNumber) {
+  if (rec.modelno < 1 || rec.modelno > kModelCount) {
     bool blank = true;
     for (const std::string& l : lines) blank = blank && s_len_trim(l) == 0;
     if (blank) return "it holds only blank lines";
-    return "the model number " + std::to_string(rec.modelno) + " is not 1 to 6";
+    return "the model number " + std::to_string(rec.modelno) + " is not 1 to " + std::to_string(kModelCount);
   }
   if (!rec.readok) {
     return "line 2 holds " + std::to_string(std::max(columns, 0)) + " estimates where the model has " +
@@ -159,6 +160,24 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
   return std::nullopt;
 }
 
+namespace {
+
+std::vector<double> first(const std::vector<double>& v, int n) {
+  return {v.begin(), v.begin() + std::min<std::ptrdiff_t>(std::max(n, 0), static_cast<std::ptrdiff_t>(v.size()))};
+}
+
+ReadFile read_file_of(const RunRecord& rec) {
+  ReadFile r{rec.modelno, rec.nparam, rec.nxvar, first(rec.pinit, rec.nparam), first(rec.pboundlo_in, rec.nparam),
+             first(rec.pboundhi_in, rec.nparam), {}};
+  r.rows.x1 = first(rec.x1buf, rec.ndata);
+  if (rec.nxvar >= 2) r.rows.x2 = first(rec.x2buf, rec.ndata);
+  if (rec.nxvar >= 3) r.rows.x3 = first(rec.x3buf, rec.ndata);
+  r.rows.y = first(rec.ybuf, rec.ndata);
+  return r;
+}
+
+}  // namespace
+
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
@@ -177,10 +196,10 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   // The reader's own lines are the dialogue's, not the report's.
   MemoryConsole reader_console(".", {});
   Screen reader_out(reader_console);
-  RunRecord& rec = o.rec;
+  RunRecord rec;
   try {
     create_read_buffers(rec);
-    import_data_lines(reader_out, source.name, lines, rec, kMaxModelNumber);
+    import_data_lines(reader_out, source.name, lines, rec, kModelCount);
   } catch (const RunStop& stop) {
     o.message = stop.line > 0 ? line_error(lines, stop.line) : stop.message;
     return o;
@@ -199,6 +218,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     return o;
   }
   o.fitted = true;
+  o.read = read_file_of(rec);
+  o.fitted_rows = fitted_rows_of(rec);
   if (want_text) o.text = console.out();
   return o;
 }

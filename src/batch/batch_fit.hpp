@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/profile.hpp"
+#include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
 #include "io/screen.hpp"
 #include "record/run_record.hpp"
@@ -26,7 +27,8 @@ struct FileOutcome {
   std::string name;
   bool fitted = false;
   std::string message;  // why the file was refused
-  RunRecord rec;        // as read and fitted (data in the fitted row order)
+  ReadFile read;        // when fitted
+  DataRows fitted_rows;  // in the order the fit sorted them
   MaskBounds mb;
   FileFit result;
   std::string text;                      // the interactive lines from the model name through the plot's legend

@@ -24,11 +24,13 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   BatchConfig config;
   std::map<std::string, Format> formats;
   std::string names;
-  for (const FormatEntry& f : kFormats) {
-    formats.emplace(f.name, f.format);
-    names += (names.empty() ? "" : ",") + std::string(f.name);
+  std::string listed;  // "text, csv or json"
+  for (std::size_t i = 0; i < kFormats.size(); ++i) {
+    formats.emplace(kFormats[i].name, kFormats[i].format);
+    names += (i ? "," : "") + std::string(kFormats[i].name);
+    listed += (i == 0 ? "" : i + 1 == kFormats.size() ? " or " : ", ") + std::string(kFormats[i].name);
   }
-  app.add_option("-f,--format", config.format, "Result format: text, csv or json")
+  app.add_option("-f,--format", config.format, "Result format: " + listed)
       ->transform(CLI::CheckedTransformer(formats).description("{" + names + "}"))
       ->default_str(std::string(kFormats.front().name))
       ->type_name("TEXT");

@@ -10,11 +10,13 @@
 #include "batch/polish.hpp"
 #include "batch/result_text.hpp"
 #include "batch/result_writer.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
 
-constexpr std::size_t kCsvParameters = 4;
+// Every model's parameters have their columns.
+constexpr auto kCsvParameters = static_cast<std::size_t>(kMostParameters);
 
 template <class Row>
 struct Column {
@@ -77,10 +79,10 @@ std::string profile_cell(const FileOutcome& o, std::size_t k, bool upper) {
 FileColumns file_columns() {
   FileColumns c{
       {"file", [](const FileOutcome& o) { return csv_field(o.name); }, true},
-      {"model", [](const FileOutcome& o) { return std::to_string(o.rec.modelno); }},
-      {"model_name", [](const FileOutcome& o) { return csv_field(model_name(o.rec.modelno)); }},
-      {"rows", [](const FileOutcome& o) { return std::to_string(o.rec.ndata); }},
-      {"parameters", [](const FileOutcome& o) { return std::to_string(o.rec.nparam); }},
+      {"model", [](const FileOutcome& o) { return std::to_string(o.read.modelno); }},
+      {"model_name", [](const FileOutcome& o) { return csv_field(model_name(o.read.modelno)); }},
+      {"rows", [](const FileOutcome& o) { return std::to_string(o.read.rows.size()); }},
+      {"parameters", [](const FileOutcome& o) { return std::to_string(o.read.nparam); }},
       {"status", [](const FileOutcome& o) { return std::string(o.fitted ? "fitted" : "refused"); }, true},
       {"ending", [](const FileOutcome& o) { return reported_ending(o.result); }},
       {"ssr", [](const FileOutcome& o) { return csv_number(o.result.stats.ssr); }},

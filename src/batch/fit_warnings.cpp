@@ -98,10 +98,11 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
   } else {
     w.emplace_back("the error analysis was abandoned: its matrix could not be inverted");
   }
-  if (o.rec.ndata > 0) {
+  const std::vector<double>& rates = o.read.rows.y;
+  if (!rates.empty()) {
     double sum_y2 = 0.0;
-    for (int i = 0; i < o.rec.ndata; ++i) sum_y2 += o.rec.y1[static_cast<std::size_t>(i)] * o.rec.y1[static_cast<std::size_t>(i)];
-    if (o.rec.ndata - mb.unmasked <= 0) {
+    for (double y : rates) sum_y2 += y * y;
+    if (static_cast<int>(rates.size()) - mb.unmasked <= 0) {
       w.emplace_back("no residual degrees of freedom are left: the standard errors are only floors");
     } else if (o.result.stats.ssr <= kExactShare * sum_y2) {
       w.emplace_back("the fit is exact: the standard errors are only floors");

@@ -18,10 +18,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// JSON has no NaN or infinity: the library writes those as null.
-Json first_of(const std::vector<double>& v, std::size_t n) {
-  return Json(std::vector<double>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size()))));
-}
+// JSON has no NaN or infinity: the library writes those as null, so numbers
+// go in as they are.
 
 std::string pname(std::size_t k) { return "P" + std::to_string(k + 1); }
 
@@ -58,27 +56,28 @@ Json file_object(const FileOutcome& o) {
     j["program"] = program();
     return j;
   }
-  const RunRecord& r = o.rec;
+  const ReadFile& r = o.read;
+  const DataRows& rows_fitted = o.fitted_rows;
   const FileFit& f = o.result;
   const auto np = static_cast<std::size_t>(r.nparam);
   j["model"] = {{"number", r.modelno},
                 {"name", model_name(r.modelno)},
                 {"equation", std::string(trim_right(funchar(r.modelno)))}};
   auto rows = Json::array();
-  for (std::size_t i = 0; i < static_cast<std::size_t>(r.ndata); ++i) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rows_fitted.size()); ++i) {
     Json row;
-    row["x1"] = r.x1[i];
-    if (r.nxvar >= 2) row["x2"] = r.x2[i];
-    if (r.nxvar >= 3) row["x3"] = r.x3[i];
-    row["observed"] = r.y1[i];
+    row["x1"] = rows_fitted.x1[i];
+    if (r.nxvar >= 2) row["x2"] = rows_fitted.x2[i];
+    if (r.nxvar >= 3) row["x3"] = rows_fitted.x3[i];
+    row["observed"] = rows_fitted.y[i];
     row["calculated"] = f.stats.ycalc[i];
     row["residual"] = f.resid[i];
     rows.push_back(row);
   }
   j["rows"] = rows;
-  j["initial_estimates"] = first_of(r.pinit, np);
-  j["lower_bounds"] = first_of(r.pboundlo_in, np);
-  j["upper_bounds"] = first_of(r.pboundhi_in, np);
+  j["initial_estimates"] = r.pinit;
+  j["lower_bounds"] = r.lo;
+  j["upper_bounds"] = r.hi;
 
   auto passes = Json::array();
   for (const FitPass& p : f.fit.passes) {
@@ -132,7 +131,7 @@ Json file_object(const FileOutcome& o) {
     corr.push_back(row);
   }
   j["correlation"] = corr;
-  j["statistics"] = {{"rows", r.ndata},
+  j["statistics"] = {{"rows", r.rows.size()},
                      {"parameters", r.nparam},
                      {"degrees_of_freedom", f.errors.dof},
                      {"r_squared", f.stats.rsq},

@@ -19,7 +19,7 @@ ModelCurve::ModelCurve(const RunRecord& rec, std::span<const double> params) {
 }
 
 ModelCurve::ModelCurve(int modelno, std::span<const double> params) {
-  if (modelno < 1 || modelno > kMaxModelNumber) return;
+  if (modelno < 1 || modelno > kModelCount) return;
   set_model(rec_, modelno);
   rec_.var.assign(static_cast<std::size_t>(rec_.nparam + rec_.nxvar + rec_.nconst), 0.0);
   take_parameters(params);

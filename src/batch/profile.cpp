@@ -98,19 +98,19 @@ ProfileSide profile_side(const ProfileSsr& ssr_at, double fitted, double ssr_min
   return {SideKind::Failed, inside};
 }
 
-ProfileLimits profile_limits(const RunRecord& rec, const MaskBounds& mb, const FileFit& fit) {
+ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const FileFit& fit) {
   ProfileLimits r;
-  const int np = rec.nparam;
+  const int np = read.nparam;
   r.params.resize(static_cast<std::size_t>(std::max(np, 0)));
-  r.dof = rec.ndata - mb.unmasked;
+  r.dof = read.rows.size() - mb.unmasked;
   if (r.dof < 1) return r;
   r.t = boost::math::quantile(boost::math::students_t_distribution<double>(r.dof), 0.975);
   r.ssr_min = fit.fit.ssr;
   r.threshold = r.ssr_min * (1.0 + r.t * r.t / r.dof);
   r.applicable = true;
 
-  // The refits work on a copy, so the record keeps the fitted state.
-  RunRecord work = rec;
+  // The refits' own record of the rows, sorted as the fit sorted them.
+  RunRecord work = prepared_record(read);
   MemoryConsole console(".", {});
   Screen out(console);
   ModelFunction model(out);
@@ -162,12 +162,12 @@ ProfileLimits profile_limits(const RunRecord& rec, const MaskBounds& mb, const F
   return r;
 }
 
-ProfileLimits profile_limits_restarting(RunRecord& rec, const MaskBounds& mb, FileFit& fit) {
-  ProfileLimits r = profile_limits(rec, mb, fit);
+ProfileLimits profile_limits_restarting(const ReadFile& read, const MaskBounds& mb, FileFit& fit) {
+  ProfileLimits r = profile_limits(read, mb, fit);
   int restarts = 0;
   while (r.lower_point && restarts < kMaxRestarts) {
     ++restarts;
-    RunRecord work = rec;
+    RunRecord work = prepared_record(read);
     std::copy(r.lower_point->begin(), r.lower_point->end(), work.pinit.begin());
     MemoryConsole console(".", {});
     Screen out(console);
@@ -179,12 +179,10 @@ ProfileLimits profile_limits_restarting(RunRecord& rec, const MaskBounds& mb, Fi
       polish_file_fit(work, model, mb, refit);
       if (!(refit.stats.ssr < fit.stats.ssr)) break;
       fit = std::move(refit);
-      rec.var = work.var;
-      rec.ycalc = work.ycalc;
     } catch (const RunStop&) {
       break;
     }
-    r = profile_limits(rec, mb, fit);
+    r = profile_limits(read, mb, fit);
   }
   r.restarts = restarts;
   return r;

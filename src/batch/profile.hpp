@@ -8,9 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
-#include "record/run_record.hpp"
 #include "report/fit_report.hpp"
+
 
 namespace orvelant::batch {
 
@@ -61,11 +62,11 @@ ProfileSide profile_side(const ProfileSsr& ssr_at, double fitted, double ssr_min
 
 // The limits of every free parameter of a fitted file, from refits on the
 // same core with a silent observer, inside the file's bounds.
-ProfileLimits profile_limits(const RunRecord& rec, const MaskBounds& mb, const FileFit& fit);
+ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const FileFit& fit);
 
 // The limits of a fitted file; when a refit falls below the fit's minimum,
-// the fit restarts from that point (and is polished), fit and rec take the
+// the fit restarts from that point (and is polished), fit takes the
 // new fit, and the limits are taken again; at most twice.
-ProfileLimits profile_limits_restarting(RunRecord& rec, const MaskBounds& mb, FileFit& fit);
+ProfileLimits profile_limits_restarting(const ReadFile& read, const MaskBounds& mb, FileFit& fit);
 
 }  // namespace orvelant::batch

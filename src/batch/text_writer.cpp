@@ -8,6 +8,7 @@
 #include "batch/polish.hpp"
 #include "batch/result_text.hpp"
 #include "batch/result_writer.hpp"
+#include "record/model_catalogue.hpp"
 #include "io/format_template.hpp"
 
 namespace orvelant::batch {
@@ -17,7 +18,6 @@ namespace {
 constexpr int kCellWidth = 12;  // as the report's E12.6
 
 // Comparison table.
-constexpr int kMaxParameters = 4;
 constexpr std::size_t kNameWidth = 31;  // the longest model name
 constexpr std::size_t kNumberWidth = 14;
 constexpr std::size_t kShortWidth = 10;
@@ -129,7 +129,7 @@ bool has_errors(const CandidateFit& c) { return c.fitted && !c.result.errors.aba
 int widest(const Comparison& cmp) {
   int k = 0;
   for (const CandidateFit& c : cmp.candidates) k = std::max(k, c.k);
-  return std::min(k, kMaxParameters);
+  return std::min(k, kMostParameters);
 }
 
 std::string candidate_line(const CandidateFit& c) {

@@ -67,7 +67,7 @@ FileResult Worker::result_of(const Job& job) const {
   } else {
     try {
       o = fit_source(job.source, writer_.wants_report_text());
-      if (config_.profile && o.fitted) o.profile = profile_limits_restarting(o.rec, o.mb, o.result);
+      if (config_.profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;

@@ -86,7 +86,6 @@ TEST(BoundPolish, OwnFitsReachTheBoundedMinimum) {
     EXPECT_EQ(batch::held_names(o.result), c.held);
     // The error analysis and the statistics are the polished point's.
     EXPECT_EQ(o.result.stats.ssr, o.result.fit.ssr);
-    EXPECT_EQ(o.rec.ycalc, o.result.stats.ycalc);
   }
 }
 
@@ -190,7 +189,7 @@ TEST(BoundPolish, AProfileRefitBelowTheMinimumRestartsTheFit) {
   stalled.fit.params = {0.08, 200};
   stalled.fit.ssr = stalled.stats.ssr = 4235.265693;
   o.result = stalled;
-  o.profile = batch::profile_limits_restarting(o.rec, o.mb, o.result);
+  o.profile = batch::profile_limits_restarting(o.read, o.mb, o.result);
   EXPECT_GE(o.profile->restarts, 1);
   EXPECT_NEAR(o.result.stats.ssr, 1195.4488, 1e-4);
   EXPECT_NEAR(o.profile->ssr_min, o.result.fit.ssr, 1e-9 * o.result.fit.ssr);

@@ -500,8 +500,7 @@ TEST(ProfileWarnings, NoDegreesOfFreedomAndExactFits) {
     batch::FileOutcome o;
     o.fitted = true;
     o.mb.reset(2, std::vector<double>{0, 0}, std::vector<double>{10, 10});
-    o.rec.ndata = c.rows;
-    for (int i = 0; i < c.rows; ++i) o.rec.y1.push_back(i % 2 ? 4.0 : 3.0);
+    for (int i = 0; i < c.rows; ++i) o.read.rows.y.push_back(i % 2 ? 4.0 : 3.0);
     o.result.stats.ssr = c.ssr;
     o.result.fit.params = {5, 5};
     o.result.fit.pmask = {1, 1};
