@@ -4,18 +4,28 @@
 
 #include "batch/result_text.hpp"
 #include "fit/bound_polish.hpp"
+#include "io/run_stop.hpp"
 
 namespace orvelant::batch {
 
-void polish_file_fit(RunRecord& rec, ModelFunction& model, const MaskBounds& mb, FileFit& result) {
-  const FitData data = fit_data(rec, model);
-  BoundPolish polish = polish_fit(data, rec.var, mb, result.fit);
+void polish_file_fit(RunRecord& rec, const MaskBounds& mb, FileFit& result) {
+  if (!needs_polish(result.fit, mb)) return;
+  const auto compiled = compile_record_model(rec);
+  const auto* model = std::get_if<CompiledModel>(&compiled);
+  if (!model) return;
+  const FitData data = fit_data(rec, *model);
+  BoundPolish polish;
+  try {
+    polish = polish_fit(data, rec.var, mb, result.fit);
+  } catch (const RunStop&) {
+    return;
+  }
   if (!polish.ran) return;
   result.fit = polish.fit;
   result.polish = std::move(polish);
   result.errors = stderrpar(data, rec.var, mb);
   result.stats = compute_statistics(data, rec.var);
-  result.resid.assign(static_cast<std::size_t>(rec.ndata), 0.0);
+  result.resid.assign(result.stats.ycalc.size(), 0.0);
   for (std::size_t i = 0; i < result.resid.size(); ++i) result.resid[i] = rec.y1[i] - result.stats.ycalc[i];
   rec.ycalc = result.stats.ycalc;
 }

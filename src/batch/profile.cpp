@@ -8,13 +8,13 @@
 #include <limits>
 #include <utility>
 
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
 #include "batch/polish.hpp"
 #include "fit/bound_polish.hpp"
-#include "fit/levenberg_marquardt.hpp"
-#include "io/console.hpp"
+#include "fit/fit_model.hpp"
+#include "report/analyse.hpp"
 #include "io/run_stop.hpp"
-#include "io/screen.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -111,14 +111,14 @@ ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const F
 
   // The refits' own record of the rows, sorted as the fit sorted them.
   RunRecord work = prepared_record(read);
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
-  if (!prepare_model(out, model, work)) {
+  const auto prepared = prepare_equation(funchar(work.modelno));
+  if (std::holds_alternative<PreparedEquation>(prepared)) work.eqntext = std::get<PreparedEquation>(prepared).letters;
+  const auto compiled = compile_record_model(work);
+  if (!std::holds_alternative<PreparedEquation>(prepared) || !std::holds_alternative<CompiledModel>(compiled)) {
     r.applicable = false;
     return r;
   }
-  const FitData data = fit_data(work, model);
+  const FitData data = fit_data(work, std::get<CompiledModel>(compiled));
 
   for (int k = 0; k < np; ++k) {
     const auto kk = static_cast<std::size_t>(k);
@@ -167,21 +167,14 @@ ProfileLimits profile_limits_restarting(const ReadFile& read, const MaskBounds& 
   int restarts = 0;
   while (r.lower_point && restarts < kMaxRestarts) {
     ++restarts;
-    RunRecord work = prepared_record(read);
+    RunRecord work = record_of(read);
     std::copy(r.lower_point->begin(), r.lower_point->end(), work.pinit.begin());
-    MemoryConsole console(".", {});
-    Screen out(console);
-    ModelFunction model(out);
-    if (!prepare_model(out, model, work)) break;
-    try {
-      FitObserver silent;
-      FileFit refit = fit_record(work, model, mb, silent);
-      polish_file_fit(work, model, mb, refit);
-      if (!(refit.stats.ssr < fit.stats.ssr)) break;
-      fit = std::move(refit);
-    } catch (const RunStop&) {
-      break;
-    }
+    FileFit refit;
+    AnalysisObserver silent;
+    if (analyse_record(work, mb, silent, refit)) break;
+    polish_file_fit(work, mb, refit);
+    if (!(refit.stats.ssr < fit.stats.ssr)) break;
+    fit = std::move(refit);
     r = profile_limits(read, mb, fit);
   }
   r.restarts = restarts;

@@ -28,7 +28,7 @@ bool better_or_equal(const FitResult& candidate, const FitResult& best) {
 class Polisher {
  public:
   Polisher(const FitData& data, std::span<double> var, const MaskBounds& mb, std::span<const int> fixed)
-      : data_(data), var_(var), mb_(mb), np_(static_cast<std::size_t>(data.nparam)), fixed_(np_, 0) {
+      : data_(data), var_(var), mb_(mb), np_(static_cast<std::size_t>(data.nparam())), fixed_(np_, 0) {
     for (std::size_t k = 0; k < np_ && k < fixed.size(); ++k) fixed_[k] = fixed[k];
   }
 
@@ -45,7 +45,7 @@ class Polisher {
     }
     std::copy(p.begin(), p.end(), var_.begin());
     if (!any_free) return evaluated(p);
-    FitState state(data_.ndata, data_.nparam);
+    FitState state(data_.ndata(), data_.nparam());
     FitObserver silent;
     FitOptions options;
     options.held = all;
@@ -64,7 +64,7 @@ class Polisher {
     r.simplex = p;
     r.pmask = mb_.pmask;
     r.frozen.assign(np_, 0);
-    std::vector<double> resid(static_cast<std::size_t>(std::max(data_.ndata, 0)));
+    std::vector<double> resid(static_cast<std::size_t>(std::max(data_.ndata(), 0)));
     calculate_residuals(data_, var_, resid);
     r.ssr = sum_of_squares(resid);
     return r;
@@ -73,10 +73,10 @@ class Polisher {
   // d SSR / d P_k at p: the Jacobian holds d resid / d P.
   std::vector<double> gradient(const std::vector<double>& p) {
     std::copy(p.begin(), p.end(), var_.begin());
-    const auto rows = static_cast<std::size_t>(std::max(data_.ndata, 0));
+    const auto rows = static_cast<std::size_t>(std::max(data_.ndata(), 0));
     std::vector<double> resid(rows);
     calculate_residuals(data_, var_, resid);
-    Matrix jac(data_.ndata, data_.nparam);
+    Matrix jac(data_.ndata(), data_.nparam());
     calculate_jacobian(data_, var_, jac);
     std::vector<double> g(np_, 0.0);
     for (std::size_t k = 0; k < np_; ++k) {
@@ -142,7 +142,7 @@ bool needs_polish(const FitResult& fit, const MaskBounds& mb) {
 
 BoundPolish polish_fit(const FitData& data, std::span<double> var, const MaskBounds& mb, const FitResult& fit,
                        std::span<const int> fixed) {
-  const auto np = static_cast<std::size_t>(data.nparam);
+  const auto np = static_cast<std::size_t>(data.nparam());
   BoundPolish out;
   out.fit = fit;
   out.held.assign(np, 0);

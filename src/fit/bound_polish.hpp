@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fit/bounds.hpp"
-#include "fit/levenberg_marquardt.hpp"
+#include "fit/fit_model.hpp"
 #include "fit/residuals_jacobian.hpp"
 
 namespace orvelant {
