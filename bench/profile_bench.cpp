@@ -46,7 +46,7 @@ void profile_only(benchmark::State& state, const batch::DataSource& source) {
   if (!o.fitted) state.SkipWithError(o.message.c_str());
   int refits = 0;
   for (auto _ : state) {
-    const batch::ProfileLimits p = batch::profile_limits(o.rec, o.mb, o.result);
+    const batch::ProfileLimits p = batch::profile_limits(o.read, o.mb, o.result);
     refits = 0;
     for (const batch::ParameterProfile& q : p.params) refits += q.refits;
     benchmark::DoNotOptimize(p.threshold);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "batch/profile.hpp"
+#include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
-#include "io/screen.hpp"
 #include "record/run_record.hpp"
 #include "report/fit_report.hpp"
 
@@ -26,7 +26,8 @@ struct FileOutcome {
   std::string name;
   bool fitted = false;
   std::string message;  // why the file was refused
-  RunRecord rec;        // as read and fitted (data in the fitted row order)
+  ReadFile read;        // when fitted
+  DataRows fitted_rows;  // in the order the fit sorted them
   MaskBounds mb;
   FileFit result;
   std::string text;                      // the interactive lines from the model name through the plot's legend
@@ -38,15 +39,8 @@ struct FileOutcome {
 FileOutcome fit_source(const DataSource& source, bool want_text);
 
 // Builds and sorts the record's arrays from its read buffers, puts the
-// constants, prepares the model and fits it from the record's estimates;
-// with print the fit's lines and the report go to out. The reason when it
-// cannot.
-std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, Screen& out, bool print,
-                                           FileFit& result);
-
-// The reason a file's bytes cannot be fitted, from its lines and the record
-// the reader filled; nullopt when it can.
-std::optional<std::string> refusal_after_reading(const std::vector<std::string>& lines, const RunRecord& rec,
-                                                 int columns);
+// constants, prepares the model and fits it from the record's estimates,
+// silently. The reason when it cannot.
+std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result);
 
 }  // namespace orvelant::batch

@@ -1,104 +1,35 @@
 #include "batch/compare.hpp"
 
-#include <array>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
 #include <exception>
 #include <limits>
 
 #include "data/data_arrays.hpp"
-#include "expr/model_function.hpp"
-#include "io/console.hpp"
 #include "io/run_stop.hpp"
-#include "io/screen.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
 
-constexpr ParameterSource from_file(int k) { return {k, 0.0, 0.0, 0.0}; }
-
-// A Hill coefficient for a file that has none: no cooperativity to start from.
-constexpr ParameterSource kHillStart{0, 1.0, 0.1, 10.0};
-
-struct Mapping {
-  int file_model;
-  int candidate;
-  std::array<ParameterSource, 4> sources;  // the first P of the candidate's
-};
-
-// Every candidate takes the file's estimate and bounds of the parameter that
-// means the same: Km and Vmax everywhere; an inhibition constant from the
-// file's (the mixed model's P4 is its uncompetitive one, so model 5 takes
-// that); the Hill coefficient from a fixed start.
-constexpr std::array<Mapping, 20> kMappings{{
-    {1, 1, {from_file(1), from_file(2)}},
-    {1, 2, {from_file(1), from_file(2), kHillStart}},
-    {2, 1, {from_file(1), from_file(2)}},
-    {2, 2, {from_file(1), from_file(2), from_file(3)}},
-    {3, 3, {from_file(1), from_file(2), from_file(3)}},
-    {3, 4, {from_file(1), from_file(2), from_file(3)}},
-    {3, 5, {from_file(1), from_file(2), from_file(3)}},
-    {3, 6, {from_file(1), from_file(2), from_file(3), from_file(3)}},
-    {4, 3, {from_file(1), from_file(2), from_file(3)}},
-    {4, 4, {from_file(1), from_file(2), from_file(3)}},
-    {4, 5, {from_file(1), from_file(2), from_file(3)}},
-    {4, 6, {from_file(1), from_file(2), from_file(3), from_file(3)}},
-    {5, 3, {from_file(1), from_file(2), from_file(3)}},
-    {5, 4, {from_file(1), from_file(2), from_file(3)}},
-    {5, 5, {from_file(1), from_file(2), from_file(3)}},
-    {5, 6, {from_file(1), from_file(2), from_file(3), from_file(3)}},
-    {6, 3, {from_file(1), from_file(2), from_file(3)}},
-    {6, 4, {from_file(1), from_file(2), from_file(3)}},
-    {6, 5, {from_file(1), from_file(2), from_file(4)}},
-    {6, 6, {from_file(1), from_file(2), from_file(3), from_file(4)}},
-}};
-
-struct Nesting {
-  int simpler;
-  int larger;
-  bool approximate;
-};
-
-// Michaelis-Menten is Hill with n = 1 and noncompetitive is mixed with equal
-// constants: constraints. Competitive and uncompetitive are mixed with one
-// constant gone to infinity: limits.
-constexpr std::array<Nesting, 4> kNestings{{{1, 2, false}, {3, 6, true}, {4, 6, false}, {5, 6, true}}};
-
-void fit_into(CandidateFit& c, const RunRecord& read) {
+void fit_into(CandidateFit& c, const ReadFile& read) {
   const ModelCounts counts = npar(c.model);
   if (counts.nxvar != read.nxvar) {
     c.message = "the model needs other columns than the file has";
     return;
   }
-  if (read.ndata < counts.nparam) {
-    c.message = "the file has " + std::to_string(read.ndata) + " data rows, fewer than the model's " +
+  if (read.rows.size() < counts.nparam) {
+    c.message = "the file has " + std::to_string(read.rows.size()) + " data rows, fewer than the model's " +
                 std::to_string(counts.nparam) + " parameters";
     return;
   }
-  RunRecord& r = c.rec;
-  r.filename = read.filename;
-  set_model(r, c.model);
-  r.ndata = read.ndata;
-  r.readok = true;
-  create_read_buffers(r);
-  for (std::size_t k = 0; k < c.pinit.size(); ++k) {
-    r.pinit[k] = c.pinit[k];
-    r.pboundlo_in[k] = c.lo[k];
-    r.pboundhi_in[k] = c.hi[k];
-  }
   // The rows in the order the file holds them: the arrays are built and
   // sorted from them as for the file's own model.
-  r.x1buf = read.x1buf;
-  r.x2buf = read.x2buf;
-  r.x3buf = read.x3buf;
-  r.ybuf = read.ybuf;
+  RunRecord r = record_of({c.model, counts.nparam, counts.nxvar, c.pinit, c.lo, c.hi, read.rows});
   c.mb.reset(r.nparam, r.pboundlo_in, r.pboundhi_in);
 
-  MemoryConsole console(".", {});
-  Screen out(console);
   try {
-    if (auto why = fit_read_record(r, c.mb, out, false, c.result)) {
+    if (auto why = fit_read_record(r, c.mb, c.result)) {
       c.message = *why;
       return;
     }
@@ -129,23 +60,6 @@ NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
 }
 
 }  // namespace
-
-std::vector<int> candidate_models(int file_model) {
-  std::vector<int> models;
-  for (const Mapping& m : kMappings) {
-    if (m.file_model == file_model) models.push_back(m.candidate);
-  }
-  return models;
-}
-
-std::span<const ParameterSource> parameter_sources(int file_model, int candidate) {
-  for (const Mapping& m : kMappings) {
-    if (m.file_model == file_model && m.candidate == candidate) {
-      return std::span<const ParameterSource>(m.sources).first(static_cast<std::size_t>(npar(candidate).nparam));
-    }
-  }
-  return {};
-}
 
 const CandidateFit* Comparison::candidate(int model) const {
   for (const CandidateFit& c : candidates) {
@@ -204,7 +118,7 @@ Verdict rank_candidates(std::vector<CandidateFit>& candidates) {
   return verdict;
 }
 
-CandidateFit fit_candidate(const RunRecord& read, int model, std::span<const double> pinit, std::span<const double> lo,
+CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,
                            std::span<const double> hi) {
   CandidateFit c;
   c.model = model;
@@ -229,9 +143,9 @@ Comparison compare_models(const FileOutcome& own) {
     return cmp;
   }
   cmp.compared = true;
-  const RunRecord& read = own.rec;
+  const ReadFile& read = own.read;
   cmp.own_model = read.modelno;
-  cmp.rows = read.ndata;
+  cmp.rows = read.rows.size();
   for (int model : candidate_models(read.modelno)) {
     if (model == read.modelno) {
       // The file's own fit is the one the batch run has made.
@@ -239,12 +153,10 @@ Comparison compare_models(const FileOutcome& own) {
       c.model = model;
       c.own = true;
       c.k = read.nparam;
-      const auto k = static_cast<std::ptrdiff_t>(read.nparam);
-      c.pinit.assign(read.pinit.begin(), read.pinit.begin() + k);
-      c.lo.assign(read.pboundlo_in.begin(), read.pboundlo_in.begin() + k);
-      c.hi.assign(read.pboundhi_in.begin(), read.pboundhi_in.begin() + k);
+      c.pinit = read.pinit;
+      c.lo = read.lo;
+      c.hi = read.hi;
       c.fitted = true;
-      c.rec = read;
       c.mb = own.mb;
       c.result = own.result;
       cmp.candidates.push_back(std::move(c));
@@ -260,13 +172,13 @@ Comparison compare_models(const FileOutcome& own) {
       }
       const auto from = static_cast<std::size_t>(s.from - 1);
       pinit.push_back(read.pinit[from]);
-      lo.push_back(read.pboundlo_in[from]);
-      hi.push_back(read.pboundhi_in[from]);
+      lo.push_back(read.lo[from]);
+      hi.push_back(read.hi[from]);
     }
     cmp.candidates.push_back(fit_candidate(read, model, pinit, lo, hi));
   }
   cmp.verdict = rank_candidates(cmp.candidates);
-  for (const Nesting& n : kNestings) {
+  for (const Nesting& n : model_nestings()) {
     if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) cmp.tests.push_back(nested_test(cmp, n));
   }
   return cmp;

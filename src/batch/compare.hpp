@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "batch/batch_fit.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 
-// Where a candidate parameter takes its estimate and bounds from.
-struct ParameterSource {
-  int from = 0;           // the file's parameter, 1-based; 0: the fixed start below
-  double estimate = 0.0;  // used when from is 0
-  double lo = 0.0;
-  double hi = 0.0;
-};
-
-// The candidate models of a file model (its own column layout), ascending.
-std::vector<int> candidate_models(int file_model);
-
-// The sources of the candidate's parameters, P1 first; empty when the
-// candidate does not share the file's column layout.
-std::span<const ParameterSource> parameter_sources(int file_model, int candidate);
+// The candidates, the sources of their parameters and the nested pairs are the catalogue's.
+using ::orvelant::candidate_models;
+using ::orvelant::parameter_sources;
+using ::orvelant::ParameterSource;
 
 struct CandidateFit {
   int model = 0;
@@ -34,7 +25,6 @@ struct CandidateFit {
   std::vector<double> pinit, lo, hi;  // the estimates and bounds it was fitted from
   bool fitted = false;
   std::string message;  // why there is no fit, when fitted is false
-  RunRecord rec;        // data in the fitted row order; var holds the fitted parameters
   MaskBounds mb;
   FileFit result;
   // Ranked when fitted with a finite SSR; the others have no delta or weight.
@@ -89,7 +79,7 @@ Comparison compare_models(const FileOutcome& own);
 
 // Fits one candidate model to the rows of a read file from the given
 // estimates and bounds, as the interactive program fits a file holding them.
-CandidateFit fit_candidate(const RunRecord& read, int model, std::span<const double> pinit, std::span<const double> lo,
+CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,
                            std::span<const double> hi);
 
 // Marks the candidates with a finite SSR as ranked, gives them their

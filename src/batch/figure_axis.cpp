@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "batch/result_text.hpp"
+
 namespace orvelant::batch {
 namespace {
 
@@ -101,9 +103,7 @@ std::string display_number(double v, int digits) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   if (v == 0) return "0";
-  std::array<char, 64> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, digits);
-  return std::string(buf.data(), r.ptr);
+  return number_chars(v, std::chars_format::general, digits);
 }
 
 void append_coordinate(std::string& out, double v) {

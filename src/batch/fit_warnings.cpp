@@ -1,10 +1,8 @@
 #include "batch/fit_warnings.hpp"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
-#include "batch/batch_formats.hpp"
+#include "batch/result_text.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -12,11 +10,7 @@ namespace {
 std::string pname(std::size_t k) { return "P" + std::to_string(k + 1); }
 
 // Four significant digits, no locale; a broken matrix's huge values stay short.
-std::string four_digits(double v) {
-  std::array<char, 64> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 4);
-  return std::string(buf.data(), r.ptr);
-}
+std::string four_digits(double v) { return number_chars(v, std::chars_format::general, 4); }
 
 void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
   if (!o.profile) return;

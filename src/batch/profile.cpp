@@ -8,11 +8,10 @@
 #include <limits>
 #include <utility>
 
-#include "expr/model_function.hpp"
-#include "fit/levenberg_marquardt.hpp"
-#include "io/console.hpp"
+#include "expr/compiled_model.hpp"
+#include "fit/fit_model.hpp"
 #include "io/run_stop.hpp"
-#include "io/screen.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -92,27 +91,27 @@ ProfileSide profile_side(const ProfileSsr& ssr_at, double fitted, double ssr_min
   return {SideKind::Failed, inside};
 }
 
-ProfileLimits profile_limits(const RunRecord& rec, const MaskBounds& mb, const FileFit& fit) {
+ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const FileFit& fit) {
   ProfileLimits r;
-  const int np = rec.nparam;
+  const int np = read.nparam;
   r.params.resize(static_cast<std::size_t>(std::max(np, 0)));
-  r.dof = rec.ndata - mb.unmasked;
+  r.dof = read.rows.size() - mb.unmasked;
   if (r.dof < 1) return r;
   r.t = boost::math::quantile(boost::math::students_t_distribution<double>(r.dof), 0.975);
   r.ssr_min = fit.fit.ssr;
   r.threshold = r.ssr_min * (1.0 + r.t * r.t / r.dof);
   r.applicable = true;
 
-  // The refits work on a copy, so the record keeps the fitted state.
-  RunRecord work = rec;
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
-  if (!prepare_model(out, model, work)) {
+  // The refits' own record of the rows, sorted as the fit sorted them.
+  RunRecord work = prepared_record(read);
+  const auto prepared = prepare_equation(funchar(work.modelno));
+  if (std::holds_alternative<PreparedEquation>(prepared)) work.eqntext = std::get<PreparedEquation>(prepared).letters;
+  const auto compiled = compile_record_model(work);
+  if (!std::holds_alternative<PreparedEquation>(prepared) || !std::holds_alternative<CompiledModel>(compiled)) {
     r.applicable = false;
     return r;
   }
-  const FitData data = fit_data(work, model);
+  const FitData data = fit_data(work, std::get<CompiledModel>(compiled));
 
   for (int k = 0; k < np; ++k) {
     const auto kk = static_cast<std::size_t>(k);

@@ -7,9 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
-#include "record/run_record.hpp"
 #include "report/fit_report.hpp"
+
 
 namespace orvelant::batch {
 
@@ -55,6 +56,6 @@ ProfileSide profile_side(const ProfileSsr& ssr_at, double fitted, double ssr_min
 
 // The limits of every free parameter of a fitted file, from refits on the
 // same core with a silent observer, inside the file's bounds.
-ProfileLimits profile_limits(const RunRecord& rec, const MaskBounds& mb, const FileFit& fit);
+ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const FileFit& fit);
 
 }  // namespace orvelant::batch

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
 
-#include "batch/batch_formats.hpp"
 #include "batch/figure_axis.hpp"
 #include "batch/model_curve.hpp"
+#include "batch/result_text.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -53,12 +53,7 @@ struct Scale {
   }
 };
 
-std::string shortest(double v) {
-  if (v == 0) return "0";
-  std::array<char, 64> buf{};
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-  return std::string(buf.data(), r.ptr);
-}
+std::string shortest(double v) { return v == 0 ? "0" : number_chars(v); }
 
 // A cut at or before n that does not split a UTF-8 sequence.
 std::size_t whole_characters(std::string_view t, std::size_t n) {
@@ -99,7 +94,18 @@ struct Series {
   std::vector<std::size_t> rows;
 };
 
-std::vector<Series> series_of(const RunRecord& r) {
+// The fitted file as the figure draws it: its model and its rows in the fitted order.
+struct Drawn {
+  int modelno, nparam, nxvar, ndata;
+  const std::vector<double>&x1, &x2, &y1;
+};
+
+Drawn drawn_of(const FileOutcome& o) {
+  return {o.read.modelno, o.read.nparam, o.read.nxvar, o.fitted_rows.size(), o.fitted_rows.x1, o.fitted_rows.x2,
+          o.fitted_rows.y};
+}
+
+std::vector<Series> series_of(const Drawn& r) {
   std::map<double, std::vector<std::size_t>> by_level;
   for (std::size_t i = 0; i < static_cast<std::size_t>(r.ndata); ++i) {
     by_level[r.nxvar >= 2 ? r.x2[i] : 0.0].push_back(i);
@@ -290,7 +296,7 @@ double draw_legend(Svg& svg, const std::vector<Series>& series, bool levels, con
 }
 
 void draw_parameters(Svg& svg, const FileOutcome& o, double top) {
-  const RunRecord& r = o.rec;
+  const Drawn r = drawn_of(o);
   const FileFit& f = o.result;
   Svg rows;
   double y = top + 18;
@@ -367,7 +373,7 @@ std::string xml_text(std::string_view text) {
 
 std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals) {
   if (!o.fitted) return {};
-  const RunRecord& r = o.rec;
+  const Drawn r = drawn_of(o);
   const FileFit& f = o.result;
   const auto n = static_cast<std::size_t>(std::max(r.ndata, 0));
   const bool levels = r.nxvar >= 2;
@@ -377,13 +383,13 @@ std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals)
   for (std::size_t i = 0; i < n; ++i) xr.add(r.x1[i]);
   const std::vector<double> grid = even_grid(xr.lo, xr.hi, kCurvePoints);
 
-  ModelCurve fitted(r, f.fit.params);
+  ModelCurve fitted(r.modelno, f.fit.params);
   std::vector<std::vector<double>> curves;
   for (const Series& s : series) curves.push_back(fitted.values(grid, s.level));
 
   std::vector<RivalDrawing> drawn;
   for (const RivalCurve& rc : rivals) {
-    if (rc.modelno < 1 || rc.modelno > kMaxModelNumber) continue;
+    if (rc.modelno < 1 || rc.modelno > kModelCount) continue;
     ModelCurve model(rc.modelno, rc.params);
     RivalDrawing d{&rc, drawn.size(), model.nxvar() >= 2, {}};
     if (d.per_level) {

@@ -26,7 +26,7 @@ inline constexpr int kFigureHeight = 600;
 inline constexpr int kCurvePoints = 241;  // per curve, from 0 to the largest X1
 
 // The document; empty for a file that was not fitted. Rivals with a model
-// number outside 1 to 6 are left out.
+// number outside the catalogue are left out.
 std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals = {});
 
 // Text for XML character data and attributes: the five markup characters as

@@ -2,9 +2,11 @@
 // The six enzyme-kinetic models the program fits: one table for the counts,
 // the equation texts the engine evaluates and the lines the user is shown.
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "record/run_record.hpp"
 
@@ -22,6 +24,8 @@ struct Model {
 };
 
 inline constexpr int kModelCount = 6;
+// The most parameters any model of the catalogue has.
+inline constexpr int kMostParameters = 4;
 
 std::span<const Model> model_catalogue();
 
@@ -40,6 +44,38 @@ void set_model(RunRecord& rec, int modelno);
 
 // Equation text of a model number from 1 to 6, 512 characters, blank-padded.
 std::string funchar(int modelno);
+
+// What parameter k (0 for P1) of a model means: Km, Vmax, ...; empty past
+// the model's parameters or outside the catalogue.
+std::string_view parameter_meaning(int modelno, int k);
+
+// Where a rival model's parameter takes its estimate and bounds from when a
+// file of another model is compared with it.
+struct ParameterSource {
+  int from = 0;           // the file's parameter, 1-based; 0: the fixed start below
+  double estimate = 0.0;  // used when from is 0
+  double lo = 0.0;
+  double hi = 0.0;
+};
+
+// The rival models of a file model (those of its column layout, itself
+// included), ascending.
+std::vector<int> candidate_models(int file_model);
+
+// The sources of the candidate's parameters, P1 first; empty when the
+// candidate does not share the file's column layout.
+std::span<const ParameterSource> parameter_sources(int file_model, int candidate);
+
+// A simpler model that is a special case of a larger one.
+struct Nesting {
+  int simpler;
+  int larger;
+  // The simpler model is a limit of the larger (a constant going to
+  // infinity) rather than a constraint on it.
+  bool approximate;
+};
+
+std::span<const Nesting> model_nestings();
 
 // The start-up model list block, which the model help screen shows again:
 // for each model its title, both display forms, the column note and a rule.

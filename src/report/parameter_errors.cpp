@@ -27,7 +27,42 @@ void apply_floor(Matrix& m, int n) {
   }
 }
 
+// The inverse's floor in the units of the data and the parameters: V(i, j)
+// scales as P_i P_j / Y^2, so a fixed floor would swallow a legitimately
+// small variance.
+void apply_relative_floor(Matrix& v, int n, std::span<const double> r) {
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const double threshold = (kFloor * r[static_cast<std::size_t>(i)]) * r[static_cast<std::size_t>(j)];
+      if (std::fabs(v(i, j)) < threshold) v(i, j) = std::copysign(threshold, v(i, j));
+    }
+  }
+}
+
 }  // namespace
+
+double power_of_two_at_or_below(double x) {
+  const double a = std::fabs(x);
+  if (a == 0.0 || !std::isfinite(a)) return 1.0;
+  int e = 0;
+  std::frexp(a, &e);  // a = m * 2^e with m in [0.5, 1)
+  return std::ldexp(1.0, e - 1);
+}
+
+std::vector<double> floor_scales(const FitData& data, std::span<const double> params, const MaskBounds& mb) {
+  double largest = 0.0;
+  for (int i = 0; i < data.ndata(); ++i) {
+    const double a = std::fabs(data.y1[static_cast<std::size_t>(i)]);
+    if (a > largest) largest = a;  // a NaN is never larger
+  }
+  const double sy = power_of_two_at_or_below(largest);
+  std::vector<double> r;
+  for (int k = 0; k < data.nparam(); ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    if (mb.pmask[kk]) r.push_back(power_of_two_at_or_below(params[kk]) / sy);
+  }
+  return r;
+}
 
 double t2t95(int dof) {
   const double c1 = 0.0019850567083815607;  // ln(2.086/2.045)/10
@@ -113,16 +148,17 @@ void corrprint(Screen& out, int n, const Matrix& c, std::string_view title) {
 }
 
 ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBounds& mb) {
-  const int np = data.nparam;
+  const int np = data.nparam();
   const int m = mb.unmasked;
   ErrorAnalysis e;
   e.masked = mb.masked;
-  e.dof = std::max(data.ndata - m, 1);
+  e.dof = std::max(data.ndata() - m, 1);
   e.t = t2t95(e.dof);
   e.separ.assign(static_cast<std::size_t>(np), 0.0);
   e.clpar.assign(static_cast<std::size_t>(np), 0.0);
 
-  Matrix jac(data.ndata, np);
+  const std::vector<double> r = floor_scales(data, var, mb);
+  Matrix jac(data.ndata(), np);
   calculate_jacobian(data, var, jac);
   std::vector<int> free_columns;
   for (int k = 0; k < np; ++k) {
@@ -130,7 +166,7 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
   }
 
   Matrix a(m, m);
-  for (int l = 0; l < data.ndata; ++l) {
+  for (int l = 0; l < data.ndata(); ++l) {
     for (int j = 0; j < m; ++j) {
       for (int i = 0; i < m; ++i) {
         a(i, j) +=
@@ -149,12 +185,14 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
     e.clpar.assign(static_cast<std::size_t>(np), kAbortedHalfWidth);
     return e;
   }
-  apply_floor(v, m);
+  apply_relative_floor(v, m, r);
 
   std::vector<double> s(static_cast<std::size_t>(m));
   for (int l = 0; l < m; ++l) {
-    double sl = std::sqrt(std::fabs(v(l, l)));
-    s[static_cast<std::size_t>(l)] = sl < kFloor ? kFloor : sl;
+    const auto ll = static_cast<std::size_t>(l);
+    const double sl = std::sqrt(std::fabs(v(l, l)));
+    const double least = kFloor * r[ll];
+    s[ll] = sl < least ? least : sl;
   }
   e.corrmat = Matrix(m, m);
   for (int i = 0; i < m; ++i) {
@@ -164,7 +202,7 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
     }
   }
 
-  std::vector<double> fitted(static_cast<std::size_t>(std::max(data.ndata, 0)));
+  std::vector<double> fitted(static_cast<std::size_t>(std::max(data.ndata(), 0)));
   calculate_model_values(data, var, fitted);
   double sum = kFloor;  // starts from the floor, not from 0
   for (std::size_t i = 0; i < fitted.size(); ++i) {

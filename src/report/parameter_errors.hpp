@@ -4,9 +4,10 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "fit/bounds.hpp"
-#include "fit/levenberg_marquardt.hpp"
+#include "fit/fit_model.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"
 #include "io/screen.hpp"
@@ -32,6 +33,15 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
 // The analysis lines: the abandon line, or the masked count, the model and
 // the correlation matrix.
 void print_error_analysis(Screen& out, const ErrorAnalysis& errors, std::string_view eqntext);
+
+// The largest power of two not above |x|; 1 for 0 and for a value that is
+// not finite.
+double power_of_two_at_or_below(double x);
+
+// The scale of each free parameter's floor in the error analysis, in
+// ascending parameter order: the power of two of |P_k| over that of the
+// largest |Y|. Both are powers of two, so the floors carry no rounding.
+std::vector<double> floor_scales(const FitData& data, std::span<const double> params, const MaskBounds& mb);
 
 // Inverse in place by LU with partial pivoting; info = k (1-based) at an
 // exactly zero pivot, A then unchanged.

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(ORVELANT_SOURCE_DIR) / "examples";
 const fs::path kTranscripts = fs::path(ORVELANT_TRANSCRIPTS_DIR);
+const fs::path kMends = fs::path(ORVELANT_MENDS_DIR);
 
 std::vector<fs::path> data_files_under(const fs::path& folder) {
   std::vector<fs::path> files;
@@ -73,6 +74,22 @@ TEST(BatchText, EqualsTheInteractiveReportOfEveryFile) {
     EXPECT_EQ(b.err, "");
   }
   EXPECT_GE(compared, 6);
+}
+
+// The checked run of the error analysis in small units: the batch text holds
+// the same stretch as the checked screen.
+TEST(BatchText, ErrorAnalysisInSmallUnitsAsTheCheckedRun) {
+  fs::path folder = kMends / "error-analysis-small-units";
+  if (!fs::exists(folder)) folder = kTranscripts / "error-analysis-small-units";
+  if (!fs::exists(folder)) GTEST_SKIP() << "checked runs not beside the project: " << folder;
+  const std::string stretch = report_stretch(read_file(folder / "expected-stdout.txt"));
+  ASSERT_NE(stretch.find("P(1) = 0.641204E-07 +/- 0.827980E-08"), std::string::npos) << stretch;
+  TempDir dir;
+  dir.write("molar_treated.dat", read_file(folder / "molar_treated.dat"));
+  const std::string path = (dir.path() / "molar_treated.dat").string();
+  const BatchRunResult b = run_batch_args({path});
+  const std::string head = "==> " + path + " <==\n" + stretch;
+  EXPECT_EQ(b.out.substr(0, head.size()), head);
 }
 
 // The numbers of a printed report line, each with the half-unit of its last digit.

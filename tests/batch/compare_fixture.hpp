@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "batch/batch_fit.hpp"
-#include "batch/batch_formats.hpp"
+#include "batch/result_text.hpp"
 
 namespace orvelant::testing::compare {
 

@@ -14,7 +14,8 @@
 
 #include "batch/batch_run.hpp"
 #include "batch/compare.hpp"
-#include "batch/compare_formats.hpp"
+#include "batch/result_text.hpp"
+#include "batch/result_writer.hpp"
 #include "compare_fixture.hpp"
 #include "support/test_support.hpp"
 
@@ -300,7 +301,7 @@ TEST_F(CompareRun, FittedFilesAloneExitWithSuccessAndTheOutputFileIsWhole) {
 
 TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
   const std::string readme = read_file(fs::path(ORVELANT_SOURCE_DIR) / "README.md");
-  const std::string command = "    $ orvelant-batch --compare examples/uncompetitive_model5.dat\n";
+  const std::string command = "    $ build/orvelant-batch --compare examples/uncompetitive_model5.dat\n";
   auto pos = readme.find(command);
   ASSERT_NE(pos, std::string::npos);
   pos += command.size();
@@ -316,7 +317,9 @@ TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
   }
   const batch::DataSource source{"examples/uncompetitive_model5.dat", (kExamples / "uncompetitive_model5.dat").string(),
                                  std::nullopt};
-  const std::string printed = batch::compare_text_block(batch::compare_models(batch::fit_source(source, false)));
+  batch::FileResult result{batch::fit_source(source, false), std::nullopt};
+  result.comparison = batch::compare_models(result.outcome);
+  const std::string printed = batch::make_text_writer({true})->render(result);
   EXPECT_EQ(shown, printed);
 }
 

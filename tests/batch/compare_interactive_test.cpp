@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/compare.hpp"
+#include "batch/result_text.hpp"
 #include "compare_fixture.hpp"
 #include "io/format_template.hpp"
 #include "report/fit_report.hpp"
@@ -33,13 +34,24 @@ std::string rows_of(const std::string& text) {
   return pos == std::string::npos ? std::string() : text.substr(pos);
 }
 
-// The report the batch fit would print for the candidate, through the
-// interactive program's own printing.
-std::string report_of(const batch::CandidateFit& c) {
-  MemoryConsole console(".", {});
-  Screen out(console);
-  print_report(out, c.rec, c.result);
-  return console.out();
+// Every digit of a list of values, NaN included.
+std::string digits_of(const std::vector<double>& v) {
+  std::string s;
+  for (double x : v) s += batch::csv_number(x) + " ";
+  return s;
+}
+
+// The report the batch fit prints for a file holding the candidate, through
+// the interactive program's own printing, once that fit is found to be the
+// candidate's to the last bit.
+std::string report_of(const batch::CandidateFit& c, const std::string& file_text) {
+  const batch::FileOutcome o = batch::fit_source({"candidate.dat", "", file_text}, true);
+  EXPECT_TRUE(o.fitted) << o.message;
+  EXPECT_EQ(digits_of(o.result.fit.params), digits_of(c.result.fit.params));
+  EXPECT_EQ(digits_of(o.result.errors.separ), digits_of(c.result.errors.separ));
+  EXPECT_EQ(digits_of(o.result.stats.ycalc), digits_of(c.result.stats.ycalc));
+  EXPECT_EQ(digits_of(o.result.resid), digits_of(c.result.resid));
+  return o.text;
 }
 
 std::string template_line(std::string_view tmpl, std::initializer_list<Item> items) {
@@ -63,7 +75,8 @@ void expect_interactive_fits(const std::string& name, const std::string& text) {
     SCOPED_TRACE("candidate " + std::to_string(c.model));
     ASSERT_TRUE(c.fitted) << c.message;
     TempDir dir;
-    dir.write("candidate.dat", data_file(c.model, c.pinit, c.lo, c.hi, rows));
+    const std::string file_text = data_file(c.model, c.pinit, c.lo, c.hi, rows);
+    dir.write("candidate.dat", file_text);
     // File number 1 under its listed name, confirmed; Enter ends the run.
     const RunResult r = run_dialogue(dir.path(), {"1", "", "Y", ""});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -73,7 +86,7 @@ void expect_interactive_fits(const std::string& name, const std::string& text) {
     EXPECT_EQ(line_starting(r.out, "   Corrected AIC:"),
               template_line("(3X,A,1X,E12.5)", {"Corrected AIC: ", c.result.stats.aicc}));
     // Parameters, errors, correlations, statistics, residuals and plot alike.
-    EXPECT_NE(r.out.find(report_of(c)), std::string::npos);
+    EXPECT_NE(r.out.find(report_of(c, file_text)), std::string::npos);
 
     // AICc = n ln(SSR/n) + 2k + 2k(k+1)/(n-k-1).
     const double n = cmp.rows;

@@ -223,7 +223,34 @@ TEST(ProfileLimits, TextShowsBothLimitsSideBySideAfterTheLegend) {
             "\n Asymptotic and profile-likelihood 95% CL:\n"
             "   P(1)  asymptotic [0.456713E-01, 0.825712E-01]  profile [0.469203E-01, 0.861569E-01]\n"
             "   P(2)  asymptotic [0.197205E+03, 0.228162E+03]  profile [0.197302E+03, 0.229289E+03]\n"
+            // 12 rows, 2 parameters: R's qt(0.975, 10) is 2.228139; the report's table has 2.228.
+            "   t: asymptotic 2.228 (table, 10 df), profile 2.228139 (exact, 10 df)\n"
             "\n");
+}
+
+TEST(ProfileLimits, JsonSaysWhichTEachKindOfLimitUsed) {
+  const std::string file = (kExamples / "treated_enzyme_model1.dat").string();
+  const nlohmann::json j = nlohmann::json::parse(run_batch_args({"--profile", "-f", "json", file}).out)[0];
+  EXPECT_EQ(j["t"]["asymptotic"]["from"], "table");
+  EXPECT_EQ(j["t"]["asymptotic"]["value"], 2.228);
+  EXPECT_EQ(j["t"]["asymptotic"]["dof"], 10);
+  EXPECT_EQ(j["t"]["profile"]["from"], "exact");
+  EXPECT_NEAR(j["t"]["profile"]["value"].get<double>(), 2.2281389, 1e-7);  // R: qt(0.975, 10)
+  EXPECT_EQ(j["t"]["profile"]["dof"], 10);
+  // Without the profile only the asymptotic limits are there, and no t is said.
+  const nlohmann::json plain = nlohmann::json::parse(run_batch_args({"-f", "json", file}).out)[0];
+  EXPECT_FALSE(plain.contains("t"));
+}
+
+TEST(ProfileLimits, WithCompareIsAUsageError) {
+  const std::string file = (kExamples / "treated_enzyme_model1.dat").string();
+  for (const std::string& format : {"text", "csv", "json"}) {
+    const BatchRunResult r = run_batch_args({"--compare", "--profile", "-f", format, file});
+    EXPECT_EQ(r.status, 2) << format;
+    EXPECT_EQ(r.out, "") << format;
+    EXPECT_EQ(r.err.rfind("orvelant-batch: --profile and --compare cannot be combined", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nRun with --help for more information.\n"), std::string::npos) << r.err;
+  }
 }
 
 // ---- Fixtures that must raise warnings.

@@ -134,7 +134,7 @@ const std::vector<Example> kShipped{
 
 double largest_x1(const FileOutcome& o) {
   double m = 0;
-  for (int i = 0; i < o.rec.ndata; ++i) m = std::max(m, o.rec.x1[static_cast<std::size_t>(i)]);
+  for (double x : o.fitted_rows.x1) m = std::max(m, x);
   return m;
 }
 
@@ -148,7 +148,7 @@ TEST(SvgFigure, ShippedExamplesHaveAMarkerPerRowAndACurvePerLevel) {
     EXPECT_EQ(count(svg, "class=\"curve\""), e.levels.size()) << e.name;
     EXPECT_EQ(count(svg, "class=\"rival\""), 0u) << e.name;
     EXPECT_EQ(count(svg, "class=\"zero\""), 1u) << e.name;
-    EXPECT_EQ(count(svg, "class=\"parameter\""), static_cast<std::size_t>(o.rec.nparam)) << e.name;
+    EXPECT_EQ(count(svg, "class=\"parameter\""), static_cast<std::size_t>(o.read.nparam)) << e.name;
     EXPECT_NE(svg.find(">" + std::string(e.name) + ".dat</text>"), std::string::npos) << e.name;
     EXPECT_NE(svg.find(">[S] (X1)</text>"), std::string::npos) << e.name;
     EXPECT_NE(svg.find(">rate (Y)</text>"), std::string::npos) << e.name;
@@ -174,7 +174,7 @@ TEST(SvgFigure, CurvePointsAreTheFittedModelAtEachLevel) {
   for (const Example& e : kShipped) {
     const FileOutcome o = fit_example(e.name);
     ASSERT_TRUE(o.fitted) << e.name;
-    expect_curves_on_model(svg_figure(o), "curve", o.rec.modelno, o.result.fit.params, e.levels, largest_x1(o));
+    expect_curves_on_model(svg_figure(o), "curve", o.read.modelno, o.result.fit.params, e.levels, largest_x1(o));
   }
 }
 
@@ -342,11 +342,11 @@ TEST(SvgFigure, AwkwardFitsStillGiveSaneDocuments) {
     const std::string svg = svg_figure(o);
     expect_sane_coordinates(svg, what);
     std::size_t levels = 1;
-    if (o.rec.nxvar >= 2) {
-      std::set<double> distinct(o.rec.x2.begin(), o.rec.x2.begin() + o.rec.ndata);
+    if (o.read.nxvar >= 2) {
+      std::set<double> distinct(o.fitted_rows.x2.begin(), o.fitted_rows.x2.end());
       levels = distinct.size();
     }
-    EXPECT_EQ(count(svg, "class=\"marker\""), static_cast<std::size_t>(o.rec.ndata)) << what;
+    EXPECT_EQ(count(svg, "class=\"marker\""), static_cast<std::size_t>(o.fitted_rows.size())) << what;
     EXPECT_EQ(count(svg, "class=\"curve\""), levels) << what;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -20,11 +22,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-class Transcript : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(Transcript, ReproducesTheCheckedRun) {
-  const fs::path folder = fs::path(ORVELANT_TRANSCRIPTS_DIR) / GetParam();
-  if (!fs::exists(folder)) GTEST_SKIP() << "reference runs not beside the project: " << folder;
+void expect_checked_run(const fs::path& folder) {
   TempDir dir;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() == ".dat") dir.write(entry.path().filename().string(), read_file(entry.path()));
@@ -33,6 +31,27 @@ TEST_P(Transcript, ReproducesTheCheckedRun) {
   EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), read_file(folder / "expected-stdout.txt"));
   EXPECT_EQ(std::to_string(r.status) + "\n", read_file(folder / "expected-exit-status.txt"));
   EXPECT_EQ(r.err, "");
+}
+
+class Transcript : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Transcript, ReproducesTheCheckedRun) {
+  const fs::path folder = fs::path(ORVELANT_TRANSCRIPTS_DIR) / GetParam();
+  if (!fs::exists(folder)) {
+    // CI always has the runs: there a missing folder fails instead of skipping.
+    const char* required = std::getenv("ORVELANT_REQUIRE_REFERENCE_RUNS");
+    if (required != nullptr && std::string(required) == "1") FAIL() << "reference runs missing: " << folder;
+    GTEST_SKIP() << "reference runs not beside the project: " << folder;
+  }
+  expect_checked_run(folder);
+}
+
+// A checked run of a mend, read from where it waits until it joins the others.
+TEST(CheckedMend, ErrorAnalysisDoesNotDependOnTheUnits) {
+  fs::path folder = fs::path(ORVELANT_MENDS_DIR) / "error-analysis-small-units";
+  if (!fs::exists(folder)) folder = fs::path(ORVELANT_TRANSCRIPTS_DIR) / "error-analysis-small-units";
+  if (!fs::exists(folder)) GTEST_SKIP() << "checked runs not beside the project: " << folder;
+  expect_checked_run(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, Transcript,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -202,25 +203,144 @@ TEST(Stderrpar, ParameterWithNoEffectGetsAHugeErrorInsteadOfAnAbort) {
   EXPECT_LT(std::fabs(e.corrmat(1, 0)), 1e-6 * correlation);
 }
 
-TEST(Stderrpar, SmallElementsOfTheInverseAreRaisedToTheFloor) {
+TEST(FloorScales, PowersOfTwoOfTheParametersOverThatOfTheLargestY) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Power {
+    double x, power;
+  };
+  const Power powers[] = {
+      {1, 1},       {0.75, 0.5},     {-6, 4},          {3.9999, 2},   {0x1p-1074, 0x1p-1074}, {1e300, 0x1p996},
+      {6.4e-8, 0x1p-24}, {0, 1},     {-0.0, 1},        {inf, 1},      {-inf, 1},              {nan, 1},
+  };
+  for (const Power& c : powers) EXPECT_EQ(power_of_two_at_or_below(c.x), c.power) << c.x;
+
+  struct Case {
+    const char* what;
+    std::vector<double> y, p;
+    std::vector<int> mask;
+    std::vector<double> r;
+  };
+  const Case cases[] = {
+      {"ordinary sizes", {0.5, 3, -2}, {1.5, 0.3}, {1, 1}, {0.5, 0.125}},
+      {"small parameters, large Y", {1e6, 2e6}, {6.4e-8, 212}, {1, 1}, {0x1p-24 / 0x1p20, 128 / 0x1p20}},
+      {"large parameters, small Y", {-3e-9, 1e-9}, {4e7, 1}, {1, 1}, {0x1p25 / 0x1p-29, 1 / 0x1p-29}},
+      {"NaN rows passed over", {nan, 5, nan, 9}, {9, 17}, {1, 1}, {1, 2}},
+      {"no Y above 0: sy is 1", {0, -0.0}, {0, 3}, {1, 1}, {1, 2}},
+      {"an infinite Y: sy is 1", {2, inf}, {0.25, nan}, {1, 1}, {0.25, 1}},
+      {"a fixed parameter takes no place", {8}, {64, 2, 0.5}, {1, 0, 1}, {8, 0.0625}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> x(c.y.size(), 1.0);
+    ModelFixture f("Y=P1*X1", static_cast<int>(c.p.size()), 1, x, c.y);
+    for (std::size_t k = 0; k < c.mask.size(); ++k) f.bounds.pmask[k] = c.mask[k];
+    EXPECT_EQ(floor_scales(f.data(), c.p, f.bounds), c.r);
+  }
+}
+
+TEST(Stderrpar, FloorsOfTheInverseFollowTheUnits) {
   {
-    // X of order 1e17: V = 1 / 14e34 is raised to 2.22e-16 before its root
-    // scales the standard error.
+    // X and Y of order 1e17 with P1 = 1: V = 1 / A = 1 / (14e34 (1 + 2^-52)
+    // ...) is far above its floor 2.22e-16 / 2^116 and stands as it is.
     ModelFixture f("Y=P1*X1", 1, 1, {1e17, 2e17, 3e17}, {1e17, 2e17, 4e17});
     std::vector<double> var = f.var({1});
     const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
     const double ssr = 2.22e-16 + 1e17 * 1e17;
-    const double se = std::sqrt(ssr / 2) * std::sqrt(2.22e-16);
+    const double se = std::sqrt(ssr / 2) / std::sqrt(14e34);
+    EXPECT_NEAR(e.separ[0], se, 1e-9 * se);
+  }
+  {
+    // The same with a parameter of order 1e-12 (X of order 1e12, Y of
+    // order 1): V = 1 / 14e24 lies below the absolute 2.22e-16 but above
+    // 2.22e-16 * (2^-40 / 2^1)^2.
+    ModelFixture f("Y=P1*X1", 1, 1, {1e12, 2e12, 3e12}, {1.1e0, 1.9, 3.1});
+    const double p = 1e-12;
+    std::vector<double> var = f.var({p});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    double ssr = 2.22e-16;
+    for (int i = 0; i < 3; ++i) ssr += std::pow(f.y1[i] - p * f.x1[i], 2);
+    const double se = std::sqrt(ssr / 2) / std::sqrt(14e24);
     EXPECT_NEAR(e.separ[0], se, 1e-9 * se);
   }
   {
     // Columns that share no row: A(1,2) is only the nudge of row 2 in
-    // column 2 times -80, so V(1,2) is about 1.8e-22, raised to 2.22e-16;
-    // with s = 1 / sqrt(1e4) for both, the correlation is 2.22e-12.
+    // column 2 times -80, so V(1,2) is about 1.8e-22, raised to its floor
+    // 2.22e-16 * (0.25 / 4)^2 (largest Y 4, both parameters in [0.25, 0.5));
+    // with s = 1 / sqrt(1e4) for both, the correlation is that over 1e-4.
     ModelFixture f("Y=P1*X1+P2*X2", 2, 2, {60, 80, 0, 0}, {1, 2, 3, 4}, {0, 0, 60, 80});
     std::vector<double> var = f.var({0.3, 0.4});
     const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
-    EXPECT_NEAR(e.corrmat(1, 0), 2.22e-16 / (0.01 * 0.01), 1e-20);
+    EXPECT_NEAR(e.corrmat(1, 0), (2.22e-16 / 256) / (0.01 * 0.01), 1e-22);
+  }
+  {
+    // A zero column beside a parameter of a very small scale: the floor of
+    // A (still absolute) keeps it invertible and P1 gets a huge error, while
+    // P2 keeps its own, far below the absolute 2.22e-16: A(2,2) = 29e20
+    // (X of order 1e10) gives V(2,2) about 1 / 29e20.
+    const std::vector<double> x{2e10, 3e10, 4e10}, y{4.1, 5.9, 8.2};
+    ModelFixture f("Y=P2*X1", 2, 1, x, y);
+    const double p2 = 2.05e-10;
+    std::vector<double> var = f.var({5, p2});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    ASSERT_FALSE(e.abandoned);
+    double ssr = 2.22e-16;
+    for (std::size_t i = 0; i < 3; ++i) ssr += (y[i] - p2 * x[i]) * (y[i] - p2 * x[i]);
+    const double se2 = std::sqrt(ssr) / std::sqrt(29e20);
+    EXPECT_NEAR(e.separ[1], se2, 1e-6 * se2);
+    EXPECT_GT(e.separ[0], 1e6);
+  }
+  {
+    // A variance below its relative floor is raised to it: one row fitted by
+    // Y = P1 * X1 with X1 = 1e9 and P1 = 2^-40, Y = 1e-3 (largest Y in
+    // [2^-10, 2^-9)): V = 1e-18 < 2.22e-16 * (2^-40 / 2^-10)^2 is not; but
+    // with X1 = 1e30 V = 1e-60 is raised to 2.22e-16 * 2^-60 and s to the
+    // root of that... below s's own floor 2.22e-16 * 2^-30, which wins.
+    ModelFixture f("Y=P1*X1", 1, 1, {1e30}, {1e-3});
+    const double p = 0x1p-40;
+    std::vector<double> var = f.var({p});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    const double r = 0x1p-40 / 0x1p-10;
+    const double s = std::max(std::sqrt(2.22e-16 * r * r), 2.22e-16 * r);
+    double ssr = 2.22e-16 + std::pow(1e-3 - p * 1e30, 2);
+    EXPECT_NEAR(e.separ[0], std::sqrt(ssr) * s, 1e-9 * std::sqrt(ssr) * s);
+  }
+}
+
+TEST(Stderrpar, RelativeErrorsAndCorrelationsDoNotDependOnTheUnits) {
+  // Y = P1 * X1 + P2 * X2 with X in 1e6 and Y in 1e8 (residuals near 1e7):
+  // X scaled by 10^a, Y by 10^b and the parameters by 10^(b - a). The data
+  // are chosen so that the other fixed constants (the sum's starting 2.22e-16,
+  // the floor of A, the Jacobian's smallest step) stay far below every value
+  // at every scale; what is left to change with the units is the floor of V.
+  const std::vector<double> x1{1e6, 2e6, 3e6, 4e6, 5e6, 6e6}, x2{3e6, 1e6, 4e6, 1e6, 5e6, 9e6};
+  const std::vector<double> y{4.1e8, 2.2e8, 7.9e8, 4.3e8, 10.6e8, 14.9e8};
+  const double p1 = 52.0, p2 = 112.0;
+  struct Result {
+    double rel1, rel2, corr;
+  };
+  const auto analyse = [&](int a, int b) {
+    const double sx = std::pow(10.0, a), syv = std::pow(10.0, b), sp = std::pow(10.0, b - a);
+    std::vector<double> sx1, sx2, sy;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+      sx1.push_back(x1[i] * sx);
+      sx2.push_back(x2[i] * sx);
+      sy.push_back(y[i] * syv);
+    }
+    ModelFixture f("Y=P1*X1+P2*X2", 2, 2, sx1, sy, sx2);
+    std::vector<double> var = f.var({p1 * sp, p2 * sp});
+    const ErrorAnalysis e = stderrpar(f.data(), var, f.bounds);
+    return Result{e.separ[0] / (p1 * sp), e.separ[1] / (p2 * sp), e.corrmat(1, 0)};
+  };
+  const Result base = analyse(0, 0);
+  for (int a = -12; a <= 12; ++a) {
+    for (int b = -12; b <= 12; ++b) {
+      SCOPED_TRACE(::testing::Message() << "X * 1e" << a << ", Y * 1e" << b);
+      const Result r = analyse(a, b);
+      EXPECT_NEAR(r.rel1, base.rel1, 1e-6 * base.rel1);
+      EXPECT_NEAR(r.rel2, base.rel2, 1e-6 * base.rel2);
+      EXPECT_NEAR(r.corr, base.corr, 1e-6);
+    }
   }
 }
 

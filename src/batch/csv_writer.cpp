@@ -1,0 +1,202 @@
+// The CSV format (RFC 4180, CRLF line ends): a header, then one record per
+// file, or with --compare one per candidate model. Both are made from a table
+// of columns, so a column is one entry: its header and its cell.
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "batch/fit_warnings.hpp"
+#include "batch/result_text.hpp"
+#include "batch/result_writer.hpp"
+#include "record/model_catalogue.hpp"
+
+namespace orvelant::batch {
+namespace {
+
+// Every model's parameters have their columns.
+constexpr auto kCsvParameters = static_cast<std::size_t>(kMostParameters);
+
+template <class Row>
+struct Column {
+  std::string name;
+  std::function<std::string(const Row&)> cell;
+  // A refused file's record holds only these; the other cells are empty.
+  bool refused_too = false;
+};
+
+template <class Row>
+std::string header_of(const std::vector<Column<Row>>& columns) {
+  std::string h;
+  for (const Column<Row>& c : columns) h += (h.empty() ? "" : ",") + c.name;
+  return h + "\r\n";
+}
+
+template <class Row>
+std::string record_of(const std::vector<Column<Row>>& columns, const Row& row, bool refused) {
+  std::string line;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) line += ',';
+    if (!refused || columns[i].refused_too) line += columns[i].cell(row);
+  }
+  return line + "\r\n";
+}
+
+std::string pname(std::size_t k) { return "p" + std::to_string(k + 1); }
+
+// A file's own fit.
+using FileColumns = std::vector<Column<FileOutcome>>;
+
+void add_parameter_columns(FileColumns& columns) {
+  for (std::size_t k = 0; k < kCsvParameters; ++k) {
+    auto shown = [k](const FileOutcome& o) { return k < o.result.fit.params.size(); };
+    auto errors = [k, shown](const FileOutcome& o) { return shown(o) && !o.result.errors.abandoned; };
+    columns.push_back({pname(k), [k, shown](const FileOutcome& o) {
+                         return shown(o) ? csv_number(o.result.fit.params[k]) : "";
+                       }});
+    columns.push_back({pname(k) + "_se", [k, errors](const FileOutcome& o) {
+                         return errors(o) ? csv_number(o.result.errors.separ[k]) : "";
+                       }});
+    columns.push_back({pname(k) + "_lo", [k, errors](const FileOutcome& o) {
+                         return errors(o) ? csv_number(o.result.fit.params[k] - o.result.errors.clpar[k]) : "";
+                       }});
+    columns.push_back({pname(k) + "_hi", [k, errors](const FileOutcome& o) {
+                         return errors(o) ? csv_number(o.result.fit.params[k] + o.result.errors.clpar[k]) : "";
+                       }});
+  }
+}
+
+// A number, "bound" for an open side, empty when not profiled.
+std::string profile_cell(const FileOutcome& o, std::size_t k, bool upper) {
+  if (!o.profile || k >= o.profile->params.size()) return "";
+  const ProfileSide& side = upper ? o.profile->params[k].hi : o.profile->params[k].lo;
+  if (side.kind == SideKind::Limit) return csv_number(side.value);
+  if (side.kind == SideKind::Bound) return "bound";
+  return "";
+}
+
+FileColumns file_columns() {
+  FileColumns c{
+      {"file", [](const FileOutcome& o) { return csv_field(o.name); }, true},
+      {"model", [](const FileOutcome& o) { return std::to_string(o.read.modelno); }},
+      {"model_name", [](const FileOutcome& o) { return csv_field(model_name(o.read.modelno)); }},
+      {"rows", [](const FileOutcome& o) { return std::to_string(o.read.rows.size()); }},
+      {"parameters", [](const FileOutcome& o) { return std::to_string(o.read.nparam); }},
+      {"status", [](const FileOutcome& o) { return std::string(o.fitted ? "fitted" : "refused"); }, true},
+      {"ending", [](const FileOutcome& o) { return std::string(ending_name(o.result.fit.ending)); }},
+      {"ssr", [](const FileOutcome& o) { return csv_number(o.result.stats.ssr); }},
+      {"r_squared", [](const FileOutcome& o) { return csv_number(o.result.stats.rsq); }},
+      {"std_error", [](const FileOutcome& o) { return csv_number(o.result.stats.stderror); }},
+      {"aicc", [](const FileOutcome& o) { return csv_number(o.result.stats.aicc); }},
+      {"masked", [](const FileOutcome& o) { return std::to_string(o.result.errors.masked); }},
+  };
+  add_parameter_columns(c);
+  for (std::size_t k = 0; k < kCsvParameters; ++k) {
+    c.push_back({pname(k) + "_profile_lo", [k](const FileOutcome& o) { return profile_cell(o, k, false); }});
+    c.push_back({pname(k) + "_profile_hi", [k](const FileOutcome& o) { return profile_cell(o, k, true); }});
+  }
+  c.push_back({"warnings", [](const FileOutcome& o) {
+                 std::string joined;
+                 for (const std::string& w : fit_warnings(o)) joined += (joined.empty() ? "" : "; ") + w;
+                 return csv_field(joined);
+               }});
+  c.push_back({"message", [](const FileOutcome& o) { return o.fitted ? "" : csv_field(o.message); }, true});
+  return c;
+}
+
+// One candidate of a comparison; none for a refused file.
+struct CandidateRow {
+  const Comparison& cmp;
+  const CandidateFit* c;
+};
+using CandidateColumns = std::vector<Column<CandidateRow>>;
+
+bool has_errors(const CandidateFit& c) { return c.fitted && !c.result.errors.abandoned; }
+
+// The nested test in which the candidate is the simpler model, when computed.
+const NestedTest* computed_test(const CandidateRow& r) {
+  const NestedTest* t = r.cmp.test_of(r.c->model);
+  return t && t->computed ? t : nullptr;
+}
+
+CandidateColumns candidate_columns() {
+  auto fitted = [](auto cell) {
+    return [cell](const CandidateRow& r) { return r.c->fitted ? cell(*r.c) : std::string(); };
+  };
+  auto ranked = [](auto cell) {
+    return [cell](const CandidateRow& r) { return r.c->ranked ? cell(*r.c) : std::string(); };
+  };
+  auto tested = [](auto cell) {
+    return [cell](const CandidateRow& r) {
+      const NestedTest* t = computed_test(r);
+      return t ? cell(*t) : std::string();
+    };
+  };
+  CandidateColumns c{
+      {"file", [](const CandidateRow& r) { return csv_field(r.cmp.name); }, true},
+      {"candidate", [](const CandidateRow& r) { return std::to_string(r.c->model); }},
+      {"candidate_name", [](const CandidateRow& r) { return csv_field(model_name(r.c->model)); }},
+      {"own", [](const CandidateRow& r) { return std::string(r.c->own ? "1" : "0"); }},
+      {"k", [](const CandidateRow& r) { return std::to_string(r.c->k); }},
+      {"ending", fitted([](const CandidateFit& f) { return std::string(ending_name(f.result.fit.ending)); })},
+      {"ssr", fitted([](const CandidateFit& f) { return csv_number(f.result.stats.ssr); })},
+      {"aicc", fitted([](const CandidateFit& f) { return csv_number(f.result.stats.aicc); })},
+      {"delta_aicc", ranked([](const CandidateFit& f) { return csv_number(f.delta_aicc); })},
+      {"weight", ranked([](const CandidateFit& f) { return csv_number(f.weight); })},
+      {"f", tested([](const NestedTest& t) { return csv_number(t.f); })},
+      {"df1", tested([](const NestedTest& t) { return std::to_string(t.df1); })},
+      {"df2", tested([](const NestedTest& t) { return std::to_string(t.df2); })},
+      {"p_value", tested([](const NestedTest& t) { return csv_number(t.p_value); })},
+      {"approximate",
+       [](const CandidateRow& r) {
+         const NestedTest* t = r.cmp.test_of(r.c->model);
+         return t ? std::string(t->approximate ? "1" : "0") : std::string();
+       }},
+  };
+  for (std::size_t k = 0; k < kCsvParameters; ++k) {
+    auto shown = [k](const CandidateFit& f) { return f.fitted && k < static_cast<std::size_t>(f.k); };
+    c.push_back({pname(k), [k, shown](const CandidateRow& r) {
+                   return shown(*r.c) ? csv_number(r.c->result.fit.params[k]) : "";
+                 }});
+    c.push_back({pname(k) + "_se", [k, shown](const CandidateRow& r) {
+                   return shown(*r.c) && has_errors(*r.c) ? csv_number(r.c->result.errors.separ[k]) : "";
+                 }});
+  }
+  c.push_back({"verdict",
+               [](const CandidateRow& r) {
+                 return csv_field(r.cmp.compared ? r.cmp.verdict.text : "refused: " + r.cmp.message);
+               },
+               true});
+  return c;
+}
+
+class CsvWriter final : public ResultWriter {
+ public:
+  explicit CsvWriter(const WriterOptions& options) : compare_(options.compare) {}
+
+  void begin(std::ostream& out) override {
+    out << (compare_ ? header_of(candidate_columns_) : header_of(file_columns_));
+  }
+
+  std::string render(const FileResult& r) const override {
+    if (!r.comparison) return record_of(file_columns_, r.outcome, !r.outcome.fitted);
+    const Comparison& cmp = *r.comparison;
+    if (!cmp.compared) return record_of(candidate_columns_, CandidateRow{cmp, nullptr}, true);
+    std::string rows;
+    for (const CandidateFit& c : cmp.candidates) rows += record_of(candidate_columns_, CandidateRow{cmp, &c}, false);
+    return rows;
+  }
+
+ private:
+  bool compare_;
+  FileColumns file_columns_ = file_columns();
+  CandidateColumns candidate_columns_ = candidate_columns();
+};
+
+}  // namespace
+
+std::unique_ptr<ResultWriter> make_csv_writer(const WriterOptions& options) {
+  return std::make_unique<CsvWriter>(options);
+}
+
+}  // namespace orvelant::batch

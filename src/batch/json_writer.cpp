@@ -1,0 +1,225 @@
+// The JSON format: one array, an object per file (or per comparison), each
+// indented as its own document. The framing is the writer's alone.
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "batch/fit_warnings.hpp"
+#include "batch/result_text.hpp"
+#include "batch/result_writer.hpp"
+#include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
+#include "record/version.hpp"
+
+namespace orvelant::batch {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// JSON has no NaN or infinity: the library writes those as null, so numbers
+// go in as they are.
+
+std::string pname(std::size_t k) { return "P" + std::to_string(k + 1); }
+
+// profile_lo95 and profile_hi95: a number, "bound" for an open side, null
+// when not asked for or not found.
+void add_profile(Json& parameter, const FileOutcome& o, std::size_t k) {
+  for (bool upper : {false, true}) {
+    Json v = nullptr;
+    if (o.profile && k < o.profile->params.size()) {
+      const ProfileSide& side = upper ? o.profile->params[k].hi : o.profile->params[k].lo;
+      if (side.kind == SideKind::Limit) v = side.value;
+      if (side.kind == SideKind::Bound) v = "bound";
+    }
+    parameter[upper ? "profile_hi95" : "profile_lo95"] = v;
+  }
+}
+
+// Which t each kind of limit used, when both are there.
+Json t_values(const FileOutcome& o) {
+  const ProfileLimits& p = *o.profile;
+  return {{"asymptotic", {{"value", o.result.errors.t}, {"from", "table"}, {"dof", o.result.errors.dof}}},
+          {"profile",
+           {{"value", p.applicable ? Json(p.t) : Json(nullptr)}, {"from", "exact"}, {"dof", p.dof}}}};
+}
+
+Json program() { return {{"name", kProgramName}, {"version", std::string(version::kFull)}}; }
+
+Json file_object(const FileOutcome& o) {
+  Json j;
+  j["file"] = o.name;
+  j["status"] = o.fitted ? "fitted" : "refused";
+  if (!o.fitted) {
+    j["message"] = o.message;
+    j["program"] = program();
+    return j;
+  }
+  const ReadFile& r = o.read;
+  const DataRows& rows_fitted = o.fitted_rows;
+  const FileFit& f = o.result;
+  const auto np = static_cast<std::size_t>(r.nparam);
+  j["model"] = {{"number", r.modelno},
+                {"name", model_name(r.modelno)},
+                {"equation", std::string(trim_right(funchar(r.modelno)))}};
+  auto rows = Json::array();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rows_fitted.size()); ++i) {
+    Json row;
+    row["x1"] = rows_fitted.x1[i];
+    if (r.nxvar >= 2) row["x2"] = rows_fitted.x2[i];
+    if (r.nxvar >= 3) row["x3"] = rows_fitted.x3[i];
+    row["observed"] = rows_fitted.y[i];
+    row["calculated"] = f.stats.ycalc[i];
+    row["residual"] = f.resid[i];
+    rows.push_back(row);
+  }
+  j["rows"] = rows;
+  j["initial_estimates"] = r.pinit;
+  j["lower_bounds"] = r.lo;
+  j["upper_bounds"] = r.hi;
+
+  auto passes = Json::array();
+  for (const FitPass& p : f.fit.passes) {
+    Json pj{{"pass", p.number}, {"ssr", p.ssr}};
+    pj["lambda"] = p.lambda ? Json(*p.lambda) : Json(nullptr);
+    passes.push_back(pj);
+  }
+  auto masked = Json::array();
+  auto frozen = Json::array();
+  for (std::size_t k = 0; k < np; ++k) {
+    if (!f.fit.pmask[k]) masked.push_back(pname(k));
+    if (f.fit.frozen[k]) frozen.push_back(pname(k));
+  }
+  j["fit"] = {{"ending", ending_name(f.fit.ending)},
+              {"passes", passes},
+              {"masked", masked},
+              {"insensitive_at_last_pass", frozen}};
+
+  auto params = Json::array();
+  for (std::size_t k = 0; k < np; ++k) {
+    const double p = f.fit.params[k];
+    Json pj{{"name", pname(k)}, {"meaning", parameter_meaning(r.modelno, static_cast<int>(k))}, {"value", p}};
+    if (f.errors.abandoned) {
+      pj["std_error"] = nullptr;
+      pj["lo95"] = nullptr;
+      pj["hi95"] = nullptr;
+    } else {
+      pj["std_error"] = f.errors.separ[k];
+      pj["lo95"] = p - f.errors.clpar[k];
+      pj["hi95"] = p + f.errors.clpar[k];
+    }
+    add_profile(pj, o, k);
+    params.push_back(pj);
+  }
+  j["parameters"] = params;
+  if (o.profile) j["t"] = t_values(o);
+  j["error_analysis_abandoned"] = f.errors.abandoned;
+
+  auto corr = Json::array();
+  const Matrix& c = f.errors.corrmat;
+  for (int a = 0; a < c.rows(); ++a) {
+    auto row = Json::array();
+    // The lower triangle, as the report prints it, for both halves.
+    for (int b = 0; b < c.cols(); ++b) row.push_back(c(std::max(a, b), std::min(a, b)));
+    corr.push_back(row);
+  }
+  j["correlation"] = corr;
+  j["statistics"] = {{"rows", r.rows.size()},
+                     {"parameters", r.nparam},
+                     {"degrees_of_freedom", f.errors.dof},
+                     {"r_squared", f.stats.rsq},
+                     {"std_error", f.stats.stderror},
+                     {"ssr", f.stats.ssr},
+                     {"aicc", f.stats.aicc}};
+  j["warnings"] = fit_warnings(o);
+  j["program"] = program();
+  return j;
+}
+
+bool has_errors(const CandidateFit& c) { return c.fitted && !c.result.errors.abandoned; }
+
+Json candidate_object(const CandidateFit& c) {
+  Json j{{"model", c.model}, {"name", model_name(c.model)}, {"own", c.own}, {"k", c.k}};
+  j["initial_estimates"] = c.pinit;
+  j["lower_bounds"] = c.lo;
+  j["upper_bounds"] = c.hi;
+  j["fitted"] = c.fitted;
+  if (!c.fitted) {
+    j["message"] = c.message;
+    return j;
+  }
+  const FileFit& f = c.result;
+  j["ending"] = ending_name(f.fit.ending);
+  j["ssr"] = f.stats.ssr;
+  j["aicc"] = f.stats.aicc;
+  j["ranked"] = c.ranked;
+  j["delta_aicc"] = c.ranked ? Json(c.delta_aicc) : Json(nullptr);
+  j["weight"] = c.ranked ? Json(c.weight) : Json(nullptr);
+  auto params = Json::array();
+  for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
+    params.push_back({{"name", pname(k)},
+                      {"meaning", parameter_meaning(c.model, static_cast<int>(k))},
+                      {"value", f.fit.params[k]},
+                      {"std_error", has_errors(c) ? Json(f.errors.separ[k]) : Json(nullptr)}});
+  }
+  j["parameters"] = params;
+  return j;
+}
+
+Json test_object(const NestedTest& t) {
+  Json j{{"simpler", t.simpler}, {"larger", t.larger}, {"approximate", t.approximate}, {"computed", t.computed}};
+  j["f"] = t.computed ? Json(t.f) : Json(nullptr);
+  j["df1"] = t.computed ? Json(t.df1) : Json(nullptr);
+  j["df2"] = t.computed ? Json(t.df2) : Json(nullptr);
+  j["p_value"] = t.computed ? Json(t.p_value) : Json(nullptr);
+  return j;
+}
+
+Json comparison_object(const Comparison& cmp) {
+  Json j;
+  j["file"] = cmp.name;
+  j["status"] = cmp.compared ? "compared" : "refused";
+  if (!cmp.compared) {
+    j["message"] = cmp.message;
+  } else {
+    j["own_model"] = cmp.own_model;
+    j["rows"] = cmp.rows;
+    auto candidates = Json::array();
+    for (const CandidateFit& c : cmp.candidates) candidates.push_back(candidate_object(c));
+    j["candidates"] = candidates;
+    auto tests = Json::array();
+    for (const NestedTest& t : cmp.tests) tests.push_back(test_object(t));
+    j["tests"] = tests;
+    j["verdict"] = {{"best", cmp.verdict.best ? Json(*cmp.verdict.best) : Json(nullptr)},
+                    {"runner_up", cmp.verdict.runner_up ? Json(*cmp.verdict.runner_up) : Json(nullptr)},
+                    {"text", cmp.verdict.text}};
+  }
+  j["program"] = program();
+  return j;
+}
+
+class JsonWriter final : public ResultWriter {
+ public:
+  void begin(std::ostream& out) override { out << "["; }
+
+  std::string render(const FileResult& r) const override {
+    const Json j = r.comparison ? comparison_object(*r.comparison) : file_object(r.outcome);
+    // Bytes of a file name that are not UTF-8 become U+FFFD rather than stopping the run.
+    return j.dump(2, ' ', false, Json::error_handler_t::replace);
+  }
+
+  void write(std::ostream& out, std::string_view rendered) override {
+    out << (written_++ ? ",\n" : "\n") << rendered;
+  }
+
+  void end(std::ostream& out) override { out << (written_ ? "\n]\n" : "]\n"); }
+
+ private:
+  std::size_t written_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultWriter> make_json_writer(const WriterOptions&) { return std::make_unique<JsonWriter>(); }
+
+}  // namespace orvelant::batch

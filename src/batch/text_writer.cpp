@@ -1,0 +1,185 @@
+// The text format: per file the interactive report's lines, the profile
+// limits and the warnings; with --compare a table of the candidates.
+
+#include <algorithm>
+#include <cmath>
+
+#include "batch/fit_warnings.hpp"
+#include "batch/result_text.hpp"
+#include "batch/result_writer.hpp"
+#include "record/model_catalogue.hpp"
+#include "io/format_template.hpp"
+
+namespace orvelant::batch {
+namespace {
+
+// Limits block.
+constexpr int kCellWidth = 12;  // as the report's E12.6
+
+// Comparison table.
+constexpr std::size_t kNameWidth = 31;  // the longest model name
+constexpr std::size_t kNumberWidth = 14;
+constexpr std::size_t kShortWidth = 10;
+constexpr std::size_t kParameterWidth = 27;
+
+std::string right_aligned(std::string_view word) {
+  return std::string(kCellWidth - std::min<std::size_t>(word.size(), kCellWidth), ' ') + std::string(word);
+}
+
+std::string number_cell(double v) { return format_exponent(v, kCellWidth, 6, 'E'); }
+
+std::string side_cell(const ProfileSide& side) {
+  switch (side.kind) {
+    case SideKind::Limit: return number_cell(side.value);
+    case SideKind::Bound: return right_aligned("bound");
+    case SideKind::Failed: return right_aligned("failed");
+    case SideKind::None: break;
+  }
+  return right_aligned("none");
+}
+
+// Which t each kind of limit used: the asymptotic ones the interactive
+// program's table of three decimals, the profile the exact quantile.
+std::string t_line(const FileOutcome& o) {
+  const ErrorAnalysis& e = o.result.errors;
+  std::string s = "   t: asymptotic " + number_chars(e.t, std::chars_format::fixed, 3) + " (table, " +
+                  std::to_string(e.dof) + " df), profile ";
+  if (!o.profile->applicable) return s + "none\n";
+  return s + number_chars(o.profile->t, std::chars_format::fixed, 6) + " (exact, " + std::to_string(o.profile->dof) +
+         " df)\n";
+}
+
+std::string limits_block(const FileOutcome& o) {
+  const FileFit& f = o.result;
+  std::string s = "\n Asymptotic and profile-likelihood 95% CL:\n";
+  for (std::size_t k = 0; k < f.fit.params.size(); ++k) {
+    const double p = f.fit.params[k];
+    const bool asymptotic = !f.errors.abandoned && o.mb.pmask[k];
+    const std::string alo = asymptotic ? number_cell(p - f.errors.clpar[k]) : right_aligned("none");
+    const std::string ahi = asymptotic ? number_cell(p + f.errors.clpar[k]) : right_aligned("none");
+    const ProfileSide& lo = o.profile->params[k].lo;
+    const ProfileSide& hi = o.profile->params[k].hi;
+    s += "   P(" + std::to_string(k + 1) + ")  asymptotic [" + alo + ", " + ahi + "]  profile [" + side_cell(lo) +
+         ", " + side_cell(hi) + "]\n";
+  }
+  return s + t_line(o);
+}
+
+// The lines after the plot's legend: the limits block when the profile was
+// asked for, the warnings block when there are warnings; each after an
+// empty line.
+std::string after_report(const FileOutcome& o) {
+  std::string s;
+  if (o.profile) s += limits_block(o);
+  const std::vector<std::string> warnings = fit_warnings(o);
+  if (!warnings.empty()) {
+    s += "\n Warnings:\n";
+    for (const std::string& w : warnings) s += "   " + w + "\n";
+  }
+  return s;
+}
+
+std::string file_block(const FileOutcome& o) {
+  std::string s = "==> " + o.name + " <==\n";
+  s += o.fitted ? o.text + after_report(o) : "refused: " + o.message + "\n";
+  return s + "\n";
+}
+
+// Six significant digits, for sums of squares, criteria and parameters.
+std::string sci(double v) { return number_chars(v, std::chars_format::scientific, 5); }
+// Four significant digits, for differences, weights and tests.
+std::string brief(double v) { return number_chars(v, std::chars_format::general, 4); }
+
+std::string left(std::string s, std::size_t width) {
+  return s.size() < width ? s + std::string(width - s.size(), ' ') : s;
+}
+std::string right(std::string s, std::size_t width) {
+  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
+}
+
+std::string trimmed_line(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s + "\n";
+}
+
+bool has_errors(const CandidateFit& c) { return c.fitted && !c.result.errors.abandoned; }
+
+int widest(const Comparison& cmp) {
+  int k = 0;
+  for (const CandidateFit& c : cmp.candidates) k = std::max(k, c.k);
+  return std::min(k, kMostParameters);
+}
+
+std::string candidate_line(const CandidateFit& c) {
+  std::string s = right(std::to_string(c.model), 4) + "  " + left(model_name(c.model), kNameWidth) + "  " +
+                  left(c.own ? "own" : "", 3) + "  " + std::to_string(c.k);
+  if (!c.fitted) return trimmed_line(s + "  not fitted: " + c.message);
+  s += "  " + right(sci(c.result.stats.ssr), kNumberWidth) + "  " + right(sci(c.result.stats.aicc), kNumberWidth);
+  s += "  " + right(c.ranked ? brief(c.delta_aicc) : "-", kShortWidth);
+  s += "  " + right(c.ranked ? brief(c.weight) : "-", kShortWidth);
+  return trimmed_line(s + "  " + std::string(ending_name(c.result.fit.ending)));
+}
+
+std::string parameter_line(const CandidateFit& c, int columns) {
+  std::string s = right(std::to_string(c.model), 4);
+  if (!c.fitted) return trimmed_line(s + "  not fitted");
+  for (int k = 0; k < std::min(c.k, columns); ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    const std::string se = has_errors(c) ? sci(c.result.errors.separ[kk]) : "-";
+    s += "  " + left(sci(c.result.fit.params[kk]) + " (" + se + ")", kParameterWidth);
+  }
+  return trimmed_line(s);
+}
+
+std::string test_line(const NestedTest& t) {
+  std::string s = right(std::to_string(t.simpler), 4) + " against " + std::to_string(t.larger) + ":  ";
+  if (!t.computed) return s + "not computed\n";
+  s += "F = " + brief(t.f) + ", df " + std::to_string(t.df1) + " and " + std::to_string(t.df2) +
+       ", p = " + brief(t.p_value);
+  if (t.approximate) s += "  (approximate: the simpler model is a limit of the larger)";
+  return s + "\n";
+}
+
+std::string comparison_block(const Comparison& cmp) {
+  std::string s = "==> " + cmp.name + " <==\n";
+  if (!cmp.compared) return s + "refused: " + cmp.message + "\n\n";
+  s += "Candidate models for " + std::to_string(cmp.rows) + " data rows:\n";
+  s += trimmed_line("   #  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
+                    right("Corrected AIC", kNumberWidth) + "  " + right("Delta AICc", kShortWidth) + "  " +
+                    right("Weight", kShortWidth) + "  Ending");
+  for (const CandidateFit& c : cmp.candidates) s += candidate_line(c);
+
+  const int columns = widest(cmp);
+  s += "\nParameters (standard errors):\n";
+  std::string head = "   #";
+  for (int k = 1; k <= columns; ++k) head += "  " + left("P" + std::to_string(k), kParameterWidth);
+  s += trimmed_line(head);
+  for (const CandidateFit& c : cmp.candidates) s += parameter_line(c, columns);
+
+  if (!cmp.tests.empty()) {
+    s += "\nExtra-sum-of-squares F tests:\n";
+    for (const NestedTest& t : cmp.tests) s += test_line(t);
+  }
+  return s + "\nVerdict: " + cmp.verdict.text + "\n\n";
+}
+
+class TextWriter final : public ResultWriter {
+ public:
+  explicit TextWriter(const WriterOptions& options) : compare_(options.compare) {}
+  void begin(std::ostream&) override {}
+  bool wants_report_text() const override { return !compare_; }
+  std::string render(const FileResult& r) const override {
+    return r.comparison ? comparison_block(*r.comparison) : file_block(r.outcome);
+  }
+
+ private:
+  bool compare_;
+};
+
+}  // namespace
+
+std::unique_ptr<ResultWriter> make_text_writer(const WriterOptions& options) {
+  return std::make_unique<TextWriter>(options);
+}
+
+}  // namespace orvelant::batch

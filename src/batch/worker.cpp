@@ -1,0 +1,90 @@
+#include "batch/worker.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <istream>
+#include <iterator>
+#include <system_error>
+
+#include "batch/profile.hpp"
+#include "batch/result_text.hpp"
+#include "batch/svg_figure.hpp"
+#include "io/directory_listing.hpp"
+
+namespace orvelant::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The rivals of the file's own model, as a figure draws them.
+std::vector<RivalCurve> rival_curves(const Comparison& cmp) {
+  std::vector<RivalCurve> rivals;
+  for (const CandidateFit& c : cmp.candidates) {
+    if (c.own || !c.ranked) continue;
+    rivals.push_back({c.model, model_name(c.model), c.result.fit.params, c.delta_aicc});
+  }
+  return rivals;
+}
+
+}  // namespace
+
+std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::istream& in) {
+  std::vector<Job> jobs;
+  bool stdin_used = false;
+  for (const std::string& op : operands) {
+    if (op == "-") {
+      Job j{{"-", "", std::nullopt}, std::nullopt};
+      if (stdin_used) {
+        j.refusal = "standard input was already read";
+      } else {
+        stdin_used = true;
+        j.source.text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      }
+      jobs.push_back(std::move(j));
+      continue;
+    }
+    std::error_code ec;
+    if (fs::is_directory(fs::path(op), ec)) {
+      const std::vector<std::string> names = list_data_files(fs::path(op));
+      if (names.empty()) jobs.push_back({{op, op, std::nullopt}, "the folder holds no *.dat files"});
+      for (const std::string& n : names) {
+        const std::string path = (fs::path(op) / n).string();
+        jobs.push_back({{path, path, std::nullopt}, std::nullopt});
+      }
+      continue;
+    }
+    jobs.push_back({{op, op, std::nullopt}, std::nullopt});
+  }
+  return jobs;
+}
+
+FileResult Worker::result_of(const Job& job) const {
+  FileResult r;
+  FileOutcome& o = r.outcome;
+  if (job.refusal) {
+    o.name = job.source.name;
+    o.message = *job.refusal;
+  } else {
+    try {
+      o = fit_source(job.source, writer_.wants_report_text());
+      if (config_.profile && o.fitted) o.profile = profile_limits(o.read, o.mb, o.result);
+    } catch (const std::exception& e) {
+      o = FileOutcome{};
+      o.name = job.source.name;
+      o.message = std::string("could not be fitted: ") + e.what();
+    }
+  }
+  if (config_.compare) r.comparison = compare_models(o);
+  return r;
+}
+
+FileWork Worker::operator()(const Job& job) const {
+  const FileResult r = result_of(job);
+  FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}};
+  if (!config_.svg_dir.empty() && r.outcome.fitted) {
+    w.figure = r.comparison ? svg_figure(r.outcome, rival_curves(*r.comparison)) : svg_figure(r.outcome);
+  }
+  return w;
+}
+
+}  // namespace orvelant::batch

@@ -1,0 +1,50 @@
+#pragma once
+// The work on one operand file, done side by side with the others: the fit
+// (and the profile or the comparison when asked for), its figure, and its
+// bytes in the run's format.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fit.hpp"
+#include "batch/config.hpp"
+#include "batch/result_writer.hpp"
+
+namespace orvelant::batch {
+
+// One file an operand stands for; a folder without data files, or standard
+// input named twice, is a refusal of its own.
+struct Job {
+  DataSource source;
+  std::optional<std::string> refusal;
+};
+
+// The files of the operands in their order; standard input is read here.
+std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::istream& in);
+
+// What the run writes of one file.
+struct FileWork {
+  std::string bytes;  // in the run's format
+  bool fitted = false;
+  std::string name;
+  std::string message;  // why the file was refused
+  std::string figure;   // the SVG document, when figures are asked for
+};
+
+class Worker {
+ public:
+  Worker(const BatchConfig& config, const ResultWriter& writer) : config_(config), writer_(writer) {}
+
+  // Thread-safe: changes nothing but what it returns.
+  FileWork operator()(const Job& job) const;
+
+ private:
+  FileResult result_of(const Job& job) const;
+
+  const BatchConfig& config_;
+  const ResultWriter& writer_;
+};
+
+}  // namespace orvelant::batch
