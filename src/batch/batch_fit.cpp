@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <iterator>
 #include <new>
 #include <system_error>
@@ -80,12 +81,7 @@ std::optional<std::string> read_bytes(const std::string& path, std::string& why)
     why = "cannot be opened: " + (err ? std::generic_category().message(err) : std::string("the system refused it"));
     return std::nullopt;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "cannot be read";
-    return std::nullopt;
-  }
-  return bytes;
+  return read_data_stream(in, why);
 }
 
 std::string line_error(const std::string& text, int line) {
@@ -138,6 +134,35 @@ void blank_held_errors(const MaskBounds& mb, FileFit& result) {
 }
 
 }  // namespace
+
+std::optional<std::string> read_data_stream(std::istream& in, std::string& why) {
+  std::string bytes;
+  std::size_t line_start = 0;  // where the line being read began in bytes
+  std::size_t scanned = 0;     // bytes already looked at for line ends
+  int line = 1;
+  char piece[1 << 16];
+  for (;;) {
+    in.read(piece, sizeof piece);
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    bytes.append(piece, static_cast<std::size_t>(got));
+    for (; scanned < bytes.size(); ++scanned) {
+      if (bytes[scanned] != '\n') continue;
+      line_start = scanned + 1;
+      ++line;
+    }
+    if (bytes.size() - line_start > kLongestLine) {
+      why = "line " + std::to_string(line) + " is longer than 1 MiB (" + std::to_string(kLongestLine) +
+            " bytes): no data file holds such a line";
+      return std::nullopt;
+    }
+  }
+  if (in.bad()) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  return bytes;
+}
 
 std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result) {
   AnalysisObserver silent;

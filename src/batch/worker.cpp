@@ -125,7 +125,9 @@ Operands expand_operands(const std::vector<std::string>& operands, std::istream&
         j.refusal = "standard input was already read";
       } else {
         stdin_used = true;
-        j.source.text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string why;
+        j.source.text = read_data_stream(in, why);
+        if (!j.source.text) j.refusal = why;
       }
       j.figure_name = "-";
       jobs.push_back(std::move(j));

@@ -9,6 +9,7 @@
 #endif
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,6 +77,46 @@ TEST(ResourceLimits, LittleAddressSpaceForManyThreadsGivesFewerAndTheSameResults
       << r->err;
   args[4] = "1";
   EXPECT_EQ(r->out, run_batch_args(args).out);
+#endif
+}
+
+}  // namespace
+}  // namespace orvelant::testing
+
+namespace orvelant::testing {
+namespace {
+
+TEST(LongLines, ALineLongerThanOneMebibyteIsRefusedWithItsNumberAndReadNoFurther) {
+  // Standard input of zeros without a line end, as `- < /dev/zero` gives.
+  const std::string zeros((1u << 20) + 100000, '\0');
+  const BatchRunResult in = run_batch_args({"-q", "-"}, zeros);
+  EXPECT_EQ(in.status, 1);
+  EXPECT_EQ(in.err, "orvelant-batch: -: line 1 is longer than 1 MiB (1048576 bytes): no data file holds such a line\n");
+  // The long line below the header is named by its number.
+  TempDir dir;
+  dir.write("long.dat", "1\n0.1 200\n0.001 1\n1 10000\n0.02 76\n" + std::string(1u << 21, '7') + "\n");
+  const BatchRunResult r = run_batch_args({"-q", (dir.path() / "long.dat").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(": line 6 is longer than 1 MiB"), std::string::npos) << r.err;
+}
+
+TEST(LongLines, AHugeSparseFileIsRefusedWithinASmallAddressSpace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no resource limits there";
+#else
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  TempDir dir;
+  {
+    std::ofstream(dir.path() / "sparse.dat") << "";
+  }
+  fs::resize_file(dir.path() / "sparse.dat", std::uintmax_t{2} << 30);  // 2 GiB of holes
+  ChildOptions options;
+  options.limits.push_back({RLIMIT_AS, 256L << 20});
+  const auto r = run_child(batch_program(), {"-q", "-j", "1", (dir.path() / "sparse.dat").string()}, options);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->signal, 0) << r->err;
+  EXPECT_EQ(r->status, 1) << r->err;
+  EXPECT_NE(r->err.find("sparse.dat: line 1 is longer than 1 MiB"), std::string::npos) << r->err;
 #endif
 }
 
