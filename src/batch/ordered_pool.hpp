@@ -112,4 +112,21 @@ void run_ordered(std::size_t n, unsigned threads, Make make, Take take, ShortOfM
   }
 }
 
+// The same for a caller that takes every item and has nothing to say of
+// fewer threads: take returns nothing.
+template <class Item, class Make, class Take>
+void run_ordered(std::size_t n, unsigned threads, Make make, Take take) {
+  struct Quiet final : PoolNotes {
+    void fewer_threads(unsigned, unsigned) override {}
+    void alone_from(std::size_t) override {}
+  } quiet;
+  run_ordered<Item>(
+      n, threads, make,
+      [&](std::size_t i, Item item) {
+        take(i, std::move(item));
+        return true;
+      },
+      [](const Item&) { return false; }, quiet);
+}
+
 }  // namespace orvelant::batch
