@@ -43,6 +43,7 @@ TEST(ResourceLimits, NoThreadsToBeHadRunsOnTheOneThereIs) {
 #else
   const std::optional<int> nobody = unprivileged_user();
   if (!nobody) GTEST_SKIP() << "needs root to run a child as nobody, whom a process limit binds";
+  if (kSanitized) GTEST_SKIP() << "the leak checker needs a thread of its own at the end";
   ChildOptions options;
   options.user = *nobody;
   options.limits.push_back({RLIMIT_NPROC, 1});
