@@ -1,5 +1,6 @@
 #include "batch/batch_run.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -18,17 +19,30 @@ int cannot_start(std::ostream& err, std::string_view what, const std::string& pa
   return kUsageError;
 }
 
-std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::vector<Job>& jobs) {
+std::optional<FigureFolder> figure_folder(const BatchConfig& config, const JobList& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
-  std::vector<std::string> names;
-  for (const Job& j : jobs) names.push_back(j.source.name);
-  return FigureFolder(config.svg_dir, names);
+  FigureNames names;
+  for (std::size_t i = 0; i < jobs.size(); ++i) names.add(jobs.name(i));
+  return FigureFolder(config.svg_dir, std::move(names));
 }
 
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  const std::vector<Job> jobs = expand_operands(config.operands, streams.in);
+  OperandExpansion expansion(streams.in);
+  // The list is read first, so that "-" among the operands finds standard
+  // input taken; its names come after the operands.
+  std::string listed;
+  if (!config.files_from.empty()) {
+    if (auto why = expansion.read_list(config.files_from, listed)) {
+      return cannot_start(streams.err, "the file list", config.files_from, *why);
+    }
+  }
+  for (const std::string& op : config.operands) expansion.add(op);
+  expansion.add_listed(listed, config.null_separated);
+  listed = std::string();
+  JobList& jobs = expansion.jobs();
+  jobs.keep_part(config.shard, config.shards);
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
@@ -36,8 +50,8 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
 
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare});
-  const Worker worker(config, *writer);
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.no_header});
+  const Worker worker(config, *writer, figures ? &*figures : nullptr);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
@@ -50,12 +64,13 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
         out.flush();
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure = figures->write(w.name, w.figure);
+          const FigureOutcome figure = w.figure_written ? *w.figure_written : figures->write(w.name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }
         any_failed = any_failed || !w.fitted;
         progress.advance(!w.fitted);
+        return true;
       });
   progress.finish();
   writer->end(out);

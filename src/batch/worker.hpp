@@ -3,14 +3,19 @@
 // (and the profile or the comparison when asked for), its figure, and its
 // bytes in the run's format.
 
+#include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_fit.hpp"
 #include "batch/config.hpp"
+#include "batch/figure_files.hpp"
 #include "batch/result_writer.hpp"
+#include "io/directory_listing.hpp"
 
 namespace orvelant::batch {
 
@@ -21,8 +26,52 @@ struct Job {
   std::optional<std::string> refusal;
 };
 
+// The files the operands stand for, in their order, kept packed: a run over
+// a million files holds their names and little else.
+class JobList {
+ public:
+  void add_path(std::string_view path);
+  void add_refusal(std::string_view name, std::string why);
+  void add_standard_input(std::string text);
+  // Keeps only part k (1-based) of n: the files from floor((k-1)T/n) up to
+  // floor(kT/n) of the T there are, so the parts in order are the whole.
+  void keep_part(int k, int n);
+
+  std::size_t size() const { return last_ - first_; }
+  Job operator[](std::size_t i) const;
+  // The name the results give file i.
+  std::string_view name(std::size_t i) const { return names_[first_ + i]; }
+
+ private:
+  NameList names_;
+  std::map<std::size_t, std::string> refusals_;  // by index among all files
+  std::optional<std::size_t> stdin_index_;
+  std::string stdin_text_;
+  std::size_t first_ = 0;
+  std::size_t last_ = 0;
+};
+
+// What the operands name, in order: each file, each folder's *.dat files,
+// standard input once.
+class OperandExpansion {
+ public:
+  explicit OperandExpansion(std::istream& in) : in_(in) {}
+  void add(const std::string& operand);
+  // The bytes of a --files-from list ("-": standard input); the reason when
+  // it cannot be read.
+  std::optional<std::string> read_list(const std::string& list, std::string& text);
+  // The names of such a list, one an entry, each taken as an operand.
+  void add_listed(std::string_view text, bool null_separated);
+  JobList& jobs() { return jobs_; }
+
+ private:
+  std::istream& in_;
+  bool stdin_used_ = false;
+  JobList jobs_;
+};
+
 // The files of the operands in their order; standard input is read here.
-std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::istream& in);
+JobList expand_operands(const std::vector<std::string>& operands, std::istream& in);
 
 // What the run writes of one file.
 struct FileWork {
@@ -30,12 +79,15 @@ struct FileWork {
   bool fitted = false;
   std::string name;
   std::string message;  // why the file was refused
-  std::string figure;   // the SVG document, when figures are asked for
+  std::string figure;   // the SVG document, when the run writes it
+  std::optional<FigureOutcome> figure_written;  // when the worker wrote it
 };
 
 class Worker {
  public:
-  Worker(const BatchConfig& config, const ResultWriter& writer) : config_(config), writer_(writer) {}
+  // figures: where the figures go, or null.
+  Worker(const BatchConfig& config, const ResultWriter& writer, const FigureFolder* figures)
+      : config_(config), writer_(writer), figures_(figures) {}
 
   // Thread-safe: changes nothing but what it returns.
   FileWork operator()(const Job& job) const;
@@ -45,6 +97,7 @@ class Worker {
 
   const BatchConfig& config_;
   const ResultWriter& writer_;
+  const FigureFolder* figures_;
 };
 
 }  // namespace orvelant::batch
