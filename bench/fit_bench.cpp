@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
+#include "report/fit_report.hpp"
 #include "fit/bounds.hpp"
-#include "fit/levenberg_marquardt.hpp"
+#include "fit/fit_model.hpp"
 #include "fit/residuals_jacobian.hpp"
-#include "io/console.hpp"
-#include "io/screen.hpp"
 #include "mixed_model_data.hpp"
 #include "record/run_record.hpp"
 
@@ -21,6 +20,12 @@ namespace {
 
 using bench::mixed_model_record;
 
+// The record's catalogue equation prepared and compiled, as the run does it.
+CompiledModel compiled_model(RunRecord& rec) {
+  rec.eqntext = std::get<PreparedEquation>(prepare_equation(funchar(rec.modelno))).letters;
+  return std::get<CompiledModel>(compile_record_model(rec));
+}
+
 void BM_FitMixedModel1004Rows(benchmark::State& state) {
   const RunRecord start = mixed_model_record();
   int accepted_passes = 0;
@@ -28,13 +33,10 @@ void BM_FitMixedModel1004Rows(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     RunRecord rec = start;
-    MemoryConsole console(".", {});
-    Screen out(console);
-    ModelFunction model(out);
-    prepare_model(out, model, rec);
+    const CompiledModel model = compiled_model(rec);
     MaskBounds mb;
     mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
-    FitData data{rec.x1, rec.x2, rec.x3, rec.y1, rec.ndata, rec.nparam, rec.nxvar, rec.nconst, rec.eqntext, &model};
+    const FitData data = fit_data(rec, model);
     state.ResumeTiming();
 
     FitState fit(rec.ndata, rec.nparam);
@@ -53,11 +55,8 @@ BENCHMARK(BM_FitMixedModel1004Rows)->Unit(benchmark::kMillisecond);
 // the cost of one model evaluation inside a fit.
 void BM_MixedModelValues1004Rows(benchmark::State& state) {
   RunRecord rec = mixed_model_record();
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
-  prepare_model(out, model, rec);
-  FitData data{rec.x1, rec.x2, rec.x3, rec.y1, rec.ndata, rec.nparam, rec.nxvar, rec.nconst, rec.eqntext, &model};
+  const CompiledModel model = compiled_model(rec);
+  const FitData data = fit_data(rec, model);
   std::vector<double> resid(static_cast<std::size_t>(rec.ndata));
   for (auto _ : state) {
     calculate_residuals(data, rec.var, resid);

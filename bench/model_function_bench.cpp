@@ -10,9 +10,10 @@
 #include <new>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
 #include "io/console.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
@@ -56,30 +57,33 @@ const DataSet& data_set() {
 // The equation text as model preparation leaves it: no blanks, upper case.
 std::string prepared_text(int modelno) { return uppercase(removesp(funchar(modelno))); }
 
-// A catalogue model with its counts and its model function, on a screen in memory.
+CompiledModel compiled(const std::string& eqntext, int nparam, int nxvar) {
+  const double c1 = 1.0;
+  return std::get<CompiledModel>(CompiledModel::compile(eqntext, nparam, nxvar, std::span<const double>(&c1, 1)));
+}
+
+// A catalogue model with its counts, compiled once.
 struct CatalogueModel {
-  explicit CatalogueModel(int modelno) : counts(npar(modelno)), eqntext(prepared_text(modelno)) {}
+  explicit CatalogueModel(int modelno)
+      : counts(npar(modelno)), eqntext(prepared_text(modelno)), model(compiled(eqntext, counts.nparam, counts.nxvar)) {}
 
   const ModelCounts counts;
   const std::string eqntext;
-  MemoryConsole console{".", {}};
-  Screen out{console};
-  ModelFunction model{out};
+  const CompiledModel model;
 };
 
 void engine_row_by_row(benchmark::State& state, int modelno, std::vector<double> var) {
   CatalogueModel m(modelno);
   const ModelCounts& counts = m.counts;
   const DataSet& d = data_set();
-  const auto xpart = static_cast<std::size_t>(counts.nparam);
+  const std::span<const double> columns[] = {d.x1, d.x2};
+  const auto xs = std::span(columns).first(static_cast<std::size_t>(counts.nxvar));
   long long later_allocations = 0;
   for (auto _ : state) {
     double sum = 0.0;
     for (int i = 1; i <= kRows; ++i) {
-      var[xpart] = d.x1[static_cast<std::size_t>(i - 1)];
-      if (counts.nxvar >= 2) var[xpart + 1] = d.x2[static_cast<std::size_t>(i - 1)];
       const long long before = g_allocations.load(std::memory_order_relaxed);
-      sum += m.model.func(i, counts.nconst, counts.nparam, counts.nxvar, m.eqntext, var);
+      sum += m.model.value(var, xs, static_cast<std::size_t>(i - 1));
       if (i != 1) later_allocations += g_allocations.load(std::memory_order_relaxed) - before;
     }
     benchmark::DoNotOptimize(sum);
@@ -94,15 +98,12 @@ void engine_block(benchmark::State& state, int modelno, std::vector<double> var)
   CatalogueModel m(modelno);
   const ModelCounts& counts = m.counts;
   const DataSet& d = data_set();
-  m.model.func(1, counts.nconst, counts.nparam, counts.nxvar, m.eqntext, var);
   const std::span<const double> columns[] = {d.x1, d.x2};
   std::vector<double> y(kRows);
   bool block = true;
   for (auto _ : state) {
     var[0] += 1e-9;
-    block = m.model.rows(counts.nconst, counts.nparam, counts.nxvar, m.eqntext, var,
-                         std::span(columns).first(static_cast<std::size_t>(counts.nxvar)), y) &&
-            block;
+    block = m.model.block_values(var, std::span(columns).first(static_cast<std::size_t>(counts.nxvar)), y) && block;
     benchmark::DoNotOptimize(y.data());
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -158,30 +159,24 @@ void BM_Model6_Plain(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// The two halves of a pass: one rebuild, and one evaluation without it.
-void BM_Model1_RebuildOnly(benchmark::State& state) {
+// The two halves of a fit's model: one compilation, and one row's evaluation.
+void BM_Model1_CompileOnly(benchmark::State& state) {
   const std::string eqntext = prepared_text(1);
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
-  std::vector<double> var{2.0, 3.0, 5.0, 1.0};
-  for (auto _ : state) benchmark::DoNotOptimize(model.func(1, 1, 2, 1, eqntext, var));
+  for (auto _ : state) benchmark::DoNotOptimize(compiled(eqntext, 2, 1));
 }
 
 void BM_Model1_EvaluateOnly(benchmark::State& state) {
-  const std::string eqntext = prepared_text(1);
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
-  std::vector<double> var{2.0, 3.0, 5.0, 1.0};
-  model.func(1, 1, 2, 1, eqntext, var);
+  const CompiledModel model = compiled(prepared_text(1), 2, 1);
+  std::vector<double> var{2.0, 3.0};
+  const std::vector<double> x{5.0};
+  const std::span<const double> xs[] = {x};
   for (auto _ : state) {
     benchmark::DoNotOptimize(var.data());
-    benchmark::DoNotOptimize(model.func(2, 1, 2, 1, eqntext, var));
+    benchmark::DoNotOptimize(model.value(var, xs, 0));
   }
 }
 
-BENCHMARK(BM_Model1_RebuildOnly);
+BENCHMARK(BM_Model1_CompileOnly);
 BENCHMARK(BM_Model1_EvaluateOnly);
 BENCHMARK(BM_Model1_EngineRowByRow);
 BENCHMARK(BM_Model1_EngineBlock);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/data_import.hpp"
+#include "console/data_file.hpp"
 #include "fuzz_support.hpp"
 #include "io/console.hpp"
 #include "io/run_stop.hpp"

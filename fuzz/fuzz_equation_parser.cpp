@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <variant>
 #include <vector>
 
 #include "expr/equation_parser.hpp"
@@ -25,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < nvars; ++i) values.push_back(in.real());
   const std::string_view equation = in.rest();
 
-  MemoryConsole console(fuzz::scratch_dir(), {});
-  Screen out(console);
-  Equationparser p = construct_equationparser(equation, std::span<const char>(kLetters.data(), nvars), out);
-  (void)evaluate_real64(p, values, out);
+  auto built = build_equation(equation, std::span<const char>(kLetters.data(), nvars));
+  if (!std::holds_alternative<Equation>(built)) return 0;
+  const Equation& p = std::get<Equation>(built);
+  (void)evaluate(p, values);
   // Fewer values than variables: the missing ones read as absent, not past the end.
-  (void)evaluate_real64(p, std::span<const double>(values.data(), values.size() / 2), out);
+  (void)evaluate(p, std::span<const double>(values.data(), values.size() / 2));
 
   // Rows whose operands are columns or scalars by the input's size: the
   // columns run through the values, their negatives, zeros, an infinity and NaN.
@@ -52,14 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t k = 0; k < nvars; ++k) {
         if (!columns[k].empty()) row[k] = columns[k][r];
       }
-      const double stack = evaluate_stack(p, row, out);
+      const double stack = run_stack_program(p.program, row, no_warnings());
       const bool same = (std::isnan(stack) && std::isnan(block[r])) ||
                         std::bit_cast<std::uint64_t>(stack) == std::bit_cast<std::uint64_t>(block[r]);
       if (!same) std::abort();
     }
   }
-  print_infixtokens(p, out);
-  print_postfixtokens(p, out);
-  destruct_equationparser(p);
+  (void)infix_text(p);
+  (void)postfix_text(p);
   return 0;
 }

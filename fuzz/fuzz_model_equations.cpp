@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
+#include "report/fit_report.hpp"
 #include "fuzz_support.hpp"
 #include "io/console.hpp"
 #include "io/screen.hpp"
@@ -73,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryConsole console(".", {});
   Screen out(console);
-  ModelFunction model(out);
   RunRecord rec;
   set_model(rec, modelno);
   rec.var.assign(static_cast<std::size_t>(rec.nparam + rec.nxvar + rec.nconst), 0.0);
@@ -85,19 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = first_c; k < rec.var.size(); ++k) rec.var[k] = static_cast<double>(k - first_c + 1);
   rec.ycalc.assign(1, 0.0);
 
-  if (!prepare_model(out, model, rec)) __builtin_trap();
+  const auto prepared = prepare_equation(funchar(modelno));
+  print_model_block(out, rec.modelname);
+  print_model_equation(out, prepared);
+  if (!std::holds_alternative<PreparedEquation>(prepared)) __builtin_trap();
+  rec.eqntext = std::get<PreparedEquation>(prepared).letters;
+  auto compiled = compile_record_model(rec);
+  if (!std::holds_alternative<CompiledModel>(compiled)) __builtin_trap();
+  const CompiledModel& model = std::get<CompiledModel>(compiled);
   // Preparation shows the model and ends with its equation; nothing after it.
   const std::string shown = console.out();
   const std::string last = " Model equation: " + std::string(rec.eqntext.substr(0, rec.eqntext.find(' '))) + "\n";
   if (shown.size() < last.size() || shown.compare(shown.size() - last.size(), last.size(), last) != 0) __builtin_trap();
-  if (!same(rec.ycalc[0], written_form(modelno, rec.var))) __builtin_trap();
 
-  // The fit asks for row 1 again at every pass, the other rows in between.
+  // Row after row, the X values and now and then a parameter changing in between.
   for (int row = 1; row <= rows; ++row) {
-    const int ipoint = (in.byte() & 1) ? 1 : row;
     for (std::size_t k = first_x; k < first_c; ++k) rec.var[k] = finite(in);
     if ((in.byte() & 3) == 0) rec.var[in.byte() % first_x] = finite(in);
-    const double y = model.func(ipoint, rec.nconst, rec.nparam, rec.nxvar, rec.eqntext, rec.var);
+    std::vector<std::vector<double>> x;
+    for (std::size_t k = first_x; k < first_c; ++k) x.push_back({rec.var[k]});
+    const std::vector<std::span<const double>> columns(x.begin(), x.end());
+    const double y = model.value(rec.var, columns, 0);
     if (!same(y, written_form(modelno, rec.var))) __builtin_trap();
   }
   if (console.out() != shown || !console.err().empty()) __builtin_trap();

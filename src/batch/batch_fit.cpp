@@ -1,16 +1,14 @@
 #include "batch/batch_fit.hpp"
 
 #include <cerrno>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#include "data/data_arrays.hpp"
-#include "data/data_import.hpp"
-#include "expr/model_function.hpp"
-#include "fit/fit_lines.hpp"
+#include "data/data_source.hpp"
+#include "report/analyse.hpp"
+#include "report/fit_lines.hpp"
 #include "io/console.hpp"
 #include "io/run_stop.hpp"
 #include "io/screen.hpp"
@@ -87,17 +85,7 @@ std::optional<std::string> read_bytes(const std::string& path, std::string& why)
   return bytes;
 }
 
-bool finite_all(const std::vector<double>& v, std::size_t n) {
-  for (std::size_t i = 0; i < n && i < v.size(); ++i) {
-    if (!std::isfinite(v[i])) return false;
-  }
-  return true;
-}
-
-std::string line_error(const std::vector<std::string>& lines, int line) {
-  const std::string text = line >= 1 && static_cast<std::size_t>(line) <= lines.size()
-                               ? lines[static_cast<std::size_t>(line - 1)]
-                               : std::string();
+std::string line_error(const std::string& text, int line) {
   std::string why = "line " + std::to_string(line) + " holds " + quote_line(text) + " where a number belongs";
   if (text.find('\r') != std::string::npos) why += " (its line ends are lone CRs: save it with LF or CRLF line ends)";
   return why;
@@ -105,55 +93,33 @@ std::string line_error(const std::vector<std::string>& lines, int line) {
 
 }  // namespace
 
-std::optional<std::string> refusal_after_reading(const std::vector<std::string>& lines, const RunRecord& rec,
-                                                 int columns) {
-  if (rec.modelno < 1 || rec.modelno > kModelCount) {
-    bool blank = true;
-    for (const std::string& l : lines) blank = blank && s_len_trim(l) == 0;
-    if (blank) return "it holds only blank lines";
-    return "the model number " + std::to_string(rec.modelno) + " is not 1 to " + std::to_string(kModelCount);
+std::string refusal_reason(const Refusal& r) {
+  switch (r.kind) {
+    case RefusalKind::BlankLines: return "it holds only blank lines";
+    case RefusalKind::ModelNumber: return "the model number " + std::to_string(r.number) + " is not 1 to " + std::to_string(kModelCount);
+    case RefusalKind::EstimateCount:
+      return "line 2 holds " + std::to_string(r.count) + " estimates where the model has " +
+             std::to_string(r.number) + " parameters";
+    case RefusalKind::EstimateNotFinite: return "an initial estimate on line 2 is infinite or not a number";
+    case RefusalKind::LowerNotFinite: return "a lower bound on line 3 is infinite or not a number";
+    case RefusalKind::UpperNotFinite: return "an upper bound on line 4 is infinite or not a number";
+    case RefusalKind::NoRows: return "it has no data rows";
+    case RefusalKind::TooManyRows: return "it has " + std::to_string(r.count) + " data rows, more than 1004";
+    case RefusalKind::TooFewRows:
+      return "it has " + std::to_string(r.count) + " data rows, fewer than the model's " + std::to_string(r.number) +
+             " parameters";
+    case RefusalKind::RowNotFinite:
+      return "data row " + std::to_string(r.number) + " holds a value that is infinite or not a number";
+    case RefusalKind::NotANumber: return line_error(r.text, r.number);
+    case RefusalKind::Equation: return "the model equation could not be prepared";
+    case RefusalKind::Stopped: return r.detail;
   }
-  if (!rec.readok) {
-    return "line 2 holds " + std::to_string(std::max(columns, 0)) + " estimates where the model has " +
-           std::to_string(rec.nparam) + " parameters";
-  }
-  const auto np = static_cast<std::size_t>(rec.nparam);
-  if (!finite_all(rec.pinit, np)) return "an initial estimate on line 2 is infinite or not a number";
-  if (!finite_all(rec.pboundlo_in, np)) return "a lower bound on line 3 is infinite or not a number";
-  if (!finite_all(rec.pboundhi_in, np)) return "an upper bound on line 4 is infinite or not a number";
-  if (rec.ndata <= 0) return "it has no data rows";
-  if (rec.ndata > kMaxRows) return "it has " + std::to_string(rec.ndata) + " data rows, more than 1004";
-  if (rec.ndata < rec.nparam) {
-    return "it has " + std::to_string(rec.ndata) + " data rows, fewer than the model's " + std::to_string(rec.nparam) +
-           " parameters";
-  }
-  for (std::size_t i = 0; i < static_cast<std::size_t>(rec.ndata); ++i) {
-    bool ok = std::isfinite(rec.x1buf[i]) && std::isfinite(rec.ybuf[i]);
-    if (rec.nxvar >= 2) ok = ok && std::isfinite(rec.x2buf[i]);
-    if (rec.nxvar >= 3) ok = ok && std::isfinite(rec.x3buf[i]);
-    if (!ok) return "data row " + std::to_string(i + 1) + " holds a value that is infinite or not a number";
-  }
-  return std::nullopt;
+  return r.detail;
 }
 
-std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, Screen& out, bool print,
-                                           FileFit& result) {
-  try {
-    build_data_arrays(rec);
-    put_constants(rec);
-    ModelFunction model(out);
-    if (!prepare_model(out, model, rec)) return "the model equation could not be prepared";
-    if (print) {
-      ScreenFitObserver lines(out);
-      result = fit_record(rec, model, mb, lines);
-      print_report(out, rec, result);
-    } else {
-      FitObserver silent;
-      result = fit_record(rec, model, mb, silent);
-    }
-  } catch (const RunStop& stop) {
-    return stop.message;
-  }
+std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result) {
+  AnalysisObserver silent;
+  if (auto refusal = analyse_record(rec, mb, silent, result)) return refusal_reason(*refusal);
   return std::nullopt;
 }
 
@@ -188,36 +154,28 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     o.message = "the file is empty";
     return o;
   }
-  const std::vector<std::string> lines = split_text_lines(*bytes);
-
-  // The reader's own lines are the dialogue's, not the report's.
-  MemoryConsole reader_console(".", {});
-  Screen reader_out(reader_console);
-  RunRecord rec;
-  try {
-    create_read_buffers(rec);
-    import_data_lines(reader_out, source.name, lines, rec, kModelCount);
-  } catch (const RunStop& stop) {
-    o.message = stop.line > 0 ? line_error(lines, stop.line) : stop.message;
-    return o;
-  }
-  const int columns = file_column_count(reader_out, lines, source.name);
-  if (auto refusal = refusal_after_reading(lines, rec, columns)) {
-    o.message = *refusal;
-    return o;
-  }
-
-  o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
+  const DataFileText text(source.name, *bytes);
+  // The text format keeps the interactive lines from the model name through
+  // the plot's legend.
   MemoryConsole console(".", {});
   Screen out(console);
-  if (auto why = fit_read_record(rec, o.mb, out, want_text, o.result)) {
-    o.message = *why;
+  ScreenFitObserver lines(out);
+  AnalysisObserver silent;
+  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(lines) : silent);
+  if (report.refusal) {
+    o.message = refusal_reason(*report.refusal);
     return o;
   }
+  const RunRecord& o_rec = report.rec;
+  o.mb = std::move(report.mb);
+  o.result = std::move(report.result);
   o.fitted = true;
-  o.read = read_file_of(rec);
-  o.fitted_rows = fitted_rows_of(rec);
-  if (want_text) o.text = console.out();
+  o.read = read_file_of(o_rec);
+  o.fitted_rows = fitted_rows_of(o_rec);
+  if (want_text) {
+    print_report(out, o_rec, o.result);
+    o.text = console.out();
+  }
   return o;
 }
 

@@ -10,7 +10,6 @@
 #include "batch/profile.hpp"
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
-#include "io/screen.hpp"
 #include "record/run_record.hpp"
 #include "report/fit_report.hpp"
 
@@ -40,15 +39,8 @@ struct FileOutcome {
 FileOutcome fit_source(const DataSource& source, bool want_text);
 
 // Builds and sorts the record's arrays from its read buffers, puts the
-// constants, prepares the model and fits it from the record's estimates;
-// with print the fit's lines and the report go to out. The reason when it
-// cannot.
-std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, Screen& out, bool print,
-                                           FileFit& result);
-
-// The reason a file's bytes cannot be fitted, from its lines and the record
-// the reader filled; nullopt when it can.
-std::optional<std::string> refusal_after_reading(const std::vector<std::string>& lines, const RunRecord& rec,
-                                                 int columns);
+// constants, prepares the model and fits it from the record's estimates,
+// silently. The reason when it cannot.
+std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result);
 
 }  // namespace orvelant::batch

@@ -6,10 +6,7 @@
 #include <limits>
 
 #include "data/data_arrays.hpp"
-#include "expr/model_function.hpp"
-#include "io/console.hpp"
 #include "io/run_stop.hpp"
-#include "io/screen.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -31,10 +28,8 @@ void fit_into(CandidateFit& c, const ReadFile& read) {
   RunRecord r = record_of({c.model, counts.nparam, counts.nxvar, c.pinit, c.lo, c.hi, read.rows});
   c.mb.reset(r.nparam, r.pboundlo_in, r.pboundhi_in);
 
-  MemoryConsole console(".", {});
-  Screen out(console);
   try {
-    if (auto why = fit_read_record(r, c.mb, out, false, c.result)) {
+    if (auto why = fit_read_record(r, c.mb, c.result)) {
       c.message = *why;
       return;
     }

@@ -4,6 +4,7 @@
 
 #include "data/data_arrays.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "report/fit_report.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -15,7 +16,7 @@ ModelCurve::ModelCurve(const RunRecord& rec, std::span<const double> params) {
   rec_.eqntext = rec.eqntext;
   rec_.var = rec.var;
   take_parameters(params);
-  ready_ = true;
+  compile();
 }
 
 ModelCurve::ModelCurve(int modelno, std::span<const double> params) {
@@ -24,8 +25,15 @@ ModelCurve::ModelCurve(int modelno, std::span<const double> params) {
   rec_.var.assign(static_cast<std::size_t>(rec_.nparam + rec_.nxvar + rec_.nconst), 0.0);
   take_parameters(params);
   put_constants(rec_);
-  rec_.ycalc.assign(1, 0.0);
-  ready_ = prepare_model(out_, model_, rec_);
+  const auto prepared = prepare_equation(funchar(modelno));
+  if (!std::holds_alternative<PreparedEquation>(prepared)) return;
+  rec_.eqntext = std::get<PreparedEquation>(prepared).letters;
+  compile();
+}
+
+void ModelCurve::compile() {
+  auto compiled = compile_record_model(rec_);
+  if (auto* m = std::get_if<CompiledModel>(&compiled)) model_ = std::move(*m);
 }
 
 void ModelCurve::take_parameters(std::span<const double> params) {
@@ -36,13 +44,12 @@ void ModelCurve::take_parameters(std::span<const double> params) {
   }
 }
 
-std::vector<double> ModelCurve::values(std::span<const double> x1, double x2) {
+std::vector<double> ModelCurve::values(std::span<const double> x1, double x2) const {
   std::vector<double> y(x1.size(), std::numeric_limits<double>::quiet_NaN());
-  if (!ready_ || x1.empty()) return y;
+  if (!model_ || x1.empty()) return y;
   const std::vector<double> x2s(x1.size(), x2);
   const std::vector<double> x3s(x1.size(), 0.0);
-  const FitData d{x1,          x2s,        x3s,         {},           static_cast<int>(x1.size()),
-                  rec_.nparam, rec_.nxvar, rec_.nconst, rec_.eqntext, &model_};
+  const FitData d{x1, x2s, x3s, {}, *model_};
   calculate_model_values(d, rec_.var, y);
   return y;
 }

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "expr/model_function.hpp"
-#include "io/console.hpp"
-#include "io/screen.hpp"
+#include <optional>
+
+#include "expr/compiled_model.hpp"
 #include "record/run_record.hpp"
 
 namespace orvelant::batch {
@@ -23,18 +23,16 @@ class ModelCurve {
   ModelCurve& operator=(const ModelCurve&) = delete;
 
   // The model's values at each x1 with X2 (when the model has it) at x2.
-  std::vector<double> values(std::span<const double> x1, double x2);
+  std::vector<double> values(std::span<const double> x1, double x2) const;
 
   int nxvar() const { return rec_.nxvar; }
 
  private:
   void take_parameters(std::span<const double> params);
+  void compile();
 
-  MemoryConsole console_{".", {}};  // the engine's messages go nowhere
-  Screen out_{console_};
-  ModelFunction model_{out_};
   RunRecord rec_;
-  bool ready_ = false;
+  std::optional<CompiledModel> model_;  // none: every value is NaN
 };
 
 // n evenly spaced values from lo to hi, both ends exact.

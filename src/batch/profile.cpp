@@ -8,11 +8,10 @@
 #include <limits>
 #include <utility>
 
-#include "expr/model_function.hpp"
-#include "fit/levenberg_marquardt.hpp"
-#include "io/console.hpp"
+#include "expr/compiled_model.hpp"
+#include "fit/fit_model.hpp"
 #include "io/run_stop.hpp"
-#include "io/screen.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -105,14 +104,14 @@ ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const F
 
   // The refits' own record of the rows, sorted as the fit sorted them.
   RunRecord work = prepared_record(read);
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
-  if (!prepare_model(out, model, work)) {
+  const auto prepared = prepare_equation(funchar(work.modelno));
+  if (std::holds_alternative<PreparedEquation>(prepared)) work.eqntext = std::get<PreparedEquation>(prepared).letters;
+  const auto compiled = compile_record_model(work);
+  if (!std::holds_alternative<PreparedEquation>(prepared) || !std::holds_alternative<CompiledModel>(compiled)) {
     r.applicable = false;
     return r;
   }
-  const FitData data = fit_data(work, model);
+  const FitData data = fit_data(work, std::get<CompiledModel>(compiled));
 
   for (int k = 0; k < np; ++k) {
     const auto kk = static_cast<std::size_t>(k);

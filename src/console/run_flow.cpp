@@ -1,19 +1,24 @@
 #include "console/run_flow.hpp"
 
+#include <algorithm>
 #include <new>
+#include <optional>
+#include <variant>
+#include <vector>
 
 #include "console/file_selection.hpp"
 #include "console/start_up.hpp"
+#include "console/data_file.hpp"
 #include "data/data_arrays.hpp"
-#include "data/data_import.hpp"
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
 #include "fit/bounds.hpp"
-#include "fit/fit_lines.hpp"
 #include "io/console_input.hpp"
 #include "io/run_stop.hpp"
 #include "io/screen.hpp"
 #include "io/text_helpers.hpp"
 #include "record/run_record.hpp"
+#include "record/model_catalogue.hpp"
+#include "report/fit_lines.hpp"
 #include "report/fit_report.hpp"
 
 namespace orvelant {
@@ -27,8 +32,27 @@ bool confirm_model(Screen& out, const RunRecord& rec) {
   return answer != 'N' && answer != 'n';
 }
 
-void fit_and_report(Screen& out, ModelFunction& model, RunRecord& rec, const MaskBounds& mb) {
-  ScreenFitObserver lines(out);
+// Shows the model, prepares its equation into rec.eqntext and compiles it;
+// the engine's first value, at the estimates with every X at 0, warns here
+// where it would. None after an equation error, which has been shown.
+std::optional<CompiledModel> show_and_compile_model(Screen& out, ScreenFitObserver& lines, RunRecord& rec) {
+  print_model_block(out, rec.modelname);
+  const auto prepared = prepare_equation(funchar(rec.modelno));
+  print_model_equation(out, prepared);
+  if (std::holds_alternative<ParenthesesError>(prepared)) return std::nullopt;
+  rec.eqntext = std::get<PreparedEquation>(prepared).letters;
+  auto compiled = compile_record_model(rec, lines);
+  if (const auto* error = std::get_if<EquationError>(&compiled)) {
+    out.free({error->message});
+    return std::nullopt;
+  }
+  CompiledModel& model = std::get<CompiledModel>(compiled);
+  rec.ycalc[0] = first_model_value(rec, model, lines);
+  return std::move(model);
+}
+
+void fit_and_report(Screen& out, const CompiledModel& model, ScreenFitObserver& lines, RunRecord& rec,
+                    const MaskBounds& mb) {
   const FileFit result = fit_record(rec, model, mb, lines);
   print_report(out, rec, result);
 }
@@ -36,7 +60,7 @@ void fit_and_report(Screen& out, ModelFunction& model, RunRecord& rec, const Mas
 // The selection loop and, once a file is confirmed, the fit and the report.
 void fit_one_file(Screen& out) {
   MaskBounds mb;
-  ModelFunction model(out);
+  ScreenFitObserver lines(out);
   for (;;) {
     RunRecord rec;
     Selection s = select_data_file(out, rec.filename);
@@ -68,8 +92,9 @@ void fit_one_file(Screen& out) {
       continue;
     }
     put_constants(rec);
-    if (!prepare_model(out, model, rec)) continue;
-    fit_and_report(out, model, rec, mb);
+    const std::optional<CompiledModel> model = show_and_compile_model(out, lines, rec);
+    if (!model) continue;
+    fit_and_report(out, *model, lines, rec, mb);
     return;
   }
 }

@@ -1,50 +1,23 @@
 #include "data/data_import.hpp"
 
 #include <array>
-#include <system_error>
+#include <variant>
 #include <vector>
 
 #include "io/list_input.hpp"
-#include "io/platform.hpp"
-#include "io/run_stop.hpp"
-#include "io/text_file.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant {
 namespace {
 
-constexpr std::size_t kNameUsed = 80;
 constexpr std::size_t kCountedWidth = 100;
 constexpr std::size_t kColumnWidth = 160;
+// The reader clears this many rows of the X buffers before it reads, 4
+// fewer than they hold: a short file leaves the rest as the last file did.
 constexpr std::size_t kClearedRows = 1000;
-// Files are opened and closed within one call, so the unit that the open
-// failure names is always the first one searched.
-constexpr int kFileUnit = 20;
 
 bool is_blank_text(std::string_view s) { return s_len_trim(s) == 0; }
-
-[[noreturn]] void read_error(std::string_view file_name, const ReadResult& r) {
-  throw RunStop{
-      kInputFailureStatus,
-      "Data file " + std::string(trim_right(file_name)) + ", line " + std::to_string(r.line) + ": " + r.message,
-      r.line};
-}
-
-void model_number_message(Screen& out, int max_model) {
-  out.free({"Data file model number error!"});
-  out.write("(1X,A,1X,I2,1X,A)", {"Enter a model # from 1 to", max_model, "in line 1 of data file."});
-  out.write("(/,1X,A)", {"Valid model numbers are:"});
-  for (const Model& m : model_catalogue()) {
-    out.free({std::to_string(m.number) + " - " + std::string(m.name)});
-  }
-}
-
-void parameter_count_message(Screen& out) {
-  out.free({"Data file number of parameters is not consistent with chosen model!"});
-  out.free({"Moreover, confirm that the number of lower and upper bounds is the same as the number of parameters."});
-  out.free({"Correct the error(s) in the data file and rerun the file or select another file."});
-}
 
 }  // namespace
 
@@ -80,14 +53,8 @@ int count_file_rows(const std::vector<std::string>& lines) {
   return counted;
 }
 
-int file_column_count(Screen& out, const std::optional<std::vector<std::string>>& lines, std::string_view file_name) {
-  if (!lines) {
-    out.write("(a)", {" "});
-    out.write("(a)", {"FILE_COLUMN_COUNT - Fatal error #5!"});
-    out.write("(a,i8)",
-              {"  Could not open the input file \"" + std::string(trim_right(file_name)) + "\" on unit ", kFileUnit});
-    return -1;
-  }
+std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines) {
+  if (!lines) return ReadProblem::CouldNotOpen;
   std::optional<std::string> found;
   // Look at the second line of each pair, passing over comment lines.
   for (std::size_t i = 0; i + 1 < lines->size(); i += 2) {
@@ -106,81 +73,66 @@ int file_column_count(Screen& out, const std::optional<std::vector<std::string>>
       }
     }
   }
-  if (!found) {
-    out.write("(a)", {" "});
-    out.write("(a)", {"FILE_COLUMN_COUNT - Warning!"});
-    out.write("(a)", {"The file does not seem to contain any data."});
-    return -1;
-  }
+  if (!found) return ReadProblem::NoData;
   return s_col_count(*found);
 }
 
-void data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
-                 int max_model) {
-  const std::string dirpath =
-      std::string(trim_right(platform::native_directory_text(dir))) + platform::path_separator();
-  out.write("(/1X,A,1X,A)", {"DATA FILE PATH:", dirpath});
-
-  const std::string name80(file_name.substr(0, std::min(file_name.size(), kNameUsed)));
-  const std::string fullpath(trim_right(dirpath + name80));
-  out.write("(1X,A,1X,A/)", {"DATA FILE PATH NAME:", fullpath});
-
-  std::error_code ec;
-  // A NUL byte would cut the path short and find the folder or another file.
-  if (fullpath.find('\0') != std::string::npos || !std::filesystem::exists(std::filesystem::path(fullpath), ec) || ec) {
-    out.write("(/A/)", {"No data file was found! STOP"});
-    // A failure must not end with the status of success.
-    throw RunStop{1, "STOP EXECUTION"};
-  }
-
-  // Read once: the row count, the column count and the values all come from this text.
-  import_data_lines(out, file_name, read_text_lines(std::filesystem::path(fullpath)), rec, max_model);
-}
-
-void import_data_lines(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines,
-                       RunRecord& rec, int max_model) {
+ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model) {
+  ReadReport report;
   const int counted = lines ? count_file_rows(*lines) : 0;
   rec.readok = true;
-  const int columns = file_column_count(out, lines, file_name.substr(0, std::min(file_name.size(), kNameUsed)));
-  if (!lines) return;
+  const auto count = file_column_count(lines);
+  if (const ReadProblem* p = std::get_if<ReadProblem>(&count)) {
+    report.diagnostics.push_back({*p});
+  } else {
+    report.columns = std::get<int>(count);
+  }
+  const int columns = report.columns;
+  if (!lines) return report;
   ListReader reader(*lines);
+  auto note = [&](ReadProblem p) { report.diagnostics.push_back({p}); };
+  // A value that does not read ends the reading: the line and why.
+  auto bad = [&](const ReadResult& r) {
+    report.diagnostics.push_back({ReadProblem::NotANumber, r.line, r.message});
+    return report;
+  };
 
   std::array<int, 1> model{};
   ReadResult r = reader.read_integers(model);
-  if (r.status == ReadStatus::EndOfFile) return;
-  if (r.status == ReadStatus::Error) read_error(file_name, r);
+  if (r.status == ReadStatus::EndOfFile) return report;
+  if (r.status == ReadStatus::Error) return bad(r);
   rec.modelno = model[0];
   if (rec.modelno < 1 || rec.modelno > max_model) {
-    model_number_message(out, max_model);
-    return;
+    note(ReadProblem::ModelNumber);
+    return report;
   }
 
   set_model(rec, rec.modelno);
 
   if (rec.nparam != columns) {
     rec.readok = false;
-    parameter_count_message(out);
-    return;
+    note(ReadProblem::ParameterCount);
+    return report;
   }
 
   const auto n = static_cast<std::size_t>(rec.nparam);
   if (rec.nparam >= 2 && rec.nparam <= 5) {
     r = reader.read_reals(std::span<double>(rec.pinit).first(n));
-    if (r.status == ReadStatus::Error) read_error(file_name, r);
-    if (r.status == ReadStatus::EndOfFile) return;
+    if (r.status == ReadStatus::Error) return bad(r);
+    if (r.status == ReadStatus::EndOfFile) return report;
   } else {
-    out.free({"*EXCEEDED 5 PARAMETERS!"});
+    note(ReadProblem::TooManyParameters);
   }
 
   if (rec.nparam >= 2 && rec.nparam <= 5) {
     r = reader.read_reals(std::span<double>(rec.pboundlo_in).first(n));
-    if (r.status == ReadStatus::Error) read_error(file_name, r);
+    if (r.status == ReadStatus::Error) return bad(r);
     if (r.status == ReadStatus::Ok) {
       r = reader.read_reals(std::span<double>(rec.pboundhi_in).first(n));
-      if (r.status == ReadStatus::Error) read_error(file_name, r);
+      if (r.status == ReadStatus::Error) return bad(r);
     }
   } else {
-    out.free({"*EXCEEDED 5 PARAMETERS BOUNDS!"});
+    note(ReadProblem::TooManyBounds);
   }
 
   rec.ndata = counted - 4;
@@ -189,11 +141,11 @@ void import_data_lines(Screen& out, std::string_view file_name, const std::optio
     rec.x2buf[i] = 0;
     rec.x3buf[i] = 0;
   }
-  if (rec.ndata <= 0) return;
+  if (rec.ndata <= 0) return report;
 
   if (rec.nxvar < 1 || rec.nxvar > 3) {
-    out.free({"*EXCEEDED 3 X PARAMETERS!"});
-    return;
+    note(ReadProblem::TooManyXVariables);
+    return report;
   }
   const auto width = static_cast<std::size_t>(rec.nxvar) + 1;
   for (int i = 0; i < rec.ndata; ++i) {
@@ -208,7 +160,7 @@ void import_data_lines(Screen& out, std::string_view file_name, const std::optio
       row[width - 1] = rec.ybuf[k];
     }
     r = reader.read_reals(std::span<double>(row).first(width));
-    if (r.status == ReadStatus::Error) read_error(file_name, r);
+    if (r.status == ReadStatus::Error) return bad(r);
     if (stored) {
       rec.x1buf[k] = row[0];
       if (rec.nxvar >= 2) rec.x2buf[k] = row[1];
@@ -217,6 +169,7 @@ void import_data_lines(Screen& out, std::string_view file_name, const std::optio
     }
     if (r.status == ReadStatus::EndOfFile) break;
   }
+  return report;
 }
 
 }  // namespace orvelant

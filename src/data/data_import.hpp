@@ -1,37 +1,53 @@
 #pragma once
-// The data file reader: model number, estimates, bounds and data rows.
+// The data file reader: model number, estimates, bounds and data rows. It
+// returns what it found wrong as values; each front end says it its way.
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-#include "io/screen.hpp"
 #include "record/run_record.hpp"
 
 namespace orvelant {
 
-// Reads the named file of directory dir into the record's buffers and counts
-// and reports problems on the screen. Leaves untouched what a path does not
-// reach. Throws RunStop when the file is missing or holds a value that is not
-// a number.
-void data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
-                 int max_model);
+enum class ReadProblem {
+  CouldNotOpen,       // the file's lines could not be had
+  NoData,             // no line other than blanks
+  ModelNumber,        // the model number is not one of the catalogue's (the reading ends)
+  ParameterCount,     // the estimates line has not the model's number of words (the reading ends)
+  TooManyParameters,  // the model has more than 5 parameters: no estimates read
+  TooManyBounds,      // the same for the bounds
+  TooManyXVariables,  // the model has no 1 to 3 X columns: no rows read
+  NotANumber,         // a value that does not read as a number (the reading ends)
+};
 
-// The reading after the path checks, on the file's lines (nullopt: the file
-// could not be read). file_name is the name the messages give.
-void import_data_lines(Screen& out, std::string_view file_name, const std::optional<std::vector<std::string>>& lines,
-                       RunRecord& rec, int max_model);
+struct ReadDiagnostic {
+  ReadProblem problem;
+  int line = 0;         // for NotANumber: the line, 1-based
+  std::string message;  // for NotANumber: what the list reader says
+};
+
+// What a reading found, in the order it found it, and the words of the
+// estimates line (-1 when the lines hold none).
+struct ReadReport {
+  std::vector<ReadDiagnostic> diagnostics;
+  int columns = -1;
+};
+
+// Reads the file's lines (nullopt: the file could not be read) into the
+// record's buffers and counts; leaves untouched what the lines do not reach.
+ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model);
 
 // Lines of the file's text from the top up to the first one that is empty or
 // begins with a double-quote mark, a number sign or an apostrophe (first 100
 // characters).
 int count_file_rows(const std::vector<std::string>& lines);
 
-// Words of the estimates line before any "!"; -1 when the file could not be
-// read (no lines) or holds no non-blank line (both reported on the screen).
-int file_column_count(Screen& out, const std::optional<std::vector<std::string>>& lines, std::string_view file_name);
+// Words of the estimates line before any "!"; CouldNotOpen when there are
+// no lines, NoData when none is other than blank.
+std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines);
 
 // Blank-separated words before the first "!"; tabs, unprintable characters
 // and white space count as blanks.

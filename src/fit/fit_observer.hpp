@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+#include "expr/model_warnings.hpp"
+
 namespace orvelant {
 
 enum class FitEnding {
@@ -16,9 +18,10 @@ enum class FitEnding {
   LambdaTooLarge,
 };
 
-class FitObserver {
+// The engine's warnings, heard through ModelWarnings, come in among the
+// fit's events in the order they happen.
+class FitObserver : public ModelWarnings {
  public:
-  virtual ~FitObserver() = default;
   // The box the fit stays in.
   virtual void bounds(std::span<const double> /*lo*/, std::span<const double> /*hi*/) {}
   virtual void start(int /*ndata*/, int /*nparam*/) {}

@@ -1,7 +1,7 @@
 #pragma once
-// The fit: start lines, the simplex start, then bounded Levenberg-Marquardt
-// passes until the convergence test or a stop. One pass is a function of its
-// own, so each of its outcomes can be forced and tested.
+// The bounded Levenberg-Marquardt stage: its work arrays, its constants and
+// one pass as a function of its own, so each of its outcomes can be forced
+// and tested. The fit around it is fit_model.
 
 #include <functional>
 #include <optional>
@@ -43,35 +43,23 @@ inline constexpr double kSimplexTolerance = 1e-8;
 inline constexpr int kSimplexIterations = 100;
 }  // namespace fit_constants
 
-// The damped system's solver, as solve_scaled: ok = 0 when it cannot solve.
-using ScaledSolve =
-    std::function<void(const Matrix& a, std::span<const double> g, std::span<double> x, int n, int& ok)>;
+// The damped system's solver, as solve_scaled: false when it cannot solve.
+using ScaledSolve = std::function<bool(const Matrix& a, std::span<const double> g, std::span<double> x, int n)>;
 
-// One reported pass: the "Iter" line's values.
-struct FitPass {
-  int number = 0;
-  double ssr = 0.0;
-  std::optional<double> lambda;  // none for passes 0 and 1
+// What one pass did. The last five end the fit (see ending_of).
+enum class PassOutcome {
+  Accepted,
+  Rejected,
+  SolveFailed,
+  Converged,
+  NoSensitiveParameters,
+  NaNSensitivity,
+  SingularAtLambdaLimit,
+  LambdaTooLarge,
 };
 
-// What a fit did, as a value.
-struct FitResult {
-  FitEnding ending = FitEnding::PassLimit;
-  std::vector<FitPass> passes;  // the reported passes, in order
-  int last_pass = 1;            // number of the last pass begun
-  std::vector<double> simplex;  // parameters after the simplex stage
-  std::vector<double> params;   // fitted parameters
-  std::vector<int> pmask;       // 1 free, 0 held out of the fit
-  std::vector<int> frozen;      // 1 where the last pass froze the parameter as insensitive
-  double ssr = 0.0;             // sum of squares at the fitted parameters
-};
-
-enum class PassOutcome { Accepted, Rejected, SolveFailed, Converged, Stopped };
-
-struct PassResult {
-  PassOutcome outcome;
-  std::optional<FitEnding> ending;  // for Converged and Stopped
-};
+// The fit's ending after a pass with that outcome; none when the fit goes on.
+std::optional<FitEnding> ending_of(PassOutcome outcome);
 
 // The Levenberg-Marquardt stage over one parameter vector. var is the
 // evaluation vector whose P part is the current point.
@@ -85,7 +73,7 @@ class LevenbergMarquardt {
 
   // Pass number iter: Jacobian, sensitivities, damped solve, bounded trial
   // step, accept or reject, and the convergence test after an acceptance.
-  PassResult one_step(int iter);
+  PassOutcome one_step(int iter);
 
   double lambda() const { return lambda_; }
   void set_lambda(double lambda) { lambda_ = lambda; }
@@ -93,6 +81,16 @@ class LevenbergMarquardt {
   double ssr_previous() const { return ssr_prev_; }
 
  private:
+  // The steps of a pass, in their order.
+  void sensitivities();
+  bool none_sensitive() const;
+  bool sensitivity_nan() const;
+  void damped_system();
+  bool solve_damped();
+  double trial_point();
+  void accept(double ssr_trial);
+  bool converged() const;
+
   const FitData& data_;
   std::span<double> var_;
   std::span<double> params_;
@@ -104,17 +102,8 @@ class LevenbergMarquardt {
   double ssr_now_ = 0.0;
   double ssr_prev_ = 0.0;
   std::vector<double> pwork_, ptrial_;
+  double smax_ = 0.0;  // the largest sensitivity of this pass
   std::vector<int> held_;
 };
-
-struct FitOptions {
-  ScaledSolve solve;      // empty: solve_scaled
-  std::vector<int> held;  // 1: the parameter stays at its initial estimate (a profile's refits)
-};
-
-// Fits from the initial estimates pinit, inside mb's box; leaves the fitted
-// parameters in the P part of var and the residuals in state.resid.
-FitResult fit_model(const FitData& data, std::span<double> var, std::span<const double> pinit, const MaskBounds& mb,
-                    FitState& state, FitObserver& observer, const FitOptions& options = {});
 
 }  // namespace orvelant

@@ -34,7 +34,7 @@ int pick(const std::vector<double>& f, bool largest, int skip = -1) {
 }  // namespace
 
 double ssr(std::span<double> x, const FitData& d, std::span<const double> var, const MaskBounds& mb) {
-  pboundalpha(x, x, d.nparam, mb);
+  pboundalpha(x, x, d.nparam(), mb);
   // The simplex asks for this sum hundreds of times: small fits keep the
   // evaluation vector and the model values on the stack.
   constexpr std::size_t kLocalValues = 32, kLocalRows = 256;
@@ -44,8 +44,8 @@ double ssr(std::span<double> x, const FitData& d, std::span<const double> var, c
   const std::span<double> s =
       more_s.empty() ? std::span<double>(local_s.data(), var.size()) : std::span<double>(more_s);
   std::copy(var.begin(), var.end(), s.begin());
-  for (std::size_t k = 0; k < static_cast<std::size_t>(d.nparam); ++k) s[k] = x[k];
-  const auto rows = static_cast<std::size_t>(std::max(d.ndata, 0));
+  for (std::size_t k = 0; k < static_cast<std::size_t>(d.nparam()); ++k) s[k] = x[k];
+  const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
   std::array<double, kLocalRows> local_ycalc;
   std::unique_ptr<double[]> more_ycalc;
   if (rows > kLocalRows) more_ycalc = std::make_unique_for_overwrite<double[]>(rows);
@@ -61,7 +61,7 @@ double ssr(std::span<double> x, const FitData& d, std::span<const double> var, c
 
 void nelder_mead(std::span<const double> x, const FitData& d, std::span<const double> var, const MaskBounds& mb,
                  std::span<const double> nmstep, double tol, int maxit, std::span<double> xbest) {
-  const int n = d.nparam;
+  const int n = d.nparam();
   const auto un = static_cast<std::size_t>(n);
   // Vertex j is column j.
   std::vector<std::vector<double>> v(un + 1,

@@ -1,31 +1,35 @@
 #pragma once
 // Residuals, the central-difference Jacobian and the normal equations.
 
+#include <array>
 #include <span>
 #include <string_view>
 
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
+#include "expr/model_warnings.hpp"
 #include "fit/matrix.hpp"
 
 namespace orvelant {
 
-// The data and the model a fit works on.
+// The data and the model a fit works on: the rows are those of x1, the
+// parameters the model's; what the engine warns goes to warnings.
 struct FitData {
   std::span<const double> x1, x2, x3, y1;
-  int ndata = 0;
-  int nparam = 0;
-  int nxvar = 0;
-  int nconst = 0;
-  std::string_view eqntext;
-  ModelFunction* model = nullptr;
+  const CompiledModel& model;
+  ModelWarnings& warnings = no_warnings();
+
+  int ndata() const { return static_cast<int>(x1.size()); }
+  int nparam() const { return model.nparam(); }
+  // The X columns the model reads.
+  std::array<std::span<const double>, 3> columns() const { return {x1, x2, x3}; }
 };
 
-// Model value of row i (0-based) at v: the row's X values go into the X part of v.
-double model_value(const FitData& d, int i, std::span<double> v);
+// Model value of row i (0-based) at the parameters in the P part of var.
+double model_value(const FitData& d, int i, std::span<const double> var);
 
-// ycalc[i] = model_value(d, i, ...) at var for the rows 0..ndata-1, in one
-// call to the engine where it can take them all at once, row by row (and so
-// with the same records) where it cannot. var is not changed.
+// ycalc[i] = model_value(d, i, var) for the rows 0..ndata-1, in one call to
+// the engine where it can take them all at once, row by row (and so with
+// the same warnings) where it cannot.
 void calculate_model_values(const FitData& d, std::span<const double> var, std::span<double> ycalc);
 
 void calculate_residuals(const FitData& d, std::span<const double> var, std::span<double> resid);

@@ -5,13 +5,12 @@
 
 namespace orvelant {
 
-void solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> x, int n, int& ok) {
-  ok = 0;
+bool solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> x, int n) {
   const auto un = static_cast<std::size_t>(n);
   for (std::size_t i = 0; i < un; ++i) x[i] = 0.0;
   std::vector<double> d(un);
   for (int i = 0; i < n; ++i) {
-    if (a(i, i) <= 0) return;
+    if (a(i, i) <= 0) return false;
     d[static_cast<std::size_t>(i)] = 1.0 / std::sqrt(a(i, i));
   }
   Matrix s(n, n);
@@ -23,10 +22,9 @@ void solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> 
   std::vector<double> y(un);
   int info = 0;
   solve_system(s, c, n, y, info);
-  ok = info == 0 ? 1 : 0;
-  if (info == 0) {
-    for (std::size_t i = 0; i < un; ++i) x[i] = d[i] * y[i];
-  }
+  if (info != 0) return false;
+  for (std::size_t i = 0; i < un; ++i) x[i] = d[i] * y[i];
+  return true;
 }
 
 void solve_system(Matrix& a, std::span<const double> b, int n, std::span<double> x, int& info) {

@@ -8,9 +8,9 @@
 
 namespace orvelant {
 
-// Solves A x = g on a copy scaled to a unit diagonal; ok = 0 and x = 0 when a
-// diagonal element is not positive or the factorisation finds A singular.
-void solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> x, int n, int& ok);
+// Solves A x = g on a copy scaled to a unit diagonal; false, with x = 0, when
+// a diagonal element is not positive or the factorisation finds A singular.
+bool solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> x, int n);
 
 // x = b, A factored in place, then solved in x when info = 0.
 void solve_system(Matrix& a, std::span<const double> b, int n, std::span<double> x, int& info);

@@ -16,7 +16,7 @@ double aicc(double ssr, int n, int k) {
 }
 
 FitStatistics compute_statistics(const FitData& data, std::span<const double> var) {
-  const int n = data.ndata;
+  const int n = data.ndata();
   const auto un = static_cast<std::size_t>(n);
   FitStatistics st;
   st.ycalc.assign(un, 0.0);
@@ -31,9 +31,9 @@ FitStatistics compute_statistics(const FitData& data, std::span<const double> va
   for (std::size_t i = 0; i < un; ++i) ssr += r[i] * r[i];
   for (std::size_t i = 0; i < un; ++i) sst += (data.y1[i] - mean) * (data.y1[i] - mean);
   st.rsq = sst > 0 ? 1.0 - ssr / sst : 0.0;
-  st.stderror = std::sqrt(ssr / static_cast<double>(n - data.nparam));
+  st.stderror = std::sqrt(ssr / static_cast<double>(n - data.nparam()));
   st.ssr = ssr;
-  st.aicc = aicc(ssr, n, data.nparam);
+  st.aicc = aicc(ssr, n, data.nparam());
   return st;
 }
 

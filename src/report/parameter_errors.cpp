@@ -51,13 +51,13 @@ double power_of_two_at_or_below(double x) {
 
 std::vector<double> floor_scales(const FitData& data, std::span<const double> params, const MaskBounds& mb) {
   double largest = 0.0;
-  for (int i = 0; i < data.ndata; ++i) {
+  for (int i = 0; i < data.ndata(); ++i) {
     const double a = std::fabs(data.y1[static_cast<std::size_t>(i)]);
     if (a > largest) largest = a;  // a NaN is never larger
   }
   const double sy = power_of_two_at_or_below(largest);
   std::vector<double> r;
-  for (int k = 0; k < data.nparam; ++k) {
+  for (int k = 0; k < data.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     if (mb.pmask[kk]) r.push_back(power_of_two_at_or_below(params[kk]) / sy);
   }
@@ -148,17 +148,17 @@ void corrprint(Screen& out, int n, const Matrix& c, std::string_view title) {
 }
 
 ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBounds& mb) {
-  const int np = data.nparam;
+  const int np = data.nparam();
   const int m = mb.unmasked;
   ErrorAnalysis e;
   e.masked = mb.masked;
-  e.dof = std::max(data.ndata - m, 1);
+  e.dof = std::max(data.ndata() - m, 1);
   e.t = t2t95(e.dof);
   e.separ.assign(static_cast<std::size_t>(np), 0.0);
   e.clpar.assign(static_cast<std::size_t>(np), 0.0);
 
   const std::vector<double> r = floor_scales(data, var, mb);
-  Matrix jac(data.ndata, np);
+  Matrix jac(data.ndata(), np);
   calculate_jacobian(data, var, jac);
   std::vector<int> free_columns;
   for (int k = 0; k < np; ++k) {
@@ -166,7 +166,7 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
   }
 
   Matrix a(m, m);
-  for (int l = 0; l < data.ndata; ++l) {
+  for (int l = 0; l < data.ndata(); ++l) {
     for (int j = 0; j < m; ++j) {
       for (int i = 0; i < m; ++i) {
         a(i, j) +=
@@ -202,7 +202,7 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
     }
   }
 
-  std::vector<double> fitted(static_cast<std::size_t>(std::max(data.ndata, 0)));
+  std::vector<double> fitted(static_cast<std::size_t>(std::max(data.ndata(), 0)));
   calculate_model_values(data, var, fitted);
   double sum = kFloor;  // starts from the floor, not from 0
   for (std::size_t i = 0; i < fitted.size(); ++i) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fit/bounds.hpp"
-#include "fit/levenberg_marquardt.hpp"
+#include "fit/fit_model.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"
 #include "io/screen.hpp"

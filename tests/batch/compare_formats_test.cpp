@@ -301,7 +301,7 @@ TEST_F(CompareRun, FittedFilesAloneExitWithSuccessAndTheOutputFileIsWhole) {
 
 TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
   const std::string readme = read_file(fs::path(ORVELANT_SOURCE_DIR) / "README.md");
-  const std::string command = "    $ orvelant-batch --compare examples/uncompetitive_model5.dat\n";
+  const std::string command = "    $ build/orvelant-batch --compare examples/uncompetitive_model5.dat\n";
   auto pos = readme.find(command);
   ASSERT_NE(pos, std::string::npos);
   pos += command.size();

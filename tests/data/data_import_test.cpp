@@ -3,6 +3,8 @@
 
 #include "data/data_import.hpp"
 
+#include "console/data_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -219,8 +221,6 @@ TEST(CountFileRows, UpToTheFirstBlankOrNoteLineInTheFirst100Characters) {
 }
 
 TEST(FileColumnCount, SecondLineOfAPairOrTheFirstNonBlankOne) {
-  MemoryConsole console(".", {});
-  Screen out(console);
   struct Case {
     std::vector<std::string> lines;
     int words;
@@ -231,16 +231,24 @@ TEST(FileColumnCount, SecondLineOfAPairOrTheFirstNonBlankOne) {
       {{"1", "", "# x", "", "7"}, 1},    // no pair has a second line to count: the first non-blank
       {{"", "   ", "8 9"}, 2},
   };
-  for (const Case& c : cases) EXPECT_EQ(file_column_count(out, c.lines, "f.dat"), c.words) << c.lines.size();
-  EXPECT_EQ(console.out(), "");
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_column_count(c.lines), (std::variant<int, ReadProblem>(c.words))) << c.lines.size();
+  }
+  EXPECT_EQ(file_column_count(std::vector<std::string>{"", "  "}), (std::variant<int, ReadProblem>(ReadProblem::NoData)));
+  EXPECT_EQ(file_column_count(std::nullopt), (std::variant<int, ReadProblem>(ReadProblem::CouldNotOpen)));
+}
 
-  EXPECT_EQ(file_column_count(out, std::vector<std::string>{"", "  "}, "f.dat"), -1);
-  EXPECT_EQ(console.out(), " \nFILE_COLUMN_COUNT - Warning!\nThe file does not seem to contain any data.\n");
-  MemoryConsole unread(".", {});
-  Screen unread_out(unread);
-  EXPECT_EQ(file_column_count(unread_out, std::nullopt, "f.dat  "), -1);
-  EXPECT_EQ(unread.out(),
-            " \nFILE_COLUMN_COUNT - Fatal error #5!\n  Could not open the input file \"f.dat\" on unit       20\n");
+// The console shows each finding in its fixed text.
+TEST(ReadDiagnostics, TheDialogueShowsEachInItsFixedText) {
+  MemoryConsole console(".", {});
+  Screen out(console);
+  ReadReport report;
+  report.diagnostics = {{ReadProblem::NoData}, {ReadProblem::CouldNotOpen}, {ReadProblem::TooManyParameters}};
+  print_read_diagnostics(out, "f.dat  ", report, kMaxModelNumber);
+  EXPECT_EQ(console.out(),
+            " \nFILE_COLUMN_COUNT - Warning!\nThe file does not seem to contain any data.\n"
+            " \nFILE_COLUMN_COUNT - Fatal error #5!\n  Could not open the input file \"f.dat\" on unit       20\n"
+            " *EXCEEDED 5 PARAMETERS!\n");
 }
 
 TEST_F(Reader, OnlyTheFirst160CharactersOfTheEstimatesLineAreCounted) {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "data/data_import.hpp"
+#include "console/data_file.hpp"
 #include "io/console.hpp"
 #include "io/run_stop.hpp"
 #include "io/screen.hpp"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -35,7 +37,12 @@ class Transcript : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Transcript, ReproducesTheCheckedRun) {
   const fs::path folder = fs::path(ORVELANT_TRANSCRIPTS_DIR) / GetParam();
-  if (!fs::exists(folder)) GTEST_SKIP() << "reference runs not beside the project: " << folder;
+  if (!fs::exists(folder)) {
+    // CI always has the runs: there a missing folder fails instead of skipping.
+    const char* required = std::getenv("ORVELANT_REQUIRE_REFERENCE_RUNS");
+    if (required != nullptr && std::string(required) == "1") FAIL() << "reference runs missing: " << folder;
+    GTEST_SKIP() << "reference runs not beside the project: " << folder;
+  }
   expect_checked_run(folder);
 }
 

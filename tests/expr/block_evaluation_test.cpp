@@ -12,10 +12,11 @@
 #include <random>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "expr/equation_parser.hpp"
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
 #include "expr/row_steps.hpp"
 #include "io/console.hpp"
 #include "io/screen.hpp"
@@ -82,14 +83,16 @@ class BlockEvaluation : public ::testing::Test {
  protected:
   BlockEvaluation() : console_(".", {}), out_(console_) {}
 
-  Equationparser build(std::string_view equation, std::size_t nvars) {
-    return construct_equationparser(equation, std::span<const char>(kLetters.data(), nvars), out_);
+  // The equation built; a refused text gives an equation with no program.
+  Equation build(std::string_view equation, std::size_t nvars) {
+    auto built = build_equation(equation, std::span<const char>(kLetters.data(), nvars));
+    return std::holds_alternative<Equation>(built) ? std::get<Equation>(std::move(built)) : Equation{};
   }
 
   // Runs the block program over the rows, value k read from columns[k]
   // where that is not empty, and checks every row against the stack
   // program and against the block program on that row alone.
-  void expect_rows_as_stack(const Equationparser& p, const std::vector<double>& values,
+  void expect_rows_as_stack(const Equation& p, const std::vector<double>& values,
                             const std::vector<std::vector<double>>& columns, std::size_t rows) {
     std::vector<std::span<const double>> spans(columns.begin(), columns.end());
     std::vector<double> block(rows, -7.0);
@@ -99,9 +102,9 @@ class BlockEvaluation : public ::testing::Test {
       for (std::size_t k = 0; k < columns.size(); ++k) {
         if (!columns[k].empty()) row[k] = columns[k][r];
       }
-      const double stack = evaluate_stack(p, row, out_);
+      const double stack = run_stack_program(p.program, row, no_warnings());
       ASSERT_TRUE(same(block[r], stack)) << "row " << r << ": " << block[r] << " against " << stack;
-      ASSERT_TRUE(same(evaluate_real64(p, row, out_), stack)) << "row " << r;
+      ASSERT_TRUE(same(evaluate(p, row), stack)) << "row " << r;
     }
     EXPECT_EQ(console_.out(), "");
   }
@@ -132,8 +135,8 @@ TEST_F(BlockEvaluation, CatalogueModelsGiveTheStackValuesOnEveryRow) {
   for (const Model& m : model_catalogue()) {
     SCOPED_TRACE(m.number);
     const auto nvars = static_cast<std::size_t>(m.nparam + m.nxvar + m.nconst);
-    const Equationparser p = build(letter_equation(m), nvars);
-    ASSERT_TRUE(p.block_ready);
+    const Equation p = build(letter_equation(m), nvars);
+    ASSERT_TRUE(p.block.has_value());
     for (int trial = 0; trial < 40; ++trial) {
       std::vector<double> values = random.many(nvars);
       std::vector<std::vector<double>> columns(nvars);
@@ -186,8 +189,8 @@ TEST_F(BlockEvaluation, EveryStepAndOperandFormGivesTheStackValues) {
   Values random(77);
   for (const char* equation : equations) {
     SCOPED_TRACE(equation);
-    const Equationparser p = build(equation, 4);
-    ASSERT_TRUE(p.block_ready);
+    const Equation p = build(equation, 4);
+    ASSERT_TRUE(p.block.has_value());
     // Each of a..d a column or a scalar: all sixteen ways.
     for (unsigned mask = 0; mask < 16; ++mask) {
       SCOPED_TRACE(mask);
@@ -206,16 +209,16 @@ TEST_F(BlockEvaluation, ManyWaitingResultsEachKeepTheirTemporary) {
   const char* const products[] = {"a*b", "c*d", "a/c", "b*d", "d^c"};
   std::string equation = "Y=";
   for (int i = 0; i < 30; ++i) equation += std::string(i == 0 ? "" : i % 3 == 0 ? "-" : "+") + products[i % 5];
-  const Equationparser p = build(equation, 4);
+  const Equation p = build(equation, 4);
   ASSERT_EQ(console_.out(), "");
-  ASSERT_TRUE(p.block_ready);
-  EXPECT_GE(p.block_temporaries, 30u);
+  ASSERT_TRUE(p.block.has_value());
+  EXPECT_GE(p.block->temporaries, 30u);
   Values random(5);
   expect_rows_as_stack(p, random.many(4), {random.many(513), {}, random.many(513), random.many(513)}, 513);
 }
 
 TEST_F(BlockEvaluation, BlockSizesAroundTheBlockLength) {
-  const Equationparser p = build("Y=a*b/(b+c)", 3);
+  const Equation p = build("Y=a*b/(b+c)", 3);
   Values random(9);
   for (std::size_t rows : {0u, 1u, 2u, 255u, 256u, 257u, 511u, 512u, 513u}) {
     SCOPED_TRACE(rows);
@@ -231,13 +234,13 @@ TEST_F(BlockEvaluation, RefusedWhereTheRowsMustGoOneByOne) {
   const std::span<const double> columns[] = {column, {}, {}};
   for (const char* equation : {"Y=a+", "Y=", "Y=*", "Y=a*-b", "Y=-", "Y=2a", "b*c"}) {
     SCOPED_TRACE(equation);
-    const Equationparser p = build(equation, 3);
-    EXPECT_FALSE(p.block_ready);
+    const Equation p = build(equation, 3);
+    EXPECT_FALSE(p.block.has_value());
     std::vector<double> out(10, -7.0);
     EXPECT_FALSE(evaluate_block(p, values, columns, out));
     EXPECT_EQ(out, std::vector<double>(10, -7.0));
   }
-  const Equationparser p = build("Y=a+c", 3);
+  const Equation p = build("Y=a+c", 3);
   std::vector<double> out(10, -7.0);
   // Fewer values than the program reads, and a column shorter than the rows.
   EXPECT_FALSE(evaluate_block(p, std::vector<double>{1, 2}, columns, out));
@@ -276,33 +279,29 @@ TEST(RowSteps, BothCopiesOfTheLoopsGiveTheSameBits) {
   }
 }
 
-// The model function's block call: the X columns take the place of the X
-// values, the rest of the values as a row call takes them (missing ones 0).
-TEST_F(BlockEvaluation, ModelFunctionRowsMatchRowCalls) {
-  ModelFunction model(out_);
-  const std::string six = pad_to("Y=P2*X1/(P1*(C1+X2/P3)+X1*(C1+X2/P4))", 512);
+// The compiled model's block call: the X columns take the place of the X
+// values, the parameters and constants as a row call takes them.
+TEST_F(BlockEvaluation, CompiledModelRowsMatchRowCalls) {
+  const double c1 = 1.0;
+  const auto built =
+      CompiledModel::compile("Y=P2*X1/(P1*(C1+X2/P3)+X1*(C1+X2/P4))", 4, 2, std::span<const double>(&c1, 1));
+  ASSERT_TRUE(std::holds_alternative<CompiledModel>(built));
+  const CompiledModel& model = std::get<CompiledModel>(built);
   const std::vector<double> x1{0.5, 1, 2, 0, -4, 1e300, 5e-324}, x2{0, 2, 5, 1, 3, -1e300, 7};
   const std::span<const double> xs[] = {x1, x2};
-  std::vector<double> var{2.0, 80.0, 3.0, 8.0, 99.0, 99.0, 1.0};
+  const std::vector<double> params{2.0, 80.0, 3.0, 8.0};
   std::vector<double> y(x1.size());
-  // Not built yet: row 1 would build it, so the rows go one by one.
-  EXPECT_FALSE(model.rows(1, 4, 2, six, var, xs, y));
-  model.func(1, 1, 4, 2, six, var);
-  ASSERT_TRUE(model.rows(1, 4, 2, six, var, xs, y));
+  ASSERT_TRUE(model.block_values(params, xs, y));
   for (std::size_t r = 0; r < x1.size(); ++r) {
-    std::vector<double> row = var;
-    row[4] = x1[r];
-    row[5] = x2[r];
-    EXPECT_TRUE(same(y[r], model.func(static_cast<int>(r) + 2, 1, 4, 2, six, row))) << r;
+    EXPECT_TRUE(same(y[r], model.value(params, xs, r))) << r;
+    // The same operands straight to the engine, in its order: P, X, C.
+    auto direct = build("Y=b*e/(a*(g+f/c)+e*(g+f/d))", 7);
+    const std::vector<double> operands{2.0, 80.0, 3.0, 8.0, x1[r], x2[r], 1.0};
+    EXPECT_TRUE(same(y[r], evaluate(direct, operands))) << r;
   }
-  // Without C1 in the values it reads as 0, as in a row call.
-  const std::vector<double> shorter(var.begin(), var.end() - 1);
-  ASSERT_TRUE(model.rows(1, 4, 2, six, shorter, xs, y));
-  std::vector<double> row{2.0, 80.0, 3.0, 8.0, x1[1], x2[1]};
-  EXPECT_TRUE(same(y[1], model.func(2, 1, 4, 2, six, row)));
-  // Another text or other counts would make row 1 build again.
-  EXPECT_FALSE(model.rows(1, 4, 2, pad_to("Y=P1", 512), var, xs, y));
-  EXPECT_FALSE(model.rows(1, 3, 2, six, var, xs, y));
+  // A column shorter than the rows: no block call, and values goes row by row.
+  std::vector<double> more(x1.size() + 1, -7.0);
+  EXPECT_FALSE(model.block_values(params, xs, more));
   EXPECT_EQ(console_.out(), "");
 }
 

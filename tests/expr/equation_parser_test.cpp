@@ -3,11 +3,15 @@
 
 #include "expr/equation_parser.hpp"
 
+#include "expr/postfix.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -19,13 +23,31 @@ namespace {
 
 const std::string kPopWarning = " WARNING: attempt to pop from empty NumberStack\n";
 
+// The engine's warnings as the dialogue shows them.
+struct ScreenWarnings : ModelWarnings {
+  explicit ScreenWarnings(Screen& s) : out(s) {}
+  void warning(std::string_view text) override { out.free({text}); }
+  Screen& out;
+};
+
 class Engine : public ::testing::Test {
  protected:
-  Engine() : console_(".", {}), out_(console_) {}
+  Engine() : console_(".", {}), out_(console_), warn_(out_) {}
 
-  Equationparser build(const std::string& equation, const std::string& vars = "abc") {
+  // The equation built; a refused text writes its one record and gives none.
+  std::optional<Equation> try_build(const std::string& equation, const std::string& vars = "abc") {
     vars_.assign(vars.begin(), vars.end());
-    return construct_equationparser(equation, vars_, out_);
+    auto built = build_equation(equation, vars_, warn_);
+    if (auto* e = std::get_if<EquationError>(&built)) {
+      out_.free({e->message});
+      return std::nullopt;
+    }
+    return std::get<Equation>(std::move(built));
+  }
+  Equation build(const std::string& equation, const std::string& vars = "abc") {
+    auto e = try_build(equation, vars);
+    EXPECT_TRUE(e.has_value()) << equation;
+    return e ? *e : Equation{};
   }
   // Output written since the last call.
   std::string said() {
@@ -33,14 +55,15 @@ class Engine : public ::testing::Test {
     seen_ = console_.out().size();
     return s;
   }
-  static std::vector<int> types(const Tokenstack& s) {
+  static std::vector<int> types(const std::vector<Token>& s) {
     std::vector<int> t;
-    for (int i = 0; i < s.top; ++i) t.push_back(s.stack[static_cast<std::size_t>(i)].type);
+    for (const Token& token : s) t.push_back(token.type);
     return t;
   }
 
   MemoryConsole console_;
   Screen out_;
+  ScreenWarnings warn_;
   std::vector<char> vars_;
   std::size_t seen_ = 0;
 };
@@ -94,8 +117,8 @@ TEST_F(Engine, EvaluationFollowsPrecedenceGroupingAndFunctions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.equation);
-    Equationparser p = build(c.equation);
-    EXPECT_EQ(evaluate_real64(p, c.values, out_), c.expected);
+    Equation p = build(c.equation);
+    EXPECT_EQ(evaluate(p, c.values, warn_), c.expected);
     EXPECT_EQ(said(), "");
   }
   EXPECT_EQ(build("Y=U(a)").expression, "U(a)");
@@ -113,8 +136,8 @@ TEST_F(Engine, FunctionLettersEitherCase) {
   for (const Case& c : cases) {
     EXPECT_EQ(f_of_x(std::string(1, c.letter), x), c.expected) << c.letter;
     EXPECT_EQ(f_of_x(std::string(1, static_cast<char>(c.letter - 'A' + 'a')) + "   ", x), c.expected) << c.letter;
-    Equationparser p = build(std::string("Y=") + c.letter + "(a)");
-    EXPECT_EQ(evaluate_real64(p, std::vector<double>{x}, out_), c.expected) << c.letter;
+    Equation p = build(std::string("Y=") + c.letter + "(a)");
+    EXPECT_EQ(evaluate(p, std::vector<double>{x}, warn_), c.expected) << c.letter;
   }
   EXPECT_EQ(f_of_x("OO", x), 0.0);
   EXPECT_EQ(f_of_x("A", x), 0.0);
@@ -135,9 +158,9 @@ TEST_F(Engine, MissingOperandsWarnOncePerValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.equation);
-    Equationparser p = build(c.equation);
+    Equation p = build(c.equation);
     EXPECT_EQ(said(), "");
-    const double v = evaluate_real64(p, c.values, out_);
+    const double v = evaluate(p, c.values, warn_);
     EXPECT_EQ(v, c.expected);
     EXPECT_EQ(std::signbit(v), std::signbit(c.expected));
     std::string expected;
@@ -164,34 +187,33 @@ TEST_F(Engine, TokenTypesAndUnaryMarking) {
       {"Y=   ", {}},
   };
   for (const Case& c : cases) {
-    Equationparser p = build(c.equation);
+    Equation p = build(c.equation);
     EXPECT_EQ(types(p.infix), c.types) << c.equation;
     EXPECT_EQ(said(), "") << c.equation;
   }
-  Equationparser p = build("Y=O(a)*12.5");
-  EXPECT_EQ(p.infix.stack[0].str, "O");
-  EXPECT_EQ(p.infix.stack[5].str, "12.5");
+  Equation p = build("Y=O(a)*12.5");
+  EXPECT_EQ(p.infix[0].str, "O");
+  EXPECT_EQ(p.infix[5].str, "12.5");
   // A variable name that is also a digit is taken as the variable.
-  Equationparser digit = build("Y=2+2", "2");
+  Equation digit = build("Y=2+2", "2");
   EXPECT_EQ(types(digit.infix), (std::vector<int>{2, 3, 2}));
-  EXPECT_EQ(evaluate_real64(digit, std::vector<double>{5}, out_), 10.0);
+  EXPECT_EQ(evaluate(digit, std::vector<double>{5}, warn_), 10.0);
 }
 
 TEST_F(Engine, CleaningSplitsAtTheFirstEqualSign) {
-  Equationparser p = build("Y = b * c");
+  Equation p = build("Y = b * c");
   EXPECT_EQ(p.funcname, "Y");
   EXPECT_EQ(p.expression, "b*c");
-  Equationparser longname = build("ABCDEFGHIJKLMNOP=a");
+  Equation longname = build("ABCDEFGHIJKLMNOP=a");
   EXPECT_EQ(longname.funcname, "ABCDEFGHIJKL");
-  Equationparser blank = build("Y=     ");
-  EXPECT_EQ(blank.infix.top, 0);
+  Equation blank = build("Y=     ");
+  EXPECT_TRUE(blank.infix.empty());
   EXPECT_EQ(said(), "");
-  EXPECT_EQ(evaluate_real64(blank, {}, out_), 0.0);
+  EXPECT_EQ(evaluate(blank, {}, warn_), 0.0);
   EXPECT_EQ(said(), kPopWarning);
 }
 
-// Each refused text writes exactly one record at construction and then
-// evaluates to 0.0 without another word.
+// Each refused text is one error, written here as its one record.
 TEST_F(Engine, RefusedTextsWriteOneRecord) {
   struct Case {
     const char* equation;
@@ -212,49 +234,43 @@ TEST_F(Engine, RefusedTextsWriteOneRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.equation);
-    Equationparser p = build(c.equation);
+    EXPECT_FALSE(try_build(c.equation).has_value());
     EXPECT_EQ(said(), c.record);
-    EXPECT_EQ(evaluate_real64(p, std::vector<double>{1, 2, 3}, out_), 0.0);
-    EXPECT_EQ(said(), "");
   }
 }
 
 TEST_F(Engine, NumberTextsThatCannotBeTokensAreRefused) {
   for (const std::string& number : {std::string("1.2.3"), std::string(".."), std::string(49, '1')}) {
     SCOPED_TRACE(number);
-    Equationparser p = build("Y=a+" + number);
+    EXPECT_FALSE(try_build("Y=a+" + number).has_value());
     const std::string record = said();
     EXPECT_EQ(record.rfind(" Tokenization failed: ", 0), 0u) << record;
     EXPECT_NE(record.find(number.substr(0, 48)), std::string::npos) << record;
     EXPECT_EQ(record.back(), '\n');
-    EXPECT_EQ(evaluate_real64(p, std::vector<double>{1}, out_), 0.0);
   }
   // 48 digits still make one number.
-  Equationparser p = build("Y=" + std::string(47, '0') + "7");
+  Equation p = build("Y=" + std::string(47, '0') + "7");
   EXPECT_EQ(said(), "");
-  EXPECT_EQ(evaluate_real64(p, {}, out_), 7.0);
+  EXPECT_EQ(evaluate(p, {}, warn_), 7.0);
 }
 
 TEST_F(Engine, AtMost128Tokens) {
   std::string fits = "Y=-a";  // 2 + 63 * 2 = 128 tokens
   for (int i = 0; i < 63; ++i) fits += "+a";
-  Equationparser p = build(fits);
+  Equation p = build(fits);
   EXPECT_EQ(said(), "");
-  EXPECT_EQ(p.infix.top, 128);
-  EXPECT_EQ(evaluate_real64(p, std::vector<double>{1}, out_), -64.0);
+  EXPECT_EQ(p.infix.size(), 128u);
+  EXPECT_EQ(evaluate(p, std::vector<double>{1}, warn_), -64.0);
 
-  Equationparser over = build(fits + "+");
+  EXPECT_FALSE(try_build(fits + "+").has_value());
   const std::string record = said();
-  EXPECT_EQ(record.rfind(" Tokenization failed: ", 0), 0u) << record;
-  EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1);
-  EXPECT_EQ(over.infix.top, 128);
-  EXPECT_EQ(evaluate_real64(over, std::vector<double>{1}, out_), 0.0);
+  EXPECT_EQ(record, " Tokenization failed: Equation has more than 128 tokens\n");
 }
 
 TEST_F(Engine, PostfixOrderAndTokenPrinting) {
-  Equationparser p = build("Y=b*c/(c+a)");
-  print_infixtokens(p, out_);
-  print_postfixtokens(p, out_);
+  Equation p = build("Y=b*c/(c+a)");
+  out_.free({infix_text(p)});
+  out_.free({postfix_text(p)});
   EXPECT_EQ(said(), " f=b*c/(c+a)\n f=bcca+/*\n");
 
   struct Case {
@@ -266,13 +282,13 @@ TEST_F(Engine, PostfixOrderAndTokenPrinting) {
       {"Y=(a+b", " f=ab+(\n"},   {"Y=a*b+c", " f=ab*c+\n"},
   };
   for (const Case& c : cases) {
-    print_postfixtokens(build(c.equation), out_);
+    out_.free({postfix_text(build(c.equation))});
     EXPECT_EQ(said(), c.postfix) << c.equation;
   }
   // A ")" without its "(" pops the empty operator stack once.
-  Equationparser unmatched = build("Y=a)");
+  Equation unmatched = build("Y=a)");
   EXPECT_EQ(said(), " WARNING: attempt to pop from empty TokenStack\n");
-  EXPECT_EQ(evaluate_real64(unmatched, std::vector<double>{4}, out_), 4.0);
+  EXPECT_EQ(evaluate(unmatched, std::vector<double>{4}, warn_), 4.0);
 }
 
 TEST(Priority, OfFirstCharacter) {
@@ -286,46 +302,6 @@ TEST(Priority, OfFirstCharacter) {
   EXPECT_EQ(priority('('), 0);
   EXPECT_EQ(priority('a'), 0);
   EXPECT_EQ(priority('N'), 0);
-}
-
-TEST_F(Engine, TokenStackWarnsOnEmptyAccessAndGoesOn) {
-  Tokenstack t;
-  construct_tokenstack(t, 128);
-  const Token blank = toptoken(t);
-  EXPECT_EQ(blank.str, std::string(48, ' '));
-  EXPECT_EQ(blank.type, kNoToken);
-  EXPECT_TRUE(isempty_tokenstack(t));
-  Token kept{"x", kVariable};
-  pop_tokenstack(t, kept, out_);
-  peek_tokenstack(t, kept, out_);
-  EXPECT_EQ(kept.str, "x");
-  EXPECT_EQ(kept.type, kVariable);
-  EXPECT_EQ(t.top, 0);
-  EXPECT_EQ(said(),
-            " WARNING: attempt to pop from empty TokenStack\n WARNING: attempt to peek from empty TokenStack\n");
-
-  push_tokenstack(t, Token{"+", kOperator});
-  construct_tokenstack(t, 128);  // constructing again discards the tokens
-  EXPECT_EQ(t.top, 0);
-  // A push beyond the capacity is refused and writes nowhere.
-  construct_tokenstack(t, 2);
-  EXPECT_TRUE(push_tokenstack(t, kept));
-  EXPECT_TRUE(push_tokenstack(t, kept));
-  EXPECT_FALSE(push_tokenstack(t, kept));
-  EXPECT_EQ(t.top, 2);
-}
-
-TEST_F(Engine, DestructedParserKeepsNameAndCanBeBuiltAgain) {
-  Equationparser p = build("F=a+b");
-  destruct_equationparser(p);
-  EXPECT_EQ(p.funcname, "F");
-  EXPECT_TRUE(p.variables.empty());
-  EXPECT_EQ(p.infix.top, 0);
-  EXPECT_EQ(p.postfix.top, 0);
-  EXPECT_EQ(evaluate_real64(p, std::vector<double>{1, 2}, out_), 0.0);
-  EXPECT_EQ(said(), "");
-  p = build("F=a*b");
-  EXPECT_EQ(evaluate_real64(p, std::vector<double>{3, 2}, out_), 6.0);
 }
 
 }  // namespace

@@ -11,24 +11,25 @@
 namespace orvelant::testing {
 
 // As solve_scaled on a system it cannot solve.
-inline void failing_solve(const Matrix&, std::span<const double>, std::span<double> x, int, int& ok) {
+inline bool failing_solve(const Matrix&, std::span<const double>, std::span<double> x, int) {
   std::fill(x.begin(), x.end(), 0.0);
-  ok = 0;
+  return false;
 }
 
 // Solves nothing and returns the given step.
 inline ScaledSolve fixed_step(std::vector<double> dp) {
-  return [dp](const Matrix&, std::span<const double>, std::span<double> x, int, int& ok) {
+  return [dp](const Matrix&, std::span<const double>, std::span<double> x, int) {
     std::copy(dp.begin(), dp.end(), x.begin());
-    ok = 1;
+    return true;
   };
 }
 
 // The solved step, shortened to a fraction of itself.
 inline ScaledSolve shortened_solve(double fraction) {
-  return [fraction](const Matrix& a, std::span<const double> g, std::span<double> x, int n, int& ok) {
-    solve_scaled(a, g, x, n, ok);
+  return [fraction](const Matrix& a, std::span<const double> g, std::span<double> x, int n) {
+    const bool ok = solve_scaled(a, g, x, n);
     for (double& v : x) v *= fraction;
+    return ok;
   };
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fit/injected_solves.hpp"
-#include "fit/levenberg_marquardt.hpp"
+#include "fit/fit_model.hpp"
 #include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
@@ -74,7 +74,7 @@ struct Pass {
   Pass(ModelFixture& f, const std::vector<double>& p, double ssr_before, ScaledSolve solve = {})
       : data(f.data()),
         var(f.var(p)),
-        state(data.ndata, data.nparam),
+        state(data.ndata(), data.nparam()),
         lm(data, var, f.bounds, state, seen, std::move(solve)) {
     lm.init(ssr_before);
   }
@@ -91,9 +91,9 @@ const double kFar = 1e9;  // a previous SSR far from any reached here: no conver
 TEST(OnePass, AcceptedStepTakesTheTrialPointAndLowersLambda) {
   ModelFixture f = plane(0.3, 0.4, 10);
   Pass p(f, {0.31, 0.42}, kFar);
-  const PassResult r = p.lm.one_step(7);
-  EXPECT_EQ(r.outcome, PassOutcome::Accepted);
-  EXPECT_FALSE(r.ending.has_value());
+  const PassOutcome r = p.lm.one_step(7);
+  EXPECT_EQ(r, PassOutcome::Accepted);
+  EXPECT_FALSE(ending_of(r).has_value());
   // The damped diagonal system (1 + 0.01) 1e4 dp = 1e4 d gives dp = d / 1.01,
   // up to the central differences of the Jacobian.
   EXPECT_NEAR(p.var[0], 0.31 - 0.01 / 1.01, 1e-10);
@@ -135,7 +135,7 @@ TEST(OnePass, RejectedStepRestoresThePoint) {
     Pass p(f, {0.31, 0.42}, kFar, fixed_step(c.dp));
     const std::vector<double> var = p.var, resid = p.state.resid;
     const double ssr = p.lm.ssr();
-    EXPECT_EQ(p.lm.one_step(2).outcome, PassOutcome::Rejected);
+    EXPECT_EQ(p.lm.one_step(2), PassOutcome::Rejected);
     expect_unmoved(p, var, resid, ssr);
     EXPECT_DOUBLE_EQ(p.lm.lambda(), 0.1);
   }
@@ -146,7 +146,7 @@ TEST(OnePass, NaNTrialSsrIsRejected) {
   ModelFixture f("Y=S(P1)*X1", 1, 1, {1, 2}, {2, 4});
   Pass p(f, {1}, kFar, fixed_step({2}));
   const std::vector<double> var = p.var, resid = p.state.resid;
-  EXPECT_EQ(p.lm.one_step(2).outcome, PassOutcome::Rejected);
+  EXPECT_EQ(p.lm.one_step(2), PassOutcome::Rejected);
   expect_unmoved(p, var, resid, (2.0 - 1.0) * (2.0 - 1.0) + (4.0 - 2.0) * (4.0 - 2.0));
 }
 
@@ -164,12 +164,12 @@ TEST(OnePass, LambdaAfterAPassThatDoesNotMove) {
       {"failed solve: tenfold", true, 0.01, 0.1, PassOutcome::SolveFailed, std::nullopt},
       {"failed solve: raised to its floor", true, 1e-20, floor_failed, PassOutcome::SolveFailed, std::nullopt},
       {"failed solve: cut to the limit", true, 4.4e15, 4.5e15, PassOutcome::SolveFailed, std::nullopt},
-      {"failed solve at the limit stops", true, 4.5e15, 4.5e15, PassOutcome::Stopped, FitEnding::SingularAtLambdaLimit},
+      {"failed solve at the limit stops", true, 4.5e15, 4.5e15, PassOutcome::SingularAtLambdaLimit, FitEnding::SingularAtLambdaLimit},
       {"rejection: tenfold", false, 0.01, 0.1, PassOutcome::Rejected, std::nullopt},
       {"rejection: tenfold without a floor", false, 1e-20, 1e-19, PassOutcome::Rejected, std::nullopt},
       {"rejection: just below the limit", false, 4.4e14, 4.4e15, PassOutcome::Rejected, std::nullopt},
-      {"rejection reaching the limit stops", false, 4.5e14, 4.5e15, PassOutcome::Stopped, FitEnding::LambdaTooLarge},
-      {"rejection cut to the limit stops", false, 1e15, 4.5e15, PassOutcome::Stopped, FitEnding::LambdaTooLarge},
+      {"rejection reaching the limit stops", false, 4.5e14, 4.5e15, PassOutcome::LambdaTooLarge, FitEnding::LambdaTooLarge},
+      {"rejection cut to the limit stops", false, 1e15, 4.5e15, PassOutcome::LambdaTooLarge, FitEnding::LambdaTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,9 +178,9 @@ TEST(OnePass, LambdaAfterAPassThatDoesNotMove) {
     const std::vector<double> var = p.var, resid = p.state.resid;
     const double ssr = p.lm.ssr();
     p.lm.set_lambda(c.before);
-    const PassResult r = p.lm.one_step(2);
-    EXPECT_EQ(r.outcome, c.outcome);
-    EXPECT_EQ(r.ending, c.ending);
+    const PassOutcome r = p.lm.one_step(2);
+    EXPECT_EQ(r, c.outcome);
+    EXPECT_EQ(ending_of(r), c.ending);
     EXPECT_DOUBLE_EQ(p.lm.lambda(), c.after);
     expect_unmoved(p, var, resid, ssr);
   }
@@ -197,7 +197,7 @@ TEST(OnePass, AcceptanceLowersLambdaDownToItsFloor) {
     ModelFixture f = plane(0.3, 0.4, 10);
     Pass p(f, {0.31, 0.42}, kFar);
     p.lm.set_lambda(c.before);
-    EXPECT_EQ(p.lm.one_step(2).outcome, PassOutcome::Accepted);
+    EXPECT_EQ(p.lm.one_step(2), PassOutcome::Accepted);
     EXPECT_DOUBLE_EQ(p.lm.lambda(), c.after);
     ASSERT_EQ(p.seen.passes.size(), 1u);
     EXPECT_EQ(p.seen.passes[0].lambda, p.lm.lambda());
@@ -240,7 +240,7 @@ TEST(ConvergenceTest, StepCriterion) {
     }
     const double ssr_trial = plane_ssr(f, trial[0], trial[1]);
     Pass p(f, start, ssr_trial * (1 + c.excess), fixed_step({dk, dk}));
-    EXPECT_EQ(p.lm.one_step(2).outcome, c.outcome);
+    EXPECT_EQ(p.lm.one_step(2), c.outcome);
     EXPECT_NEAR(p.var[0], trial[0], 1e-15);
     EXPECT_NEAR(p.var[1], trial[1], 1e-15);
   }
@@ -277,7 +277,7 @@ TEST(ConvergenceTest, GradientCriterion) {
     // The previous SSR is the present one: the pass is the one after an accepted pass.
     Pass p(f, start, plane_ssr(f, start[0], start[1]), fixed_step({c.d1, c.d2}));
     p.lm.set_lambda(c.lambda);
-    EXPECT_EQ(p.lm.one_step(2).outcome, c.outcome);
+    EXPECT_EQ(p.lm.one_step(2), c.outcome);
   }
 }
 
@@ -297,7 +297,7 @@ TEST(ConvergenceTest, SsrBelowTheFloorIsComparedWithTheFloor) {
     ASSERT_GT(ssr_trial, 0.0);
     ASSERT_LT(ssr_trial, 1e-18);
     Pass p(f, start, ssr_trial + c.change, fixed_step({d, d}));
-    EXPECT_EQ(p.lm.one_step(2).outcome, c.outcome);
+    EXPECT_EQ(p.lm.one_step(2), c.outcome);
     EXPECT_EQ(p.lm.ssr(), ssr_trial);
   }
 }

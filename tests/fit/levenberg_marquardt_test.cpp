@@ -2,7 +2,7 @@
 // in "Maximum iterations reached", the pass limit, rejected passes, the
 // comparison of the first pass with pass 0, and converging fits.
 
-#include "fit/levenberg_marquardt.hpp"
+#include "fit/fit_model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fit/fit_lines.hpp"
+#include "report/fit_lines.hpp"
 #include "fit/injected_solves.hpp"
 #include "fit/nelder_mead.hpp"
 #include "support/model_fixture.hpp"

@@ -74,19 +74,20 @@ TEST(CalculateModelValues, TheFormulaOnEveryRowWithItsXValues) {
 
 // Equations whose build or evaluation writes go row by row, so that every
 // record comes as often and in the order the row calls write it.
-TEST(CalculateModelValues, EquationsThatWriteKeepTheirRecordsRowByRow) {
+TEST(CalculateModelValues, EquationsThatWarnKeepTheirWarningsRowByRow) {
   const std::string pop = " WARNING: attempt to pop from empty NumberStack\n";
   const std::string token = " WARNING: attempt to pop from empty TokenStack\n";
   const std::string failed = " Tokenization failed: Invalid token: '#'\n";
   struct Case {
     const char* eqn;
     std::vector<double> values;  // at X1 = 1, 2, 4 with P1 = 3
+    std::string built;           // when the model is compiled, once
     std::string records;         // of one call
   };
   const Case cases[] = {
-      {"Y=X1*P1+", {3, 6, 12}, pop + pop + pop},  // each evaluation misses an operand
-      {"Y=X1*P1)", {3, 6, 12}, token},            // the build warns, at every row 1
-      {"Y=X1*#P1", {0, 0, 0}, failed},            // the build fails, at every row 1
+      {"Y=X1*P1+", {3, 6, 12}, "", pop + pop + pop},  // each evaluation misses an operand
+      {"Y=X1*P1)", {3, 6, 12}, token, ""},            // the build warns
+      {"Y=X1*#P1", {0, 0, 0}, failed, ""},            // the build fails: no model to evaluate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.eqn);
@@ -96,7 +97,7 @@ TEST(CalculateModelValues, EquationsThatWriteKeepTheirRecordsRowByRow) {
     calculate_model_values(f.data(), var, ycalc);
     EXPECT_EQ(ycalc, c.values);
     calculate_residuals(f.data(), var, ycalc);
-    EXPECT_EQ(f.out(), c.records + c.records);
+    EXPECT_EQ(f.out(), c.built + c.records + c.records);
   }
 }
 

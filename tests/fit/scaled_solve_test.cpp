@@ -36,9 +36,7 @@ TEST(SolveScaled, SolvesAndRefuses) {
     SCOPED_TRACE(c.what);
     const Matrix a = matrix(c.n, c.a);
     std::vector<double> x(static_cast<std::size_t>(c.n), 42.0);
-    int ok = -1;
-    solve_scaled(a, c.g, x, c.n, ok);
-    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(solve_scaled(a, c.g, x, c.n), c.ok == 1);
     for (std::size_t i = 0; i < x.size(); ++i) EXPECT_DOUBLE_EQ(x[i], c.x[i]) << i;
     // A and g are read only.
     for (int j = 0; j < c.n; ++j) {
@@ -51,9 +49,7 @@ TEST(SolveScaled, GeneralSystem) {
   // [[4, 2], [2, 3]] x = (8, 7) has x = (1.25, 1.5).
   const Matrix a = matrix(2, {4, 2, 2, 3});
   std::vector<double> x(2);
-  int ok = 0;
-  solve_scaled(a, std::vector<double>{8, 7}, x, 2, ok);
-  EXPECT_EQ(ok, 1);
+  EXPECT_TRUE(solve_scaled(a, std::vector<double>{8, 7}, x, 2));
   EXPECT_NEAR(x[0], 1.25, 1e-15);
   EXPECT_NEAR(x[1], 1.5, 1e-15);
 }

@@ -11,30 +11,27 @@
 #include <string>
 #include <vector>
 
-#include "expr/model_function.hpp"
-#include "io/console.hpp"
-#include "io/screen.hpp"
+#include "expr/compiled_model.hpp"
 #include "io/text_helpers.hpp"
 #include "record/run_record.hpp"
 
 namespace orvelant {
 namespace {
 
-// The model value of the catalogue's equation at P and X, through model
-// preparation and the engine, as a run computes the first row.
+// The model value of the catalogue's equation at P and X, through the
+// equation's preparation, the compiled model and the engine.
 double catalogue_value(int modelno, const std::vector<double>& p, double x1, double x2) {
-  MemoryConsole console(".", {});
-  Screen out(console);
-  ModelFunction model(out);
   RunRecord rec;
   set_model(rec, modelno);
-  rec.var.assign(p.begin(), p.begin() + rec.nparam);
-  rec.var.push_back(x1);
-  if (rec.nxvar >= 2) rec.var.push_back(x2);
-  rec.var.push_back(1.0);  // C1
-  rec.ycalc.assign(1, 0.0);
-  EXPECT_TRUE(prepare_model(out, model, rec));
-  return rec.ycalc[0];
+  const auto prepared = prepare_equation(funchar(modelno));
+  EXPECT_TRUE(std::holds_alternative<PreparedEquation>(prepared));
+  const double c1 = 1.0;
+  const auto built = CompiledModel::compile(std::get<PreparedEquation>(prepared).letters, rec.nparam, rec.nxvar,
+                                            std::span<const double>(&c1, 1));
+  EXPECT_TRUE(std::holds_alternative<CompiledModel>(built));
+  const std::vector<double> c1s{x1}, c2s{x2};
+  const std::span<const double> columns[2] = {c1s, c2s};
+  return std::get<CompiledModel>(built).value(p, std::span(columns, static_cast<std::size_t>(rec.nxvar)), 0);
 }
 
 // The operand forms of the model list, read as ordinary algebra: X1 = S,

@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "data/data_arrays.hpp"
-#include "data/data_import.hpp"
-#include "fit/fit_lines.hpp"
+#include "console/data_file.hpp"
+#include "record/model_catalogue.hpp"
+#include "report/fit_lines.hpp"
 #include "io/console.hpp"
 #include "io/text_helpers.hpp"
 
@@ -28,22 +30,27 @@ namespace fs = std::filesystem;
 const fs::path kExamples = fs::path(ORVELANT_SOURCE_DIR) / "examples";
 
 // One shipped example read and prepared as the run prepares it, with a
-// screen, a model function and bounds of its own.
+// screen, a compiled model and bounds of its own.
 struct PreparedFile {
-  explicit PreparedFile(const std::string& name) : console(kExamples, {}), out(console), model(out) {
+  explicit PreparedFile(const std::string& name) : console(kExamples, {}), out(console) {
     create_read_buffers(rec);
     data_import(out, kExamples, pad_to(name + ".dat", kFileNameLength), rec, kMaxModelNumber);
     mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
     build_data_arrays(rec);
     put_constants(rec);
-    prepared = prepare_model(out, model, rec);
+    const auto equation = prepare_equation(funchar(rec.modelno));
+    if (!std::holds_alternative<PreparedEquation>(equation)) return;
+    rec.eqntext = std::get<PreparedEquation>(equation).letters;
+    auto built = compile_record_model(rec);
+    if (auto* m = std::get_if<CompiledModel>(&built)) model.emplace(std::move(*m));
+    prepared = model.has_value();
   }
 
   MemoryConsole console;
   Screen out;
-  ModelFunction model;
   RunRecord rec;
   MaskBounds mb;
+  std::optional<CompiledModel> model;
   bool prepared = false;
 };
 
@@ -104,13 +111,13 @@ TEST_P(ShippedExample, SilentFitGivesThePrintedRunsValues) {
   ASSERT_TRUE(silent.prepared);
 
   ScreenFitObserver lines(printed.out);
-  const FileFit shown = fit_record(printed.rec, printed.model, printed.mb, lines);
+  const FileFit shown = fit_record(printed.rec, *printed.model, printed.mb, lines);
   const std::size_t report_start = printed.console.out().size();
   print_report(printed.out, printed.rec, shown);
 
   FitObserver nobody;
   const std::size_t before = silent.console.out().size();
-  const FileFit quiet = fit_record(silent.rec, silent.model, silent.mb, nobody);
+  const FileFit quiet = fit_record(silent.rec, *silent.model, silent.mb, nobody);
   EXPECT_EQ(silent.console.out().size(), before) << "a silent fit prints nothing";
   expect_same(shown, quiet);
   EXPECT_EQ(silent.rec.var, printed.rec.var);
@@ -133,7 +140,7 @@ struct WholeFit {
 WholeFit fit_and_print(const std::string& name) {
   PreparedFile f(name);
   ScreenFitObserver lines(f.out);
-  WholeFit w{fit_record(f.rec, f.model, f.mb, lines), ""};
+  WholeFit w{fit_record(f.rec, *f.model, f.mb, lines), ""};
   print_report(f.out, f.rec, w.result);
   w.screen = f.console.out();
   return w;

@@ -3,10 +3,12 @@
 // routines: the equation in its prepared form (upper case, no blanks), the
 // data columns, the evaluation vector and wide bounds.
 
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "expr/model_function.hpp"
+#include "expr/compiled_model.hpp"
 #include "fit/bounds.hpp"
 #include "fit/residuals_jacobian.hpp"
 #include "io/console.hpp"
@@ -29,7 +31,24 @@ struct ModelFixture {
     bounds.reset(nparam, lo, hi);
   }
 
-  FitData data() { return FitData{x1, x2, x3, y1, static_cast<int>(x1.size()), nparam, nxvar, 1, eqn, &model}; }
+  // The equation compiled on first use, with C1 = 1; its build's and its
+  // evaluations' warnings are written on the screen.
+  FitData data() { return FitData{x1, x2, x3, y1, model(), warnings}; }
+
+  const CompiledModel& model() {
+    if (!compiled) {
+      const double c1 = 1.0;
+      auto built = CompiledModel::compile(eqn, nparam, nxvar, std::span<const double>(&c1, 1), warnings);
+      if (auto* m = std::get_if<CompiledModel>(&built)) {
+        compiled.emplace(std::move(*m));
+      } else {
+        screen.free({std::get<EquationError>(built).message});
+        const double zero = 0.0;
+        compiled.emplace(std::get<CompiledModel>(CompiledModel::compile("F=0", 0, 0, std::span<const double>(&zero, 0))));
+      }
+    }
+    return *compiled;
+  }
 
   // P part from the parameters, X part 0, C1 = 1.
   std::vector<double> var(const std::vector<double>& p) const {
@@ -43,9 +62,16 @@ struct ModelFixture {
 
   std::string out() const { return console.out(); }
 
+  struct ScreenWarnings : ModelWarnings {
+    explicit ScreenWarnings(Screen& s) : out(s) {}
+    void warning(std::string_view text) override { out.free({text}); }
+    Screen& out;
+  };
+
   MemoryConsole console{".", {}};
   Screen screen{console};
-  ModelFunction model{screen};
+  ScreenWarnings warnings{screen};
+  std::optional<CompiledModel> compiled;
   std::string eqn;
   int nparam;
   int nxvar;

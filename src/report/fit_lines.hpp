@@ -1,13 +1,14 @@
 #pragma once
 // The fit's events as the console shows them: the start lines, one "Iter"
-// line per reported pass, the stop messages and the closing line.
+// line per reported pass, the stop messages, the closing line and the
+// engine's warnings where they happen.
 
-#include "fit/fit_observer.hpp"
 #include "io/screen.hpp"
+#include "report/fit_report.hpp"
 
 namespace orvelant {
 
-class ScreenFitObserver : public FitObserver {
+class ScreenFitObserver : public AnalysisObserver {
  public:
   explicit ScreenFitObserver(Screen& out) : out_(out) {}
   void bounds(std::span<const double> lo, std::span<const double> hi) override;
@@ -15,6 +16,8 @@ class ScreenFitObserver : public FitObserver {
   void pass(int number, double ssr, std::optional<double> lambda) override;
   void stop(FitEnding ending) override;
   void closing(FitEnding ending) override;
+  void warning(std::string_view text) override;
+  void model(std::string_view modelname, const PreparedEquation& equation) override;
 
  private:
   Screen& out_;

@@ -1,4 +1,4 @@
-#include "fit/fit_lines.hpp"
+#include "report/fit_lines.hpp"
 
 #include <vector>
 
@@ -46,5 +46,12 @@ void ScreenFitObserver::closing(FitEnding ending) {
   out_.free();
   out_.free({ending == FitEnding::Converged ? "Convergence achieved!" : "Maximum iterations reached"});
 }
+
+void ScreenFitObserver::model(std::string_view modelname, const PreparedEquation& equation) {
+  print_model_block(out_, modelname);
+  print_model_equation(out_, equation);
+}
+
+void ScreenFitObserver::warning(std::string_view text) { out_.free({text}); }
 
 }  // namespace orvelant

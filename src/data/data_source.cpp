@@ -1,0 +1,20 @@
+#include "data/data_source.hpp"
+
+#include "data/data_arrays.hpp"
+#include "io/text_file.hpp"
+#include "record/model_catalogue.hpp"
+
+namespace orvelant {
+
+DataFileText::DataFileText(std::string name, std::string_view bytes)
+    : name_(std::move(name)), lines_(split_text_lines(bytes)) {}
+
+SourceRead DataFileText::read() const {
+  SourceRead r;
+  create_read_buffers(r.rec);
+  r.report = import_data_lines(lines_, r.rec, kMaxModelNumber);
+  r.lines = lines_;
+  return r;
+}
+
+}  // namespace orvelant

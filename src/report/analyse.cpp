@@ -1,0 +1,131 @@
+#include "report/analyse.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "data/data_arrays.hpp"
+#include "io/run_stop.hpp"
+#include "io/text_helpers.hpp"
+#include "record/model_catalogue.hpp"
+
+namespace orvelant {
+namespace {
+
+bool finite_all(const std::vector<double>& v, std::size_t n) {
+  for (std::size_t i = 0; i < n && i < v.size(); ++i) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
+}
+
+// Hands every event on and keeps the engine's warnings.
+class KeepingWarnings : public AnalysisObserver {
+ public:
+  KeepingWarnings(AnalysisObserver& next, std::vector<std::string>& warnings) : next_(next), warnings_(warnings) {}
+  void bounds(std::span<const double> lo, std::span<const double> hi) override { next_.bounds(lo, hi); }
+  void start(int ndata, int nparam) override { next_.start(ndata, nparam); }
+  void pass(int number, double ssr, std::optional<double> lambda) override { next_.pass(number, ssr, lambda); }
+  void stop(FitEnding ending) override { next_.stop(ending); }
+  void closing(FitEnding ending) override { next_.closing(ending); }
+  void model(std::string_view name, const PreparedEquation& e) override { next_.model(name, e); }
+  void warning(std::string_view text) override {
+    warnings_.emplace_back(text);
+    next_.warning(text);
+  }
+
+ private:
+  AnalysisObserver& next_;
+  std::vector<std::string>& warnings_;
+};
+
+}  // namespace
+
+std::optional<Refusal> refusal_after_reading(const SourceRead& read) {
+  const RunRecord& rec = read.rec;
+  for (const ReadDiagnostic& d : read.report.diagnostics) {
+    if (d.problem != ReadProblem::NotANumber) continue;
+    const std::string text = d.line >= 1 && static_cast<std::size_t>(d.line) <= read.lines.size()
+                                 ? read.lines[static_cast<std::size_t>(d.line - 1)]
+                                 : std::string();
+    return Refusal{RefusalKind::NotANumber, d.line, 0, text, d.message};
+  }
+  if (rec.modelno < 1 || rec.modelno > kMaxModelNumber) {
+    bool blank = true;
+    for (const std::string& l : read.lines) blank = blank && s_len_trim(l) == 0;
+    if (blank) return Refusal{RefusalKind::BlankLines};
+    return Refusal{RefusalKind::ModelNumber, rec.modelno};
+  }
+  if (!rec.readok) return Refusal{RefusalKind::EstimateCount, rec.nparam, std::max(read.report.columns, 0)};
+  const auto np = static_cast<std::size_t>(rec.nparam);
+  if (!finite_all(rec.pinit, np)) return Refusal{RefusalKind::EstimateNotFinite};
+  if (!finite_all(rec.pboundlo_in, np)) return Refusal{RefusalKind::LowerNotFinite};
+  if (!finite_all(rec.pboundhi_in, np)) return Refusal{RefusalKind::UpperNotFinite};
+  if (rec.ndata <= 0) return Refusal{RefusalKind::NoRows};
+  if (rec.ndata > kMaxRows) return Refusal{RefusalKind::TooManyRows, 0, rec.ndata};
+  if (rec.ndata < rec.nparam) return Refusal{RefusalKind::TooFewRows, rec.nparam, rec.ndata};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rec.ndata); ++i) {
+    bool ok = std::isfinite(rec.x1buf[i]) && std::isfinite(rec.ybuf[i]);
+    if (rec.nxvar >= 2) ok = ok && std::isfinite(rec.x2buf[i]);
+    if (rec.nxvar >= 3) ok = ok && std::isfinite(rec.x3buf[i]);
+    if (!ok) return Refusal{RefusalKind::RowNotFinite, static_cast<int>(i) + 1};
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, AnalysisObserver& observer,
+                                      FileFit& result) {
+  try {
+    build_data_arrays(rec);
+    put_constants(rec);
+    const auto prepared = prepare_equation(funchar(rec.modelno));
+    if (const auto* error = std::get_if<ParenthesesError>(&prepared)) {
+      return Refusal{RefusalKind::Equation, 0, 0, error->equation, std::string(parentheses_message(error->kind))};
+    }
+    observer.model(rec.modelname, std::get<PreparedEquation>(prepared));
+    rec.eqntext = std::get<PreparedEquation>(prepared).letters;
+    auto compiled = compile_record_model(rec, observer);
+    if (const auto* error = std::get_if<EquationError>(&compiled)) {
+      return Refusal{RefusalKind::Equation, 0, 0, {}, error->message};
+    }
+    const CompiledModel& model = std::get<CompiledModel>(compiled);
+    rec.ycalc[0] = first_model_value(rec, model, observer);
+    result = fit_record(rec, model, mb, observer);
+  } catch (const RunStop& stop) {
+    return Refusal{RefusalKind::Stopped, 0, 0, {}, stop.message};
+  }
+  return std::nullopt;
+}
+
+FileReport analyse(const DataSource& source, AnalysisObserver& observer) {
+  FileReport report;
+  report.name = source.name();
+  SourceRead read = source.read();
+  if (auto refusal = refusal_after_reading(read)) {
+    report.refusal = std::move(refusal);
+    return report;
+  }
+  RunRecord& rec = report.rec;
+  rec = std::move(read.rec);
+  report.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
+  KeepingWarnings heard(observer, report.warnings);
+  if (auto refusal = analyse_record(rec, report.mb, heard, report.result)) {
+    report.refusal = std::move(refusal);
+    return report;
+  }
+  const FileFit& r = report.result;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(rec.nparam); ++k) {
+    ParameterResult p;
+    p.value = r.fit.params[k];
+    p.se = k < r.errors.separ.size() ? r.errors.separ[k] : 0.0;
+    p.half_width = k < r.errors.clpar.size() ? r.errors.clpar[k] : 0.0;
+    p.lower = p.value - p.half_width;
+    p.upper = p.value + p.half_width;
+    p.masked = k < r.fit.pmask.size() && r.fit.pmask[k] == 0;
+    p.frozen = k < r.fit.frozen.size() && r.fit.frozen[k] != 0;
+    report.parameters.push_back(p);
+  }
+  return report;
+}
+
+}  // namespace orvelant

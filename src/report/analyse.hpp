@@ -1,0 +1,84 @@
+#pragma once
+// One data source from its reading to its results, as one value: read, the
+// checks that refuse what cannot be fitted, the model compiled once, the
+// fit, the error analysis and the statistics. Only the observer hears of
+// the work while it happens; the front ends render the value.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_source.hpp"
+#include "expr/compiled_model.hpp"
+#include "fit/bounds.hpp"
+#include "fit/fit_observer.hpp"
+#include "record/run_record.hpp"
+#include "report/fit_report.hpp"
+
+namespace orvelant {
+
+// Why a source was not fitted. The numbers say what the kind needs.
+enum class RefusalKind {
+  BlankLines,         // only blank lines
+  ModelNumber,        // number: the model number read
+  EstimateCount,      // count: the estimates line's words, number: the model's parameters
+  EstimateNotFinite,  // an initial estimate is infinite or NaN
+  LowerNotFinite,
+  UpperNotFinite,
+  NoRows,
+  TooManyRows,        // count: the rows
+  TooFewRows,         // count: the rows, number: the model's parameters
+  RowNotFinite,       // number: the data row, 1-based
+  NotANumber,         // number: the line, 1-based; text: the line; detail: the reader's message
+  Equation,           // detail: the engine's or the parentheses' message
+  Stopped,            // detail: why the work stopped (a memory request that could not be met)
+};
+
+struct Refusal {
+  RefusalKind kind;
+  int number = 0;
+  int count = 0;
+  std::string text;
+  std::string detail;
+};
+
+// A fitted parameter as the results show it.
+struct ParameterResult {
+  double value = 0.0;
+  double se = 0.0;          // standard error
+  double half_width = 0.0;  // of the 95 % limits
+  double lower = 0.0, upper = 0.0;
+  bool masked = false;  // held out of the fit by its bounds
+  bool frozen = false;  // insensitive at the last pass
+};
+
+struct FileReport {
+  std::string name;
+  std::optional<Refusal> refusal;  // none: fitted
+  bool fitted() const { return !refusal; }
+
+  // As read and fitted: the data in the fitted row order, the fitted
+  // parameters in var and the model values in ycalc; rec.eqntext is the
+  // prepared equation.
+  RunRecord rec;
+  MaskBounds mb;
+  FileFit result;  // the fit (passes, ending), the error analysis and the statistics
+  std::vector<ParameterResult> parameters;
+  std::vector<std::string> warnings;  // the engine's, in order
+};
+
+// Reads, checks, compiles and fits the source.
+FileReport analyse(const DataSource& source, AnalysisObserver& observer);
+
+// The part of analyse after the reading and its checks: builds the record's
+// arrays, prepares and compiles its model and fits it into result. The
+// refusal when it cannot.
+std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, AnalysisObserver& observer,
+                                      FileFit& result);
+
+// The refusal of a read source, from the reader's findings and the record
+// it filled; none when it can be fitted.
+std::optional<Refusal> refusal_after_reading(const SourceRead& read);
+
+}  // namespace orvelant
