@@ -1,5 +1,6 @@
 #include "batch/batch_run.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -55,13 +56,13 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
+  auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
   const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
       [&](std::size_t, FileWork w) {
         writer->write(out, w.bytes);
-        out.flush();
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
           const FigureOutcome figure = w.figure_written ? *w.figure_written : figures->write(w.name, w.figure);
@@ -71,6 +72,14 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
         any_failed = any_failed || !w.fitted;
         progress.advance(!w.fitted);
         return true;
+      },
+      // What is written goes out while the next file is not ready, at most
+      // every 50 ms: a flush per file would be a system call per file.
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_flush < std::chrono::milliseconds(50)) return;
+        out.flush();
+        last_flush = now;
       });
   progress.finish();
   writer->end(out);
