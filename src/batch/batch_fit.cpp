@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "batch/polish.hpp"
 #include "data/data_source.hpp"
 #include "report/analyse.hpp"
 #include "report/fit_lines.hpp"
@@ -120,6 +121,7 @@ std::string refusal_reason(const Refusal& r) {
 std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result) {
   AnalysisObserver silent;
   if (auto refusal = analyse_record(rec, mb, silent, result)) return refusal_reason(*refusal);
+  polish_file_fit(rec, mb, result);
   return std::nullopt;
 }
 
@@ -166,7 +168,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     o.message = refusal_reason(*report.refusal);
     return o;
   }
-  const RunRecord& o_rec = report.rec;
+  RunRecord& o_rec = report.rec;
   o.mb = std::move(report.mb);
   o.result = std::move(report.result);
   o.fitted = true;
@@ -176,6 +178,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     print_report(out, o_rec, o.result);
     o.text = console.out();
   }
+  // The interactive report above is the fit as it ended; what the batch reports is finished at its bounds.
+  polish_file_fit(o_rec, o.mb, o.result);
   return o;
 }
 

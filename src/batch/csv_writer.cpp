@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/fit_warnings.hpp"
+#include "batch/polish.hpp"
 #include "batch/result_text.hpp"
 #include "batch/result_writer.hpp"
 #include "record/model_catalogue.hpp"
@@ -83,7 +84,7 @@ FileColumns file_columns() {
       {"rows", [](const FileOutcome& o) { return std::to_string(o.read.rows.size()); }},
       {"parameters", [](const FileOutcome& o) { return std::to_string(o.read.nparam); }},
       {"status", [](const FileOutcome& o) { return std::string(o.fitted ? "fitted" : "refused"); }, true},
-      {"ending", [](const FileOutcome& o) { return std::string(ending_name(o.result.fit.ending)); }},
+      {"ending", [](const FileOutcome& o) { return reported_ending(o.result); }},
       {"ssr", [](const FileOutcome& o) { return csv_number(o.result.stats.ssr); }},
       {"r_squared", [](const FileOutcome& o) { return csv_number(o.result.stats.rsq); }},
       {"std_error", [](const FileOutcome& o) { return csv_number(o.result.stats.stderror); }},
@@ -138,7 +139,7 @@ CandidateColumns candidate_columns() {
       {"candidate_name", [](const CandidateRow& r) { return csv_field(model_name(r.c->model)); }},
       {"own", [](const CandidateRow& r) { return std::string(r.c->own ? "1" : "0"); }},
       {"k", [](const CandidateRow& r) { return std::to_string(r.c->k); }},
-      {"ending", fitted([](const CandidateFit& f) { return std::string(ending_name(f.result.fit.ending)); })},
+      {"ending", fitted([](const CandidateFit& f) { return reported_ending(f.result); })},
       {"ssr", fitted([](const CandidateFit& f) { return csv_number(f.result.stats.ssr); })},
       {"aicc", fitted([](const CandidateFit& f) { return csv_number(f.result.stats.aicc); })},
       {"delta_aicc", ranked([](const CandidateFit& f) { return csv_number(f.delta_aicc); })},

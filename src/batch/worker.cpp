@@ -17,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The rivals of the file's own model, as a figure draws them.
-std::vector<RivalCurve> rival_curves(const Comparison& cmp) {
-  std::vector<RivalCurve> rivals;
-  for (const CandidateFit& c : cmp.candidates) {
-    if (c.own || !c.ranked) continue;
-    rivals.push_back({c.model, model_name(c.model), c.result.fit.params, c.delta_aicc});
-  }
-  return rivals;
-}
-
 }  // namespace
 
 void JobList::add_path(std::string_view path) {
@@ -127,7 +117,7 @@ FileResult Worker::result_of(const Job& job) const {
   } else {
     try {
       o = fit_source(job.source, writer_.wants_report_text());
-      if (config_.profile && o.fitted) o.profile = profile_limits(o.read, o.mb, o.result);
+      if (config_.profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;
@@ -142,7 +132,9 @@ FileWork Worker::operator()(const Job& job) const {
   const FileResult r = result_of(job);
   FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}, std::nullopt};
   if (figures_ && r.outcome.fitted) {
-    w.figure = r.comparison ? svg_figure(r.outcome, rival_curves(*r.comparison)) : svg_figure(r.outcome);
+    const FigureOptions figure{config_.log_x};
+    w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
+                            : svg_figure(r.outcome, figure);
     // A name no other operand can claim is written here; a shared one waits for its turn.
     if (figures_->name_is_its_own(w.name)) {
       w.figure_written = figures_->write_own(w.name, w.figure);
