@@ -30,7 +30,7 @@ int cannot_start(std::ostream& err, std::string_view what, const std::string& pa
 std::optional<FigureFolder> figure_folder(const BatchConfig& config, const JobList& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
   FigureNames names;
-  for (std::size_t i = 0; i < jobs.size(); ++i) names.add(jobs.name(i));
+  for (std::size_t i = 0; i < jobs.size(); ++i) names.add(jobs.figure_name(i));
   return FigureFolder(config.svg_dir, std::move(names));
 }
 
@@ -70,7 +70,7 @@ RunManifest manifest_of(const BatchConfig& config, const JobList& jobs, unsigned
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  OperandExpansion expansion(streams.in);
+  OperandExpansion expansion(streams.in, config.tables);
   // The list is read first, so that "-" among the operands finds standard
   // input taken; its names come after the operands.
   std::string listed;
@@ -79,8 +79,15 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
       return cannot_start(streams.err, "the file list", config.files_from, *why);
     }
   }
-  for (const std::string& op : config.operands) expansion.add(op);
-  expansion.add_listed(listed, config.null_separated);
+  std::optional<std::string> usage;
+  for (const std::string& op : config.operands) {
+    if (!usage) usage = expansion.add(op);
+  }
+  if (!usage) usage = expansion.add_listed(listed, config.null_separated);
+  if (usage) {
+    streams.err << kProgramName << ": " << *usage << "\nRun with --help for more information.\n";
+    return kUsageError;
+  }
   listed = std::string();
   JobList& jobs = expansion.jobs();
   jobs.keep_part(config.shard, config.shards);
@@ -91,7 +98,8 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
 
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.no_header});
+  const std::unique_ptr<ResultWriter> writer =
+      make_writer(config.format, {config.compare, config.no_header, config.tables.by});
   const Worker worker(config, *writer, figures ? &*figures : nullptr);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
@@ -105,7 +113,8 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
         writer->write(out, w.bytes);
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure = w.figure_written ? *w.figure_written : figures->write(w.name, w.figure);
+          const FigureOutcome figure =
+              w.figure_written ? *w.figure_written : figures->write(w.figure_name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }

@@ -44,7 +44,7 @@ void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
 }  // namespace
 
 std::vector<std::string> fit_warnings(const FileOutcome& o) {
-  std::vector<std::string> w;
+  std::vector<std::string> w = o.notes;
   if (!o.fitted) return w;
   const FitResult& fit = o.result.fit;
   const ErrorAnalysis& errors = o.result.errors;

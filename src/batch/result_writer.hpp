@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/batch_fit.hpp"
 #include "batch/compare.hpp"
@@ -23,8 +24,9 @@ struct FileResult {
 };
 
 struct WriterOptions {
-  bool compare = false;    // the results are comparisons
-  bool no_header = false;  // CSV: no header line
+  bool compare = false;         // the results are comparisons
+  bool no_header = false;       // CSV: no header line
+  std::vector<std::string> by;  // a table's group columns: one CSV column each after the file's
 };
 
 class ResultWriter {

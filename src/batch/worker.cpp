@@ -1,7 +1,7 @@
 #include "batch/worker.hpp"
 
-#include <exception>
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -11,32 +11,109 @@
 #include "batch/profile.hpp"
 #include "batch/result_text.hpp"
 #include "batch/svg_figure.hpp"
+#include "data/table.hpp"
+#include "io/csv_reader.hpp"
+#include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A file name keeps what a file system takes: letters, digits and ._-=+ ; the rest becomes "_".
+std::string file_name_part(std::string_view text) {
+  std::string s;
+  for (char c : text) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '_' || c == '-' || c == '=' || c == '+';
+    s += kept ? c : '_';
+  }
+  return s;
+}
+
+// The figure name of a table's group: the table's name without .csv or
+// .tsv, then "-column=value" for each group column.
+std::string group_figure_name(const std::string& table, const TableGroupJob& g) {
+  std::string stem = table;
+  if (stem.size() > 4) {
+    std::string tail = stem.substr(stem.size() - 4);
+    for (char& c : tail) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (tail == ".csv" || tail == ".tsv") stem.resize(stem.size() - 4);
+  }
+  if (stem == "-") stem = "stdin";
+  for (const auto& [column, value] : g.group) stem += "-" + file_name_part(column + "=" + value);
+  return stem;
+}
+
+TableOptions table_options(const TableConfig& tables) {
+  TableOptions o;
+  o.delimiter = tables.delimiter;
+  o.decimal_comma = tables.decimal_comma;
+  o.substrate = tables.substrate;
+  o.inhibitor = tables.inhibitor;
+  o.rate = tables.rate;
+  o.by = tables.by;
+  o.wide = tables.wide;
+  o.inhibitor_use = tables.model == 0 ? InhibitorUse::IfPresent
+                    : catalogue_model(tables.model).nxvar >= 2 ? InhibitorUse::Needed
+                                                               : InhibitorUse::Unused;
+  return o;
+}
+
+// A table's groups as jobs; a refusal of the whole table as one job; a usage error.
+std::optional<std::string> add_table(const std::string& op, std::istream& in, bool from_stdin,
+                                     const TableConfig& tables, std::vector<Job>& jobs) {
+  std::ifstream file;
+  if (!from_stdin) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(op), ec)) {
+      jobs.push_back({{op, op, std::nullopt}, fs::exists(fs::path(op), ec) ? "it is not a regular file"
+                                                                          : "the file does not exist", {}, op});
+      return std::nullopt;
+    }
+    file.open(fs::path(op), std::ios::binary);
+    if (!file) {
+      jobs.push_back({{op, op, std::nullopt}, "cannot be opened", {}, op});
+      return std::nullopt;
+    }
+  }
+  CsvReader reader(stream_source(from_stdin ? in : file));
+  const TableRead read = read_table(reader, table_options(tables));
+  if (const auto* p = std::get_if<TableProblem>(&read)) {
+    if (p->kind == TableProblem::Kind::Usage) return op + ": " + p->message;
+    jobs.push_back({{op, op, std::nullopt}, p->message, {}, op});
+    return std::nullopt;
+  }
+  const Table& table = std::get<Table>(read);
+  if (table.groups.empty()) jobs.push_back({{op, op, std::nullopt}, "the table has no data rows", {}, op});
+  for (const TableGroup& g : table.groups) {
+    auto job = std::make_shared<TableGroupJob>();
+    for (std::size_t k = 0; k < g.key.size(); ++k) job->group.emplace_back(table.by[k], g.key[k]);
+    job->s = g.s;
+    job->i = g.i;
+    job->v = g.v;
+    job->left_out = g.left_out;
+    const std::string figure = group_figure_name(op, *job);
+    jobs.push_back({{op, op, std::nullopt}, std::nullopt, std::move(job), figure});
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void JobList::add_path(std::string_view path) {
-  names_.push_back(path);
-  last_ = names_.size();
+  paths_.push_back(path);
+  last_ = paths_.size();
 }
 
-void JobList::add_refusal(std::string_view name, std::string why) {
-  refusals_.emplace(names_.size(), std::move(why));
-  add_path(name);
-}
-
-void JobList::add_standard_input(std::string text) {
-  stdin_index_ = names_.size();
-  stdin_text_ = std::move(text);
-  add_path("-");
+void JobList::add(Job job) {
+  const std::size_t at = paths_.size();
+  add_path(job.figure_name);
+  whole_.emplace(at, std::move(job));
 }
 
 void JobList::keep_part(int k, int n) {
-  const std::size_t total = names_.size();
+  const std::size_t total = paths_.size();
   const auto bound = [&](int part) {
     return static_cast<std::size_t>(static_cast<unsigned long long>(total) * static_cast<unsigned>(part) /
                                     static_cast<unsigned>(n));
@@ -47,30 +124,45 @@ void JobList::keep_part(int k, int n) {
 
 Job JobList::operator[](std::size_t i) const {
   const std::size_t at = first_ + i;
-  const std::string name(names_[at]);
-  if (auto r = refusals_.find(at); r != refusals_.end()) return {{name, name, std::nullopt}, r->second};
-  if (stdin_index_ == at) return {{name, "", stdin_text_}, std::nullopt};
-  return {{name, name, std::nullopt}, std::nullopt};
+  if (auto w = whole_.find(at); w != whole_.end()) return w->second;
+  const std::string path(paths_[at]);
+  return {{path, path, std::nullopt}, std::nullopt, {}, path};
 }
 
-void OperandExpansion::add(const std::string& op) {
+std::string_view JobList::figure_name(std::size_t i) const { return paths_[first_ + i]; }
+
+std::optional<std::string> OperandExpansion::add(const std::string& op) {
+  if (is_table_operand(op, tables_) && !(op != "-" && fs::is_directory(fs::path(op)))) {
+    if (op == "-" && stdin_used_) {
+      jobs_.add({{"-", "", std::nullopt}, "standard input was already read", {}, "-"});
+      return std::nullopt;
+    }
+    stdin_used_ = stdin_used_ || op == "-";
+    std::vector<Job> groups;
+    auto usage = add_table(op, in_, op == "-", tables_, groups);
+    for (Job& g : groups) jobs_.add(std::move(g));
+    return usage;
+  }
   if (op == "-") {
+    Job j{{"-", "", std::nullopt}, std::nullopt, {}, "-"};
     if (stdin_used_) {
-      jobs_.add_refusal(op, "standard input was already read");
+      j.refusal = "standard input was already read";
     } else {
       stdin_used_ = true;
-      jobs_.add_standard_input(std::string((std::istreambuf_iterator<char>(in_)), std::istreambuf_iterator<char>()));
+      j.source.text = std::string((std::istreambuf_iterator<char>(in_)), std::istreambuf_iterator<char>());
     }
-    return;
+    jobs_.add(std::move(j));
+    return std::nullopt;
   }
   std::error_code ec;
   if (fs::is_directory(fs::path(op), ec)) {
     const NameList names = data_file_names(fs::path(op));
-    if (names.empty()) jobs_.add_refusal(op, "the folder holds no *.dat files");
+    if (names.empty()) jobs_.add({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
     for (std::size_t i = 0; i < names.size(); ++i) jobs_.add_path((fs::path(op) / names[i]).string());
-    return;
+    return std::nullopt;
   }
   jobs_.add_path(op);
+  return std::nullopt;
 }
 
 std::optional<std::string> OperandExpansion::read_list(const std::string& list, std::string& text) {
@@ -89,7 +181,7 @@ std::optional<std::string> OperandExpansion::read_list(const std::string& list, 
   return std::nullopt;
 }
 
-void OperandExpansion::add_listed(std::string_view text, bool null_separated) {
+std::optional<std::string> OperandExpansion::add_listed(std::string_view text, bool null_separated) {
   const char end = null_separated ? '\0' : '\n';
   std::string_view rest(text);
   while (!rest.empty()) {
@@ -98,14 +190,21 @@ void OperandExpansion::add_listed(std::string_view text, bool null_separated) {
     rest.remove_prefix(std::min(stop + 1, rest.size()));
     // A list written on Windows ends its lines in CR LF.
     if (!null_separated && !name.empty() && name.back() == '\r') name.remove_suffix(1);
-    if (!name.empty()) add(std::string(name));
+    if (name.empty()) continue;
+    if (auto usage = add(std::string(name))) return usage;
   }
+  return std::nullopt;
 }
 
-JobList expand_operands(const std::vector<std::string>& operands, std::istream& in) {
-  OperandExpansion expansion(in);
-  for (const std::string& op : operands) expansion.add(op);
-  return std::move(expansion.jobs());
+Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables) {
+  OperandExpansion expansion(in, tables);
+  Operands result;
+  for (const std::string& op : operands) {
+    result.usage = expansion.add(op);
+    if (result.usage) break;
+  }
+  result.jobs = std::move(expansion.jobs());
+  return result;
 }
 
 FileResult Worker::result_of(const Job& job) const {
@@ -116,11 +215,13 @@ FileResult Worker::result_of(const Job& job) const {
     o.message = *job.refusal;
   } else {
     try {
-      o = fit_source(job.source, writer_.wants_report_text());
+      o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text())
+                    : fit_source(job.source, writer_.wants_report_text());
       if (config_.profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;
+      if (job.group) o.group = job.group->group;
       o.message = std::string("could not be fitted: ") + e.what();
     }
   }
@@ -130,14 +231,15 @@ FileResult Worker::result_of(const Job& job) const {
 
 FileWork Worker::operator()(const Job& job) const {
   const FileResult r = result_of(job);
-  FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}, std::nullopt};
+  FileWork w{writer_.render(r), r.outcome.fitted, shown_name(r.outcome), r.outcome.message, {}, job.figure_name,
+             std::nullopt};
   if (figures_ && r.outcome.fitted) {
     const FigureOptions figure{config_.log_x};
     w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
                             : svg_figure(r.outcome, figure);
-    // A name no other operand can claim is written here; a shared one waits for its turn.
-    if (figures_->name_is_its_own(w.name)) {
-      w.figure_written = figures_->write_own(w.name, w.figure);
+    // A name no other job can claim is written here; a shared one waits for its turn.
+    if (figures_->name_is_its_own(w.figure_name)) {
+      w.figure_written = figures_->write_own(w.figure_name, w.figure);
       w.figure.clear();
     }
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "batch/config.hpp"
 #include "batch/figure_files.hpp"
 #include "batch/result_writer.hpp"
+#include "batch/table_fit.hpp"
 #include "io/directory_listing.hpp"
 
 namespace orvelant::batch {
@@ -24,54 +26,60 @@ namespace orvelant::batch {
 struct Job {
   DataSource source;
   std::optional<std::string> refusal;
+  std::shared_ptr<const TableGroupJob> group;  // a table's group, read already
+  std::string figure_name;                      // as the figure folder names it
 };
 
 // The files the operands stand for, in their order, kept packed: a run over
-// a million files holds their names and little else.
+// a million files holds their names and little else. A job that is more
+// than a path (a refusal, standard input, a table's group) is kept whole.
 class JobList {
  public:
   void add_path(std::string_view path);
-  void add_refusal(std::string_view name, std::string why);
-  void add_standard_input(std::string text);
-  // Keeps only part k (1-based) of n: the files from floor((k-1)T/n) up to
+  void add(Job job);
+  // Keeps only part k (1-based) of n: the jobs from floor((k-1)T/n) up to
   // floor(kT/n) of the T there are, so the parts in order are the whole.
   void keep_part(int k, int n);
 
   std::size_t size() const { return last_ - first_; }
   Job operator[](std::size_t i) const;
-  // The name the results give file i.
-  std::string_view name(std::size_t i) const { return names_[first_ + i]; }
+  // The name job i's figure is named from.
+  std::string_view figure_name(std::size_t i) const;
 
  private:
-  NameList names_;
-  std::map<std::size_t, std::string> refusals_;  // by index among all files
-  std::optional<std::size_t> stdin_index_;
-  std::string stdin_text_;
+  NameList paths_;                   // every job's figure name; a plain path's is all it has
+  std::map<std::size_t, Job> whole_;  // by index among all jobs
   std::size_t first_ = 0;
   std::size_t last_ = 0;
 };
 
-// What the operands name, in order: each file, each folder's *.dat files,
-// standard input once.
+// What the operands name, in order: each file, each folder's *.dat files, a
+// table's groups in theirs, standard input once; the tables are read here.
 class OperandExpansion {
  public:
-  explicit OperandExpansion(std::istream& in) : in_(in) {}
-  void add(const std::string& operand);
+  OperandExpansion(std::istream& in, const TableConfig& tables) : in_(in), tables_(tables) {}
+  // The usage error when a table's columns cannot be found.
+  std::optional<std::string> add(const std::string& operand);
   // The bytes of a --files-from list ("-": standard input); the reason when
   // it cannot be read.
   std::optional<std::string> read_list(const std::string& list, std::string& text);
   // The names of such a list, one an entry, each taken as an operand.
-  void add_listed(std::string_view text, bool null_separated);
+  std::optional<std::string> add_listed(std::string_view text, bool null_separated);
   JobList& jobs() { return jobs_; }
 
  private:
   std::istream& in_;
+  const TableConfig& tables_;
   bool stdin_used_ = false;
   JobList jobs_;
 };
 
-// The files of the operands in their order; standard input is read here.
-JobList expand_operands(const std::vector<std::string>& operands, std::istream& in);
+// The jobs of the operands, in their order, or the usage error.
+struct Operands {
+  JobList jobs;
+  std::optional<std::string> usage;
+};
+Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables = {});
 
 // What the run writes of one file.
 struct FileWork {
@@ -80,6 +88,7 @@ struct FileWork {
   std::string name;
   std::string message;  // why the file was refused
   std::string figure;   // the SVG document, when the run writes it
+  std::string figure_name;
   std::optional<FigureOutcome> figure_written;  // when the worker wrote it
 };
 
