@@ -13,6 +13,7 @@
 #include "batch/file_digest.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
+#include "batch/plate_input.hpp"
 #include "batch/result_text.hpp"
 #include "batch/run_manifest.hpp"
 #include "batch/whole_file.hpp"
@@ -67,6 +68,17 @@ RunManifest manifest_of(const BatchConfig& config, const JobList& jobs, unsigned
   return m;
 }
 
+// With --rates-only the refused reads and map files are the run's only messages.
+int rates_only_status(const PlateInput& plates, std::ostream& err) {
+  bool refused = false;
+  for (const Job& j : plates.jobs) {
+    if (!j.refusal) continue;
+    err << kProgramName << ": " << j.source.name << ": " << *j.refusal << "\n";
+    refused = true;
+  }
+  return refused ? kSomeRefused : kAllFitted;
+}
+
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
@@ -84,12 +96,26 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     if (!usage) usage = expansion.add(op);
   }
   if (!usage) usage = expansion.add_listed(listed, config.null_separated);
+  listed = std::string();
+  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
+  PlateInput plates;
+  if (!usage && !config.plates.reads.empty()) {
+    plates = read_plates(config.plates, config.tables, threads);
+    usage = plates.usage;
+  }
   if (usage) {
     streams.err << kProgramName << ": " << *usage << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  listed = std::string();
+  for (const std::string& w : plates.warnings) streams.err << kProgramName << ": warning: " << w << "\n";
+  if (!config.plates.rates_file.empty() && !plates.rates_csv.empty()) {
+    if (auto why = write_whole_file(config.plates.rates_file, plates.rates_csv)) {
+      return cannot_start(streams.err, "the rates file", config.plates.rates_file, *why);
+    }
+  }
+  if (config.plates.rates_only) return rates_only_status(plates, streams.err);
   JobList& jobs = expansion.jobs();
+  for (Job& j : plates.jobs) jobs.add(std::move(j));
   jobs.keep_part(config.shard, config.shards);
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
@@ -106,7 +132,6 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   bool any_failed = false;
   auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
-  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
       [&](std::size_t, FileWork w) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace orvelant::batch {
@@ -21,8 +22,9 @@ inline constexpr std::size_t kItemsAheadPerThread = 4;
 // among them) and calls take(i, item) for i = 0, 1, ..., n - 1, one call at
 // a time and in that order, each as soon as its item and every item before
 // it are made. Item i is not begun before item i - window has been taken.
-// When take returns false no further item is begun or taken. idle() is
-// called, in turn with take, whenever the next item is not made yet.
+// When take returns false no further item is begun or taken (a take that
+// returns nothing takes them all). idle() is called, in turn with take,
+// whenever the next item is not made yet.
 //
 // Whichever thread makes the next item to be taken takes it and every item
 // after it that is ready: no thread waits to be woken for its turn, which
@@ -57,7 +59,12 @@ void run_ordered(std::size_t n, unsigned threads, Make make, Take take, Idle idl
       slot.reset();
       const std::size_t i = taken;
       lock.unlock();
-      const bool go_on = take(i, std::move(item));
+      bool go_on = true;
+      if constexpr (std::is_void_v<std::invoke_result_t<Take&, std::size_t, Item>>) {
+        take(i, std::move(item));
+      } else {
+        go_on = take(i, std::move(item));
+      }
       lock.lock();
       taken = i + 1;
       if (!go_on) {
