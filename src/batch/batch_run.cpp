@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -44,7 +46,7 @@ int output_failure(std::ostream& err, const BatchConfig& config, int error) {
 // The pool's notes as lines on the error stream.
 class PoolLines final : public PoolNotes {
  public:
-  PoolLines(ProgressLine& progress, const std::vector<Job>& jobs) : progress_(progress), jobs_(jobs) {}
+  PoolLines(ProgressLine& progress, const JobList& jobs) : progress_(progress), jobs_(jobs) {}
   void fewer_threads(unsigned wanted, unsigned running) override {
     progress_.say(std::string(kProgramName) + ": could not start " + std::to_string(wanted) +
                   " worker threads: running with " + std::to_string(running));
@@ -56,20 +58,21 @@ class PoolLines final : public PoolNotes {
 
  private:
   ProgressLine& progress_;
-  const std::vector<Job>& jobs_;
+  const JobList& jobs_;
 };
 
-std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::vector<Job>& jobs) {
+std::optional<FigureFolder> figure_folder(const BatchConfig& config, const JobList& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
-  std::vector<std::string> names;
-  for (const Job& j : jobs) names.push_back(j.figure_name);
-  return FigureFolder(config.svg_dir, names);
+  FigureNames names;
+  for (std::size_t i = 0; i < jobs.size(); ++i) names.add(jobs.figure_name(i));
+  return FigureFolder(config.svg_dir, std::move(names));
 }
 
 // The inputs by their bytes: a file read again here, standard input as it was read.
-std::vector<ManifestInput> manifest_inputs(const std::vector<Job>& jobs) {
+std::vector<ManifestInput> manifest_inputs(const JobList& jobs) {
   std::vector<ManifestInput> inputs;
-  for (const Job& j : jobs) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job j = jobs[i];
     ManifestInput in{j.source.name, std::nullopt, std::nullopt};
     if (j.source.text) {
       in.size = j.source.text->size();
@@ -85,7 +88,7 @@ std::vector<ManifestInput> manifest_inputs(const std::vector<Job>& jobs) {
   return inputs;
 }
 
-RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs, unsigned threads) {
+RunManifest manifest_of(const BatchConfig& config, const JobList& jobs, unsigned threads) {
   RunManifest m;
   m.program = std::string(kProgramName);
   m.version = std::string(version::kFull);
@@ -112,15 +115,29 @@ int rates_only_status(const PlateInput& plates, std::ostream& err) {
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  OperandExpansion expansion(streams.in, config.tables);
+  // The list is read first, so that "-" among the operands finds standard
+  // input taken; its names come after the operands.
+  std::string listed;
+  if (!config.files_from.empty()) {
+    if (auto why = expansion.read_list(config.files_from, listed)) {
+      return cannot_start(streams.err, "the file list", config.files_from, *why);
+    }
+  }
+  std::optional<std::string> usage;
+  for (const std::string& op : config.operands) {
+    if (!usage) usage = expansion.add(op);
+  }
+  if (!usage) usage = expansion.add_listed(listed, config.null_separated);
+  listed = std::string();
   const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   PlateInput plates;
-  if (!operands.usage && !config.plates.reads.empty()) {
+  if (!usage && !config.plates.reads.empty()) {
     plates = read_plates(config.plates, config.tables, threads);
-    operands.usage = plates.usage;
+    usage = plates.usage;
   }
-  if (operands.usage) {
-    streams.err << kProgramName << ": " << *operands.usage << "\nRun with --help for more information.\n";
+  if (usage) {
+    streams.err << kProgramName << ": " << *usage << "\nRun with --help for more information.\n";
     return kUsageError;
   }
   for (const std::string& w : plates.warnings) streams.err << kProgramName << ": warning: " << w << "\n";
@@ -130,13 +147,16 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     }
   }
   if (config.plates.rates_only) return rates_only_status(plates, streams.err);
-  std::vector<Job>& jobs = operands.jobs;
-  for (Job& j : plates.jobs) jobs.push_back(std::move(j));
+  JobList& jobs = expansion.jobs();
+  for (Job& j : plates.jobs) jobs.add(std::move(j));
+  jobs.keep_part(config.shard, config.shards);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
   if (!config.output.empty()) {
     std::vector<std::string> inputs;
-    for (const Job& j : jobs) inputs.push_back(j.source.path);
-    const std::vector<fs::path> figure_paths = figures ? figures->possible_paths() : std::vector<fs::path>{};
+    for (std::size_t i = 0; i < jobs.size(); ++i) inputs.push_back(jobs[i].source.path);
+    const std::vector<fs::path> figure_paths =
+        figures ? figures->possible_paths(jobs.size(), [&](std::size_t i) { return jobs.figure_name(i); })
+                : std::vector<fs::path>{};
     if (auto why = output_clash(config.output, inputs, figure_paths)) {
       return cannot_start(streams.err, "the output file", config.output, *why);
     }
@@ -147,34 +167,46 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
 
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.tables.by});
-  const Worker worker(config, *writer);
+  const std::unique_ptr<ResultWriter> writer =
+      make_writer(config.format, {config.compare, config.no_header, config.tables.by});
+  const Worker worker(config, *writer, figures ? &*figures : nullptr);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
   std::optional<int> write_error;
+  auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
   PoolLines notes(progress, jobs);
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
       [&](std::size_t, FileWork w) {
+        // Results that cannot go where they are asked to end the run.
+        if (write_error) return false;
         errno = 0;
         writer->write(out, w.bytes);
-        out.flush();
-        // Results that cannot go where they are asked to end the run.
         if (!out) {
           write_error = errno;
           return false;
         }
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure = figures->write(w.figure_name, w.figure);
+          const FigureOutcome figure = w.figure_written ? *w.figure_written : figures->write(w.figure_name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }
         any_failed = any_failed || !w.fitted;
         progress.advance(!w.fitted);
         return true;
+      },
+      // What is written goes out while the next file is not ready, at most
+      // every 50 ms: a flush per file would be a system call per file.
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (write_error || now - last_flush < std::chrono::milliseconds(50)) return;
+        errno = 0;
+        out.flush();
+        if (!out) write_error = errno;
+        last_flush = now;
       },
       [](const FileWork& w) { return w.out_of_memory; }, notes);
   progress.finish();

@@ -1,18 +1,25 @@
 #pragma once
 // Items made side by side on a pool of threads and taken in index order:
-// the output of a run is the same whatever the number of threads.
+// the output of a run is the same whatever the number of threads. At most a
+// few items per thread wait for their turn, so memory stays the same
+// whatever the number of items.
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace orvelant::batch {
+
+// Items a thread may run ahead of the one taken next.
+inline constexpr std::size_t kItemsAheadPerThread = 4;
 
 // What the pool says when it has fewer threads than asked for.
 struct PoolNotes {
@@ -27,106 +34,167 @@ struct PoolNotes {
   ~PoolNotes() = default;
 };
 
-// Makes item i with make(i) on up to `threads` threads and calls take(i,
-// item) on the calling thread for i = 0, 1, ..., n - 1, each as soon as it
-// and every item before it are made. When take returns false no further
-// item is begun or taken. An item for which short_of_memory(item) holds is
-// made again once the other threads have ended, as is every later one not
-// yet made, so that what memory there is serves one item at a time.
-template <class Item, class Make, class Take, class ShortOfMemory>
-void run_ordered(std::size_t n, unsigned threads, Make make, Take take, ShortOfMemory short_of_memory,
+// Makes item i with make(i) on up to `threads` threads (the calling thread
+// among them) and calls take(i, item) for i = 0, 1, ..., n - 1, one call at
+// a time and in that order, each as soon as its item and every item before
+// it are made. Item i is not begun before item i - window has been taken.
+// When take returns false no further item is begun or taken (a take that
+// returns nothing takes them all). idle() is called, in turn with take,
+// whenever the next item is not made yet. The notes are called in turn with
+// take too.
+//
+// Whichever thread makes the next item to be taken takes it and every item
+// after it that is ready: no thread waits to be woken for its turn, which
+// on a crowded machine can take longer than the item itself.
+//
+// An item for which short_of_memory(item) holds beside other threads, or
+// whose making threw, is made again once the other threads have ended, as
+// is every later one not yet made or short of memory too, so that what
+// memory there is serves one item at a time. What take or idle throws is
+// thrown again on the calling thread once every thread has ended.
+template <class Item, class Make, class Take, class Idle, class ShortOfMemory>
+void run_ordered(std::size_t n, unsigned threads, Make make, Take take, Idle idle, ShortOfMemory short_of_memory,
                  PoolNotes& notes) {
-  std::vector<std::optional<Item>> done(n);
-  std::vector<char> failed(n, 0);
+  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(n, 1))));
+  const std::size_t window = kItemsAheadPerThread * threads;
+  std::vector<std::optional<Item>> slots(window);  // item i waits in slot i % window
+  std::vector<char> failed(window, 0);             // making the slot's item threw
   std::mutex mutex;
-  std::condition_variable ready;
-  std::size_t next = 0;
-  auto work = [&] {
+  std::condition_variable room;  // an item was taken, the threads may begin, or the run ends
+  std::size_t next = 0;          // the next item to begin
+  std::size_t taken = 0;         // items taken so far
+  bool taking = false;           // a thread is taking items
+  bool started = false;          // every thread that could be had is running
+  bool others = threads > 1;     // threads besides the calling one make items
+  bool stopped = false;          // no further item is begun here: the rest are made alone
+  std::exception_ptr error;      // what take or idle threw
+  const auto call_take = [&](std::size_t i, Item item) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Take&, std::size_t, Item>>) {
+      take(i, std::move(item));
+      return true;
+    } else {
+      return static_cast<bool>(take(i, std::move(item)));
+    }
+  };
+  auto take_ready = [&](std::unique_lock<std::mutex>& lock) {
+    taking = true;
+    bool waited = false;
     for (;;) {
-      std::size_t i;
-      {
-        std::lock_guard lock(mutex);
-        if (next >= n) return;
-        i = next++;
+      if (taken >= n || stopped) break;
+      const std::size_t at = taken % window;
+      std::optional<Item>& slot = slots[at];
+      if (failed[at] || (slot.has_value() && others && short_of_memory(*slot))) {
+        stopped = true;
+        room.notify_all();
+        break;
       }
-      // Nothing may leave a thread: what could not be made there (memory
-      // ran out even for the refusal) is made again by the calling thread.
+      bool go_on = true;
+      try {
+        if (!slot.has_value()) {
+          if (waited) break;
+          // idle may take a while (a flush): an item made meanwhile is taken by this thread.
+          waited = true;
+          lock.unlock();
+          idle();
+          lock.lock();
+          continue;
+        }
+        waited = false;
+        Item item = std::move(*slot);
+        slot.reset();
+        const std::size_t i = taken;
+        lock.unlock();
+        go_on = call_take(i, std::move(item));
+        lock.lock();
+        taken = i + 1;
+      } catch (...) {
+        if (!lock.owns_lock()) lock.lock();
+        error = std::current_exception();
+        go_on = false;
+      }
+      if (!go_on) {
+        next = n;
+        taken = n;
+      }
+      room.notify_all();
+    }
+    taking = false;
+  };
+  auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      room.wait(lock, [&] { return stopped || next >= n || (started && next < taken + window); });
+      if (stopped || next >= n) return;
+      const std::size_t i = next++;
+      lock.unlock();
+      // Nothing may leave a thread: what could not be made here (memory ran
+      // out even for the refusal) is made again alone.
       std::optional<Item> item;
       try {
-        item = make(i);
+        item.emplace(make(i));
       } catch (...) {
       }
-      {
-        std::lock_guard lock(mutex);
-        if (item) {
-          done[i] = std::move(item);
-        } else {
-          failed[i] = 1;
-        }
+      lock.lock();
+      if (item.has_value()) {
+        slots[i % window] = std::move(item);
+      } else {
+        failed[i % window] = 1;
       }
-      ready.notify_all();
+      if (!taking && !stopped && i == taken) take_ready(lock);
     }
   };
-  threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(n, 1))));
-  std::vector<std::jthread> pool;
-  try {
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Out of threads, or of memory for their stacks: fewer will do.
-  } catch (const std::bad_alloc&) {
-  }
-  if (pool.size() < threads) notes.fewer_threads(threads, std::max<unsigned>(1, static_cast<unsigned>(pool.size())));
-  bool alone = pool.empty();
-  auto stop_pool = [&] {
+  {
+    std::vector<std::jthread> pool;
+    try {
+      pool.reserve(threads - 1);
+      for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Out of threads, or of memory for their stacks: fewer will do.
+    } catch (const std::bad_alloc&) {
+    }
+    const auto running = static_cast<unsigned>(pool.size() + 1);
+    // No thread has begun yet: the note comes before any item is taken.
+    if (running < threads) notes.fewer_threads(threads, running);
     {
       std::lock_guard lock(mutex);
-      next = n;
+      others = !pool.empty();
+      started = true;
     }
-    pool.clear();  // each thread ends with the item it has begun
-  };
-  for (std::size_t i = 0; i < n; ++i) {
+    room.notify_all();
+    work();
+  }
+  if (error) std::rethrow_exception(error);
+  if (taken >= n) return;
+  if (others) notes.alone_from(taken);
+  for (std::size_t i = taken; i < n; ++i) {
+    std::optional<Item>& slot = slots[i % window];
     std::optional<Item> item;
-    if (alone) {
-      std::swap(item, done[i]);
-    } else {
-      std::unique_lock lock(mutex);
-      ready.wait(lock, [&] { return done[i].has_value() || failed[i]; });
-      std::swap(item, done[i]);
+    if (i < next && !failed[i % window] && slot.has_value() && !short_of_memory(*slot)) item = std::move(slot);
+    slot.reset();
+    failed[i % window] = 0;
+    if (!item.has_value()) {
+      idle();
+      item.emplace(make(i));
     }
-    if ((!item || short_of_memory(*item)) && !pool.empty()) {
-      item.reset();
-      stop_pool();
-      alone = true;
-      notes.alone_from(i);
-      std::lock_guard lock(mutex);
-      for (std::size_t j = i; j < n; ++j) {
-        if (done[j] && short_of_memory(*done[j])) done[j].reset();
-      }
-    }
-    if (!item) item = make(i);
-    if (!take(i, std::move(*item))) {
-      if (!pool.empty()) stop_pool();
-      return;
-    }
+    if (!call_take(i, std::move(*item))) return;
   }
 }
 
-// The same for a caller that takes every item and has nothing to say of
-// fewer threads: take returns nothing.
-template <class Item, class Make, class Take>
-void run_ordered(std::size_t n, unsigned threads, Make make, Take take) {
+// The same for a caller that has nothing to say of fewer threads and whose
+// items never run short of memory.
+template <class Item, class Make, class Take, class Idle>
+void run_ordered(std::size_t n, unsigned threads, Make make, Take take, Idle idle) {
   struct Quiet final : PoolNotes {
     void fewer_threads(unsigned, unsigned) override {}
     void alone_from(std::size_t) override {}
   } quiet;
   run_ordered<Item>(
-      n, threads, make,
-      [&](std::size_t i, Item item) {
-        take(i, std::move(item));
-        return true;
-      },
-      [](const Item&) { return false; }, quiet);
+      n, threads, make, take, idle, [](const Item&) { return false; }, quiet);
+}
+
+template <class Item, class Make, class Take>
+void run_ordered(std::size_t n, unsigned threads, Make make, Take take) {
+  run_ordered<Item>(n, threads, make, take, [] {});
 }
 
 }  // namespace orvelant::batch

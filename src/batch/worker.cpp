@@ -1,11 +1,12 @@
 #include "batch/worker.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <istream>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 #include "batch/profile.hpp"
@@ -13,7 +14,6 @@
 #include "batch/svg_figure.hpp"
 #include "data/table.hpp"
 #include "io/csv_reader.hpp"
-#include "io/directory_listing.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -57,7 +57,7 @@ TableOptions table_options(const TableConfig& tables) {
   o.rate = tables.rate;
   o.by = tables.by;
   o.wide = tables.wide;
-  o.inhibitor_use = tables.model == 0 ? InhibitorUse::IfPresent
+  o.inhibitor_use = tables.model == 0                          ? InhibitorUse::IfPresent
                     : catalogue_model(tables.model).nxvar >= 2 ? InhibitorUse::Needed
                                                                : InhibitorUse::Unused;
   return o;
@@ -70,8 +70,10 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
   if (!from_stdin) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(op), ec)) {
-      jobs.push_back({{op, op, std::nullopt}, fs::exists(fs::path(op), ec) ? "it is not a regular file"
-                                                                          : "the file does not exist", {}, op});
+      jobs.push_back({{op, op, std::nullopt},
+                      fs::exists(fs::path(op), ec) ? "it is not a regular file" : "the file does not exist",
+                      {},
+                      op});
       return std::nullopt;
     }
     file.open(fs::path(op), std::ios::binary);
@@ -104,63 +106,125 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
 
 }  // namespace
 
-Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables) {
-  Operands result;
-  std::vector<Job>& jobs = result.jobs;
-  bool stdin_used = false;
-  for (const std::string& op : operands) {
-    if (is_table_operand(op, tables) && !(op != "-" && fs::is_directory(fs::path(op)))) {
-      if (op == "-" && stdin_used) {
-        jobs.push_back({{"-", "", std::nullopt}, "standard input was already read", {}, "-"});
-        continue;
-      }
-      stdin_used = stdin_used || op == "-";
-      if (auto usage = add_table(op, in, op == "-", tables, jobs)) {
-        result.usage = usage;
-        return result;
-      }
-      continue;
+void JobList::add_path(std::string_view path) {
+  paths_.push_back(path);
+  last_ = paths_.size();
+}
+
+void JobList::add(Job job) {
+  const std::size_t at = paths_.size();
+  add_path(job.figure_name);
+  whole_.emplace(at, std::move(job));
+}
+
+void JobList::keep_part(int k, int n) {
+  const std::size_t total = paths_.size();
+  const auto bound = [&](int part) {
+    return static_cast<std::size_t>(static_cast<unsigned long long>(total) * static_cast<unsigned>(part) /
+                                    static_cast<unsigned>(n));
+  };
+  first_ = bound(k - 1);
+  last_ = bound(k);
+}
+
+Job JobList::operator[](std::size_t i) const {
+  const std::size_t at = first_ + i;
+  if (auto w = whole_.find(at); w != whole_.end()) return w->second;
+  const std::string path(paths_[at]);
+  return {{path, path, std::nullopt}, std::nullopt, {}, path};
+}
+
+std::string_view JobList::figure_name(std::size_t i) const { return paths_[first_ + i]; }
+
+std::optional<std::string> OperandExpansion::add(const std::string& op) {
+  if (is_table_operand(op, tables_) && !(op != "-" && fs::is_directory(fs::path(op)))) {
+    if (op == "-" && stdin_used_) {
+      jobs_.add({{"-", "", std::nullopt}, "standard input was already read", {}, "-"});
+      return std::nullopt;
     }
-    if (op == "-") {
-      Job j{{"-", "", std::nullopt}, std::nullopt};
-      if (stdin_used) {
-        j.refusal = "standard input was already read";
-      } else {
-        stdin_used = true;
-        std::string why;
-        j.source.text = read_data_stream(in, why);
-        if (!j.source.text) j.refusal = why;
-      }
-      j.figure_name = "-";
-      jobs.push_back(std::move(j));
-      continue;
-    }
-    std::error_code ec;
-    if (fs::is_directory(fs::path(op), ec)) {
-      const FolderScan scan = scan_data_files(fs::path(op));
-      const std::vector<std::string>& names = scan.names;
-      // What the folder could not give is said, never passed over in silence.
-      if (scan.error) {
-        jobs.push_back({{op, op, std::nullopt}, "the folder cannot be read: " + *scan.error, {}, op});
-      } else if (names.empty() && scan.names_with_line_ends == 0) {
-        jobs.push_back({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
-      }
-      if (scan.names_with_line_ends > 0) {
-        const int n = scan.names_with_line_ends;
-        jobs.push_back({{op, op, std::nullopt},
-                        std::to_string(n) + (n == 1 ? " *.dat file was" : " *.dat files were") +
-                            " left out: a name holding a line end cannot be listed",
-                        {},
-                        op});
-      }
-      for (const std::string& n : names) {
-        const std::string path = (fs::path(op) / n).string();
-        jobs.push_back({{path, path, std::nullopt}, std::nullopt, {}, path});
-      }
-      continue;
-    }
-    jobs.push_back({{op, op, std::nullopt}, std::nullopt, {}, op});
+    stdin_used_ = stdin_used_ || op == "-";
+    std::vector<Job> groups;
+    auto usage = add_table(op, in_, op == "-", tables_, groups);
+    for (Job& g : groups) jobs_.add(std::move(g));
+    return usage;
   }
+  if (op == "-") {
+    Job j{{"-", "", std::nullopt}, std::nullopt, {}, "-"};
+    if (stdin_used_) {
+      j.refusal = "standard input was already read";
+    } else {
+      stdin_used_ = true;
+      std::string why;
+      j.source.text = read_data_stream(in_, why);
+      if (!j.source.text) j.refusal = why;
+    }
+    jobs_.add(std::move(j));
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (fs::is_directory(fs::path(op), ec)) {
+    const FolderScan scan = scan_data_files(fs::path(op));
+    const NameList& names = scan.names;
+    // What the folder could not give is said, never passed over in silence.
+    if (scan.error) {
+      jobs_.add({{op, op, std::nullopt}, "the folder cannot be read: " + *scan.error, {}, op});
+    } else if (names.empty() && scan.names_with_line_ends == 0) {
+      jobs_.add({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
+    }
+    if (scan.names_with_line_ends > 0) {
+      const int n = scan.names_with_line_ends;
+      jobs_.add({{op, op, std::nullopt},
+                 std::to_string(n) + (n == 1 ? " *.dat file was" : " *.dat files were") +
+                     " left out: a name holding a line end cannot be listed",
+                 {},
+                 op});
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) jobs_.add_path((fs::path(op) / names[i]).string());
+    return std::nullopt;
+  }
+  jobs_.add_path(op);
+  return std::nullopt;
+}
+
+std::optional<std::string> OperandExpansion::read_list(const std::string& list, std::string& text) {
+  if (list == "-") {
+    if (stdin_used_) return "cannot be read: standard input was already read";
+    stdin_used_ = true;
+    text.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+  } else {
+    std::error_code ec;
+    if (fs::is_directory(fs::path(list), ec)) return "is a folder";
+    std::ifstream file(fs::path(list), std::ios::binary);
+    if (!file) return "cannot be opened";
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) return "cannot be read";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OperandExpansion::add_listed(std::string_view text, bool null_separated) {
+  const char end = null_separated ? '\0' : '\n';
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t stop = std::min(rest.find(end), rest.size());
+    std::string_view name = rest.substr(0, stop);
+    rest.remove_prefix(std::min(stop + 1, rest.size()));
+    // A list written on Windows ends its lines in CR LF.
+    if (!null_separated && !name.empty() && name.back() == '\r') name.remove_suffix(1);
+    if (name.empty()) continue;
+    if (auto usage = add(std::string(name))) return usage;
+  }
+  return std::nullopt;
+}
+
+Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables) {
+  OperandExpansion expansion(in, tables);
+  Operands result;
+  for (const std::string& op : operands) {
+    result.usage = expansion.add(op);
+    if (result.usage) break;
+  }
+  result.jobs = std::move(expansion.jobs());
   return result;
 }
 
@@ -173,7 +237,8 @@ FileResult Worker::result_of(const Job& job) const {
   } else {
     try {
       if (job.group && config_.compare) {
-        GroupComparison g = compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
+        GroupComparison g =
+            compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
         o = std::move(g.outcome);
         r.comparison = std::move(g.comparison);
       } else {
@@ -197,11 +262,23 @@ FileResult Worker::result_of(const Job& job) const {
 FileWork Worker::operator()(const Job& job) const {
   try {
     const FileResult r = result_of(job);
-    FileWork w{writer_.render(r), r.outcome.fitted, shown_name(r.outcome), r.outcome.message, {}, job.figure_name};
-    if (!config_.svg_dir.empty() && r.outcome.fitted) {
+    FileWork w{writer_.render(r),
+               r.outcome.fitted,
+               shown_name(r.outcome),
+               r.outcome.message,
+               {},
+               job.figure_name,
+               std::nullopt,
+               false};
+    if (figures_ && r.outcome.fitted) {
       const FigureOptions figure{config_.log_x};
       w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
                               : svg_figure(r.outcome, figure);
+      // A name no other job can claim is written here; a shared one waits for its turn.
+      if (figures_->name_is_its_own(w.figure_name)) {
+        w.figure_written = figures_->write_own(w.figure_name, w.figure);
+        w.figure.clear();
+      }
     }
     return w;
   } catch (const std::bad_alloc&) {
@@ -210,7 +287,13 @@ FileWork Worker::operator()(const Job& job) const {
     refused.outcome.name = job.source.name;
     refused.outcome.message = "out of memory reading or fitting it";
     if (config_.compare) refused.comparison = compare_models(refused.outcome);
-    return {writer_.render(refused), false, shown_name(refused.outcome), refused.outcome.message, {}, job.figure_name,
+    return {writer_.render(refused),
+            false,
+            shown_name(refused.outcome),
+            refused.outcome.message,
+            {},
+            job.figure_name,
+            std::nullopt,
             true};
   }
 }
