@@ -122,7 +122,16 @@ void expect_same(const std::string& cell, double v) {
 const std::vector<std::string> kColumns{"file",  "candidate", "candidate_name", "own",    "k",     "ending",
                                         "ssr",   "aicc",      "delta_aicc",     "weight", "f",     "df1",
                                         "df2",   "p_value",   "approximate",    "p1",     "p1_se", "p2",
-                                        "p2_se", "p3",        "p3_se",          "p4",     "p4_se", "verdict"};
+                                        "p2_se", "p3",        "p3_se",          "p4",     "p4_se", "ranked",
+                                        "warnings", "verdict", "verdict_remarks"};
+constexpr std::size_t kVerdictColumn = 25;
+
+// A candidate's warnings cell: its fit's warnings joined as the CSV joins them.
+std::string joined_warnings(const batch::CandidateFit& c) {
+  std::string s;
+  for (const std::string& w : c.warnings) s += (s.empty() ? "" : "; ") + w;
+  return s;
+}
 
 TEST_F(CompareRun, CsvHasOneRowPerCandidateHoldingTheComparisonsDoubles) {
   const BatchRun r = run_batch_args({"--compare", "-f", "csv", "-q", folder(), empty_file()});
@@ -141,8 +150,10 @@ TEST_F(CompareRun, CsvHasOneRowPerCandidateHoldingTheComparisonsDoubles) {
   // The folder's empty.dat and the operand after it: two refusals.
   ASSERT_EQ(by_file[empty_file()].size(), 2u);
   for (const auto& row : by_file[empty_file()]) {
-    for (std::size_t col = 1; col + 1 < kColumns.size(); ++col) EXPECT_EQ(row[col], "") << kColumns[col];
-    EXPECT_EQ(row.back(), "refused: the file is empty");
+    for (std::size_t col = 1; col < kColumns.size(); ++col) {
+      if (col != kVerdictColumn) EXPECT_EQ(row[col], "") << kColumns[col];
+    }
+    EXPECT_EQ(row[kVerdictColumn], "refused: the file is empty");
   }
 
   for (const auto& [name, cmp] : expected_) {
@@ -181,7 +192,9 @@ TEST_F(CompareRun, CsvHasOneRowPerCandidateHoldingTheComparisonsDoubles) {
           EXPECT_EQ(row[col + 1], "");
         }
       }
-      EXPECT_EQ(row.back(), cmp.verdict.text);
+      EXPECT_EQ(row[23], c.ranked ? "1" : "0");
+      EXPECT_EQ(row[24], joined_warnings(c));
+      EXPECT_EQ(row[kVerdictColumn], cmp.verdict.text);
     }
   }
 }
@@ -222,6 +235,7 @@ TEST_F(CompareRun, JsonHasAnObjectPerFileWithCandidatesTestsAndVerdict) {
       for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
         EXPECT_EQ(j.at("parameters")[k].at("value").get<double>(), c.result.fit.params[k]);
       }
+      EXPECT_EQ(j.at("warnings").get<std::vector<std::string>>(), c.warnings);
     }
     const auto& tests = file.at("tests");
     ASSERT_EQ(tests.size(), cmp.tests.size());
@@ -233,7 +247,8 @@ TEST_F(CompareRun, JsonHasAnObjectPerFileWithCandidatesTestsAndVerdict) {
     }
     EXPECT_EQ(file.at("verdict").at("text"), cmp.verdict.text);
     EXPECT_EQ(file.at("verdict").at("best"), *cmp.verdict.best);
-    EXPECT_EQ(file.at("verdict").at("runner_up").is_null(), !cmp.verdict.runner_up);
+    EXPECT_EQ(file.at("verdict").at("tied").get<std::vector<int>>(), cmp.verdict.tied);
+    EXPECT_EQ(file.at("verdict").at("remarks").get<std::vector<std::string>>(), cmp.verdict.remarks);
   }
 }
 
@@ -297,7 +312,7 @@ TEST_F(CompareRun, FittedFilesAloneExitWithSuccessAndTheOutputFileIsWhole) {
   EXPECT_EQ(r.out, "");
   const auto records = read_csv(read_file(target));
   ASSERT_EQ(records.size(), 5u);
-  for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i].back(), "model 5");
+  for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i][kVerdictColumn], "model 5");
 }
 
 TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
