@@ -143,6 +143,32 @@ ReadFile read_file_of(const RunRecord& rec) {
 
 }  // namespace
 
+std::string shown_name(const FileOutcome& o) {
+  if (o.group.empty()) return o.name;
+  std::string s = o.name + " [";
+  for (std::size_t k = 0; k < o.group.size(); ++k) s += (k ? ", " : "") + o.group[k].first + "=" + o.group[k].second;
+  return s + "]";
+}
+
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
+  o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
+  MemoryConsole console(".", {});
+  Screen out(console);
+  ScreenFitObserver lines(out);
+  AnalysisObserver silent;
+  if (auto refusal = analyse_record(rec, o.mb, want_text ? static_cast<AnalysisObserver&>(lines) : silent, o.result)) {
+    o.message = refusal_reason(*refusal);
+    return;
+  }
+  o.fitted = true;
+  o.read = read_file_of(rec);
+  o.fitted_rows = fitted_rows_of(rec);
+  if (want_text) {
+    print_report(out, rec, o.result);
+    o.text = console.out();
+  }
+}
+
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;

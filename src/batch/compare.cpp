@@ -42,6 +42,8 @@ void fit_into(CandidateFit& c, const ReadFile& read) {
   }
 }
 
+}  // namespace
+
 NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
   NestedTest t;
   t.simpler = nesting.simpler;
@@ -66,6 +68,8 @@ NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
   t.p_value = f_test_p_value(t.f, t.df1, t.df2);
   return t;
 }
+
+namespace {
 
 std::string model_list(const std::vector<int>& models) {
   std::string s;

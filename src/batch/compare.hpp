@@ -115,6 +115,9 @@ Verdict judge(const Comparison& cmp);
 // Ranks the candidates of cmp, runs its tests and gives its verdict.
 void rank_and_judge(Comparison& cmp);
 
+// The F test of a nested pair from the comparison's ranked candidates.
+NestedTest nested_test(const Comparison& cmp, const Nesting& nesting);
+
 // The upper tail of the F distribution with df1 and df2 degrees of freedom
 // at f: 1 for f <= 0, 0 for an infinite f.
 double f_test_p_value(double f, int df1, int df2);

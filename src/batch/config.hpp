@@ -4,14 +4,44 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "batch/figure_input.hpp"
 #include "batch/result_writer.hpp"
+#include "plate/initial_rate.hpp"
 
 namespace orvelant::batch {
+
+// How tables are read and fitted.
+struct TableConfig {
+  bool all = false;  // --table: every operand is a table
+  int model = 0;     // --model; 0: none chosen
+  std::optional<std::string> substrate, inhibitor, rate;
+  std::vector<std::string> by;
+  std::optional<char> delimiter;
+  bool decimal_comma = false;
+  bool wide = false;
+  // --start, --lower, --upper: index k for Pk+1.
+  std::vector<std::optional<double>> start, lower, upper;
+};
+
+// Whether an operand names a table: --table, or a name ending in .csv or .tsv (any case).
+bool is_table_operand(const std::string& operand, const TableConfig& tables);
+
+// How plates are read: the kinetic reads and the map, the rate rule, which
+// wells the fits leave out, and the per-well table.
+struct PlateConfig {
+  std::vector<std::string> reads;  // --reads, one file per plate
+  std::string map;                 // --map
+  RateOptions rate;                // --window, --rate-min-points
+  double scale = 1.0;              // --scale
+  RateFlags drop;                  // --drop-flagged
+  std::string rates_file;          // --rates; empty: none
+  bool rates_only = false;
+};
 
 struct BatchConfig {
   Format format = Format::Text;
@@ -26,6 +56,8 @@ struct BatchConfig {
   std::string record;                   // empty: no record of the run written
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
+  TableConfig tables;
+  PlateConfig plates;
 };
 
 // Exit statuses.

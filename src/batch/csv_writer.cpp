@@ -93,7 +93,15 @@ std::string joined(const std::vector<std::string>& lines) {
   return csv_field(s);
 }
 
-FileColumns file_columns() {
+// The value of a group column, empty for a data file or another table's group.
+std::string group_cell(const FileOutcome& o, const std::string& name) {
+  for (const auto& [column, value] : o.group) {
+    if (column == name) return csv_field(value);
+  }
+  return "";
+}
+
+FileColumns file_columns(const std::vector<std::string>& by) {
   FileColumns c{
       {"file", [](const FileOutcome& o) { return csv_field(o.name); }, true},
       {"model", [](const FileOutcome& o) { return std::to_string(o.read.modelno); }},
@@ -108,6 +116,11 @@ FileColumns file_columns() {
       {"aicc", [](const FileOutcome& o) { return csv_number(o.result.stats.aicc); }},
       {"masked", [](const FileOutcome& o) { return std::to_string(o.result.errors.masked); }},
   };
+  for (std::size_t k = 0; k < by.size(); ++k) {
+    const std::string name = by[k];
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(1 + k),
+             {csv_field(name), [name](const FileOutcome& o) { return group_cell(o, name); }, true});
+  }
   add_parameter_columns(c);
   for (std::size_t k = 0; k < kCsvParameters; ++k) {
     c.push_back({pname(k) + "_profile_lo", [k](const FileOutcome& o) { return profile_cell(o, k, false); }});
@@ -197,7 +210,8 @@ CandidateColumns candidate_columns() {
 
 class CsvWriter final : public ResultWriter {
  public:
-  explicit CsvWriter(const WriterOptions& options) : compare_(options.compare) {}
+  explicit CsvWriter(const WriterOptions& options)
+      : compare_(options.compare), file_columns_(file_columns(options.by)) {}
 
   void begin(std::ostream& out) override {
     out << (compare_ ? header_of(candidate_columns_) : header_of(file_columns_));
@@ -214,7 +228,7 @@ class CsvWriter final : public ResultWriter {
 
  private:
   bool compare_;
-  FileColumns file_columns_ = file_columns();
+  FileColumns file_columns_;
   CandidateColumns candidate_columns_ = candidate_columns();
 };
 

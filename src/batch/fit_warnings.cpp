@@ -44,8 +44,11 @@ void profile_warnings(const ProfileLimits* profile, std::vector<std::string>& w)
 }  // namespace
 
 std::vector<std::string> fit_warnings(const FileOutcome& o) {
-  if (!o.fitted) return {};
-  return fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
+  std::vector<std::string> w = o.notes;
+  if (!o.fitted) return w;
+  const std::vector<std::string> of_fit = fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
+  w.insert(w.end(), of_fit.begin(), of_fit.end());
+  return w;
 }
 
 std::vector<std::string> fit_warnings(const MaskBounds& mb, const FileFit& result, std::span<const double> rates,

@@ -53,6 +53,11 @@ Json program() { return {{"name", kProgramName}, {"version", std::string(version
 Json file_object(const FileOutcome& o) {
   Json j;
   j["file"] = o.name;
+  if (!o.group.empty()) {
+    Json group = Json::object();
+    for (const auto& [column, value] : o.group) group[column] = value;
+    j["group"] = group;
+  }
   j["status"] = o.fitted ? "fitted" : "refused";
   if (!o.fitted) {
     j["message"] = o.message;

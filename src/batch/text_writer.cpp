@@ -102,7 +102,7 @@ std::string after_report(const FileOutcome& o) {
 }
 
 std::string file_block(const FileOutcome& o) {
-  std::string s = "==> " + o.name + " <==\n";
+  std::string s = "==> " + shown_name(o) + " <==\n";
   s += o.fitted ? o.text + after_report(o) : "refused: " + o.message + "\n";
   return s + "\n";
 }
