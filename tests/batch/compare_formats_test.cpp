@@ -153,7 +153,9 @@ TEST_F(CompareRun, CsvHasOneRowPerCandidateHoldingTheComparisonsDoubles) {
   ASSERT_EQ(by_file[empty_file()].size(), 2u);
   for (const auto& row : by_file[empty_file()]) {
     for (std::size_t col = 1; col < kColumns.size(); ++col) {
-      if (col != kVerdictColumn) EXPECT_EQ(row[col], "") << kColumns[col];
+      if (col != kVerdictColumn) {
+        EXPECT_EQ(row[col], "") << kColumns[col];
+      }
     }
     EXPECT_EQ(row[kVerdictColumn], "refused: the file is empty");
   }
@@ -378,6 +380,8 @@ batch::Comparison troubled_comparison() {
 }
 
 TEST(CompareFormats, ShowTheVerdictsRemarksTheCandidatesWarningsAndAShortFit) {
+  batch::WriterOptions compare;
+  compare.compare = true;
   batch::FileResult result;
   result.comparison = troubled_comparison();
   const std::vector<std::string> remarks{
@@ -387,7 +391,7 @@ TEST(CompareFormats, ShowTheVerdictsRemarksTheCandidatesWarningsAndAShortFit) {
   ASSERT_EQ(result.comparison->verdict.remarks, remarks);
   ASSERT_EQ(result.comparison->verdict.text, "model 4");
 
-  const std::string text = batch::make_text_writer({true})->render(result);
+  const std::string text = batch::make_text_writer(compare)->render(result);
   EXPECT_NE(text.find("\n   4 against 6:  F = -0.3137, df 1 and 16: model 6 did not reach its minimum (it holds model 4 "
                       "and fits worse)\n"),
             std::string::npos)
@@ -397,7 +401,7 @@ TEST(CompareFormats, ShowTheVerdictsRemarksTheCandidatesWarningsAndAShortFit) {
             std::string::npos)
       << text;
 
-  const auto rows = read_csv(batch::make_csv_writer({true})->render(result));
+  const auto rows = read_csv(batch::make_csv_writer(compare)->render(result));
   ASSERT_EQ(rows.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     const auto& row = rows[i];
@@ -412,10 +416,12 @@ TEST(CompareFormats, ShowTheVerdictsRemarksTheCandidatesWarningsAndAShortFit) {
       EXPECT_EQ(row[10].substr(0, 7), "-0.3137");
       EXPECT_EQ(row[13], "");  // no p where the larger model is short of its minimum
     }
-    if (row[1] == "6") EXPECT_EQ(row[24], "P4 is at its upper bound");
+    if (row[1] == "6") {
+      EXPECT_EQ(row[24], "P4 is at its upper bound");
+    }
   }
 
-  const auto doc = nlohmann::json::parse(batch::make_json_writer({true})->render(result));
+  const auto doc = nlohmann::json::parse(batch::make_json_writer(compare)->render(result));
   EXPECT_EQ(doc.at("verdict").at("remarks").get<std::vector<std::string>>(), remarks);
   EXPECT_TRUE(doc.at("verdict").at("tied").empty());
   EXPECT_EQ(doc.at("candidates")[0].at("not_ranked"), "its sum of squares is not finite");
