@@ -5,18 +5,12 @@
 #include <random>
 #include <system_error>
 
+#include "io/text_helpers.hpp"
+
 namespace orvelant::batch {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string folded(std::string_view s) {
-  std::string f(s);
-  for (char& c : f) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return f;
-}
 
 }  // namespace
 
@@ -28,20 +22,20 @@ std::string figure_stem(std::string_view source_name) {
   const std::size_t slash = source_name.find_last_of('/');
 #endif
   std::string stem(slash == std::string_view::npos ? source_name : source_name.substr(slash + 1));
-  if (stem.size() > 4 && folded(stem.substr(stem.size() - 4)) == ".dat") stem.resize(stem.size() - 4);
+  if (stem.size() > 4 && lowercase(stem.substr(stem.size() - 4)) == ".dat") stem.resize(stem.size() - 4);
   return stem.empty() ? "unnamed" : stem;
 }
 
 FigureNames::FigureNames(const std::vector<std::string>& source_names) {
-  for (const std::string& n : source_names) own_.insert(folded(figure_stem(n)));
+  for (const std::string& n : source_names) own_.insert(lowercase(figure_stem(n)));
 }
 
 std::string FigureNames::take(std::string_view source_name) {
   const std::string stem = figure_stem(source_name);
   std::string name = stem;
   int k = 1;
-  while (taken_.count(folded(name)) || (k > 1 && own_.count(folded(name)))) name = stem + "-" + std::to_string(++k);
-  taken_.insert(folded(name));
+  while (taken_.count(lowercase(name)) || (k > 1 && own_.count(lowercase(name)))) name = stem + "-" + std::to_string(++k);
+  taken_.insert(lowercase(name));
   return name;
 }
 

@@ -1,7 +1,6 @@
 #include "io/directory_listing.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -9,17 +8,9 @@
 #include <system_error>
 
 #include "io/platform.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
-namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
-
 std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -35,10 +26,10 @@ std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
     std::string name = std::move(*text);
     // A name with a line end cannot stand on one line of the listing.
     if (name.find_first_of("\r\n") != std::string::npos) continue;
-    if (name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".dat") names.push_back(name);
+    if (name.size() >= 4 && lowercase(name.substr(name.size() - 4)) == ".dat") names.push_back(name);
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string la = lower(a), lb = lower(b);
+    std::string la = lowercase(a), lb = lowercase(b);
     return la != lb ? la < lb : a < b;
   });
   return names;
