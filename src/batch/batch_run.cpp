@@ -1,14 +1,21 @@
 #include "batch/batch_run.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <tuple>
 
 #include "batch/figure_files.hpp"
+#include "batch/file_digest.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
 #include "batch/result_text.hpp"
+#include "batch/run_manifest.hpp"
+#include "batch/whole_file.hpp"
 #include "batch/worker.hpp"
+#include "record/version.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -23,6 +30,38 @@ std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::
   std::vector<std::string> names;
   for (const Job& j : jobs) names.push_back(j.source.name);
   return FigureFolder(config.svg_dir, names);
+}
+
+// The inputs by their bytes: a file read again here, standard input as it was read.
+std::vector<ManifestInput> manifest_inputs(const std::vector<Job>& jobs) {
+  std::vector<ManifestInput> inputs;
+  for (const Job& j : jobs) {
+    ManifestInput in{j.source.name, std::nullopt, std::nullopt};
+    if (j.source.text) {
+      in.size = j.source.text->size();
+      in.sha256 = sha256_hex(*j.source.text);
+    } else if (!j.refusal) {
+      if (const std::optional<FileDigest> d = digest_file(j.source.path)) {
+        in.size = d->size;
+        in.sha256 = d->sha256;
+      }
+    }
+    inputs.push_back(std::move(in));
+  }
+  return inputs;
+}
+
+RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs, unsigned threads) {
+  RunManifest m;
+  m.program = std::string(kProgramName);
+  m.version = std::string(version::kFull);
+  m.command_line.push_back(m.program);
+  m.command_line.insert(m.command_line.end(), config.arguments.begin(), config.arguments.end());
+  m.inputs = manifest_inputs(jobs);
+  m.options = config;
+  m.threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(jobs.size(), 1))));
+  std::tie(m.time, m.time_from_environment) = run_time(std::getenv("SOURCE_DATE_EPOCH"));
+  return m;
 }
 
 }  // namespace
@@ -62,6 +101,12 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   if (auto why = output.finish()) {
     streams.err << kProgramName << ": the output file " << config.output << " " << *why << "\n";
     return kUsageError;
+  }
+  if (!config.record.empty()) {
+    if (auto why = write_whole_file(config.record, manifest_json(manifest_of(config, jobs, threads)))) {
+      streams.err << kProgramName << ": the record file " << config.record << " " << *why << "\n";
+      return kUsageError;
+    }
   }
   return any_failed ? kSomeRefused : kAllFitted;
 }

@@ -42,6 +42,23 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_option("--svg", config.svg_dir, "Also write a figure of each fitted file to DIR/NAME.svg")
       ->type_name("DIR")
       ->check(CLI::Validator([](const std::string& dir) { return dir.empty() ? "DIR is empty" : ""; }, ""));
+  app.add_flag("--log-x", config.log_x, "Figures with X1 on a logarithmic axis (rows with X1 <= 0 left out)");
+  std::string rivals = std::to_string(kDefaultRivals);
+  app.add_option("--rivals", rivals,
+                 "With --compare, the figures draw the N best other models (and the file's own), or all")
+      ->type_name("N|all")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](const std::string& v) {
+            if (v == "all") return std::string();
+            const bool digits = !v.empty() && v.size() <= 2 && v.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? std::string() : std::string("N must be a whole number from 0 to 99, or all");
+          },
+          ""));
+  app.add_option("--record", config.record,
+                 "Also write the run's record to FILE (JSON: version, command line, inputs with SHA-256, options)")
+      ->type_name("FILE")
+      ->check(CLI::Validator([](const std::string& f) { return f.empty() ? "FILE is empty" : ""; }, ""));
   app.add_flag("--compare", config.compare, "Fit the rival models of each file's column layout and rank them");
   app.add_flag("--profile", config.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");
@@ -65,6 +82,8 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     }
     return usage_error(streams.err, e.what());
   }
+  config.arguments = args;
+  config.rivals = rivals == "all" ? kAllRivals : static_cast<std::size_t>(std::stoi(rivals));
   if (config.operands.empty()) return usage_error(streams.err, "no FILE, FOLDER or - given");
   if (config.compare && config.profile) {
     return usage_error(streams.err,

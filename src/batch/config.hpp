@@ -2,11 +2,13 @@
 // The batch program's options, parsed once into a configuration that the
 // run builds its worker and its writer from.
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "batch/figure_input.hpp"
 #include "batch/result_writer.hpp"
 
 namespace orvelant::batch {
@@ -19,6 +21,10 @@ struct BatchConfig {
   bool profile = false;  // profile-likelihood limits by refits
   bool compare = false;  // rank the rival models instead of the file's report
   std::string svg_dir;   // empty: no figures
+  bool log_x = false;    // figures with X1 on a logarithmic axis
+  std::size_t rivals = kDefaultRivals;  // with --compare, the other models a figure draws
+  std::string record;                   // empty: no record of the run written
+  std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
 };
 

@@ -22,9 +22,22 @@ double tame(double v) {
   return std::clamp(v, -kLargest, kLargest);
 }
 
-// n times ten to the e as decimal text; scientific outside 1e-5 to 1e7.
+// Whether n times ten to the e is written in exponent form on its own:
+// outside 1e-5 to 1e7.
+bool wants_exponent(long long n, int e) {
+  if (n == 0) return false;
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++e;
+  }
+  const int lead = e + static_cast<int>(digits.size()) - 1;
+  return lead >= 7 || lead < -5;
+}
+
+// n times ten to the e as decimal text, in exponent form when asked.
 // Built from the integer so that no rounding error shows in a label.
-std::string decimal_text(long long n, int e) {
+std::string decimal_text(long long n, int e, bool exponent) {
   if (n == 0) return "0";
   std::string digits = std::to_string(n < 0 ? -n : n);
   while (digits.size() > 1 && digits.back() == '0') {
@@ -34,7 +47,7 @@ std::string decimal_text(long long n, int e) {
   const int len = static_cast<int>(digits.size());
   const int lead = e + len - 1;  // the power of ten of the first digit
   std::string s = n < 0 ? "-" : "";
-  if (lead >= 7 || lead < -5) {
+  if (exponent) {
     s += digits[0];
     if (len > 1) s += "." + digits.substr(1);
     return s + "e" + std::to_string(lead);
@@ -53,16 +66,27 @@ double parse(const std::string& text) {
   return v;
 }
 
-Axis axis_of(double first, double last, int m, int e) {
+// Ticks of n_k times ten to e_k, all in one notation: exponent form for
+// every label when any one of them needs it.
+Axis axis_from(const std::vector<std::pair<long long, int>>& ticks, bool log) {
+  bool exponent = false;
+  for (const auto& [n, e] : ticks) exponent = exponent || wants_exponent(n, e);
   Axis a;
-  for (auto k = static_cast<long long>(first); k <= static_cast<long long>(last); ++k) {
-    std::string label = decimal_text(k * m, e);
+  a.log = log;
+  for (const auto& [n, e] : ticks) {
+    std::string label = decimal_text(n, e, exponent);
     const double value = parse(label);
     a.ticks.push_back({value, std::move(label)});
   }
   a.lo = a.ticks.front().value;
   a.hi = a.ticks.back().value;
   return a;
+}
+
+Axis axis_of(double first, double last, int m, int e) {
+  std::vector<std::pair<long long, int>> ticks;
+  for (auto k = static_cast<long long>(first); k <= static_cast<long long>(last); ++k) ticks.emplace_back(k * m, e);
+  return axis_from(ticks, false);
 }
 
 }  // namespace
@@ -97,6 +121,43 @@ Axis nice_axis(double lo, double hi, int max_intervals) {
     }
   }
   return axis_of(first, last, m, e);
+}
+
+Axis log_axis(double lo, double hi, int max_intervals) {
+  if (!(lo > 0) || !std::isfinite(lo)) lo = hi > 0 && std::isfinite(hi) ? hi : 1.0;
+  if (!(hi > 0) || !std::isfinite(hi)) hi = lo;
+  if (lo > hi) std::swap(lo, hi);
+  lo = std::clamp(lo, kSmallest, kLargest);
+  hi = std::clamp(hi, kSmallest, kLargest);
+  // The tolerance keeps a value on a decade from adding one.
+  auto first = static_cast<int>(std::floor(std::log10(lo) + 1e-9));
+  auto last = static_cast<int>(std::ceil(std::log10(hi) - 1e-9));
+  if (last <= first) last = first + 1;
+  std::vector<std::pair<long long, int>> ticks;
+  if (std::log10(hi / lo) <= 2) {
+    // A decade or two: 1, 2 and 5 in each, from the last one at or below
+    // lo to the first one at or above hi.
+    std::vector<std::pair<long long, int>> all;
+    for (int e = first; e < last; ++e) {
+      for (const int m : {1, 2, 5}) all.emplace_back(m, e);
+    }
+    all.emplace_back(1, last);
+    auto value = [](const std::pair<long long, int>& t) { return static_cast<double>(t.first) * std::pow(10.0, t.second); };
+    std::size_t from = 0;
+    while (from + 1 < all.size() && value(all[from + 1]) <= lo * (1 + 1e-9)) ++from;
+    std::size_t to = all.size() - 1;
+    while (to > from + 1 && value(all[to - 1]) >= hi * (1 - 1e-9)) --to;
+    return axis_from({all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to) + 1}, true);
+  }
+  // Whole decades, every second or fifth one when there are many.
+  const int span = last - first;
+  const int every = std::max(1, (span + std::max(max_intervals, 2) - 1) / std::max(max_intervals, 2));
+  first -= ((first % every) + every) % every;
+  for (int e = first; e < last + every; e += every) {
+    ticks.emplace_back(1, e);
+    if (e >= last) break;
+  }
+  return axis_from(ticks, true);
 }
 
 std::string display_number(double v, int digits) {

@@ -1,5 +1,6 @@
 #include "batch/model_curve.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include "data/data_arrays.hpp"
@@ -49,6 +50,17 @@ std::vector<double> even_grid(double lo, double hi, int n) {
   if (n <= 0) return x;
   if (n == 1) return {lo};
   for (int k = 0; k < n; ++k) x.push_back(lo + (hi - lo) * k / (n - 1));
+  x.back() = hi;
+  return x;
+}
+
+std::vector<double> log_grid(double lo, double hi, int n) {
+  std::vector<double> x;
+  if (n <= 0 || !(lo > 0) || !(hi > 0)) return x;
+  if (n == 1) return {lo};
+  const double a = std::log(lo), b = std::log(hi);
+  for (int k = 0; k < n; ++k) x.push_back(std::exp(a + (b - a) * k / (n - 1)));
+  x.front() = lo;
   x.back() = hi;
   return x;
 }

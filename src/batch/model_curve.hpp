@@ -35,4 +35,8 @@ class ModelCurve {
 // n evenly spaced values from lo to hi, both ends exact.
 std::vector<double> even_grid(double lo, double hi, int n);
 
+// n values from positive lo to hi evenly spaced in their logarithm, both
+// ends exact: the curve of a logarithmic axis.
+std::vector<double> log_grid(double lo, double hi, int n);
+
 }  // namespace orvelant::batch

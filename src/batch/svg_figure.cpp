@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
 #include "batch/figure_axis.hpp"
 #include "batch/model_curve.hpp"
 #include "batch/result_text.hpp"
-#include "record/model_catalogue.hpp"
+#include "record/run_record.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -27,28 +28,40 @@ constexpr std::string_view kGrid = "#e4e4e4";
 struct Box {
   double left, top, right, bottom;
 };
-constexpr Box kTopPanel{78, 62, 566, 372};
-constexpr Box kResidualPanel{78, 402, 566, 530};
-constexpr double kKeyLeft = 584;
+// The panels take the left of the canvas; the legend and the parameter box
+// share a column on the right that runs from the top panel's top to the
+// residual panel's bottom, so no corner is left empty.
+constexpr Box kTopPanel{74, 60, 556, 382};
+constexpr Box kResidualPanel{74, 406, 556, 530};
+constexpr double kKeyLeft = 572;
 constexpr double kKeyRight = 792;
+constexpr double kColumnBottom = 590;  // the most the column may take, below the residual panel
+constexpr double kBoxGap = 10;
 constexpr double kKeyRow = 17;
+constexpr double kTextInset = 10;  // from a box's left and right edges to its text
 constexpr std::size_t kMaxKeyLevels = 12;
-constexpr std::size_t kMaxKeyRivals = 5;
-// Characters that fit: a legend line in 10-unit capitals, the file name
-// line across the figure.
-constexpr std::size_t kKeyNameWidth = 24;
+// Characters that fit a legend line in 10-unit capitals; the file name's
+// tail kept before it is fitted to the width.
+constexpr std::size_t kKeyNameWidth = 26;
 constexpr std::size_t kFileNameWidth = 110;
+// The smallest text size a line is shrunk to so that it fits its box.
+constexpr double kSmallestText = 6;
 // Points far outside a panel are drawn at this distance: the clip hides them
 // and no coordinate becomes huge.
 constexpr double kFarAway = 1e5;
+constexpr std::string_view kWarningInk = "#B03A00";  // a darker vermillion, readable on the box's grey
 
 std::string_view colour(std::size_t series) { return kPalette[series % kPalette.size()]; }
 
-// Data to pixels along one axis.
+// Data to pixels along one axis, by the values or by their logarithms.
 struct Scale {
   double lo, hi, from, to;
+  bool log = false;
   double operator()(double v) const {
-    const double px = from + (v - lo) * (to - from) / (hi - lo);
+    if (log && !(v > 0)) return -kFarAway;
+    const double px = log ? from + (std::log10(v) - std::log10(lo)) * (to - from) / (std::log10(hi) - std::log10(lo))
+                          : from + (v - lo) * (to - from) / (hi - lo);
+    if (std::isnan(px)) return -kFarAway;
     return std::clamp(px, -kFarAway, kFarAway);
   }
 };
@@ -94,21 +107,10 @@ struct Series {
   std::vector<std::size_t> rows;
 };
 
-// The fitted file as the figure draws it: its model and its rows in the fitted order.
-struct Drawn {
-  int modelno, nparam, nxvar, ndata;
-  const std::vector<double>&x1, &x2, &y1;
-};
-
-Drawn drawn_of(const FileOutcome& o) {
-  return {o.read.modelno, o.read.nparam, o.read.nxvar, o.fitted_rows.size(), o.fitted_rows.x1, o.fitted_rows.x2,
-          o.fitted_rows.y};
-}
-
-std::vector<Series> series_of(const Drawn& r) {
+std::vector<Series> series_of(const FigureInput& in) {
   std::map<double, std::vector<std::size_t>> by_level;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(r.ndata); ++i) {
-    by_level[r.nxvar >= 2 ? r.x2[i] : 0.0].push_back(i);
+  for (std::size_t i = 0; i < in.x1.size() && i < in.y.size(); ++i) {
+    by_level[i < in.x2.size() ? in.x2[i] : 0.0].push_back(i);
   }
   std::vector<Series> s;
   for (auto& [level, rows] : by_level) s.push_back({level, std::move(rows)});
@@ -133,6 +135,14 @@ class Svg {
     s_ += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" font-size=\"" + shortest(size) + "\"";
     if (!extra.empty()) s_ += " " + std::string(extra);
     s_ += ">" + xml_text(body) + "</text>\n";
+  }
+
+  // A line that must stay within width: its size shrunk until it does.
+  void fitted_text(double x, double y, double size, double width, std::string_view body, std::string_view extra = {},
+                   bool bold = false) {
+    const double need = text_width(body, size, bold);
+    if (need > width) size = std::max(kSmallestText, std::floor(size * width / need * 10) / 10);
+    text(x, y, size, body, extra);
   }
 
   void line(double x1, double y1, double x2, double y2, std::string_view stroke, double width,
@@ -233,26 +243,47 @@ void clip_path(Svg& svg, std::string_view id, const Box& b) {
              coordinate(b.bottom - b.top) + "\"/></clipPath>\n";
 }
 
-void rotated_title(Svg& svg, double x, double y, std::string_view body) {
-  svg.text(x, y, 13, body,
-           "text-anchor=\"middle\" transform=\"rotate(-90 " + coordinate(x) + " " + coordinate(y) + ")\"");
+void rotated_title(Svg& svg, double x, double y, double length, std::string_view body, std::string_view cls) {
+  svg.fitted_text(x, y, 13, length, body,
+                  "class=\"" + std::string(cls) + "\" text-anchor=\"middle\" transform=\"rotate(-90 " + coordinate(x) +
+                      " " + coordinate(y) + ")\"");
 }
 
 // A rival and the curves drawn for it: one per inhibitor level when its model
 // has X2, else one.
 struct RivalDrawing {
-  const RivalCurve* rival;
+  const FigureModel* rival;
   std::size_t dash;
   bool per_level;
   std::vector<std::vector<double>> curves;
 };
 
-// The legend's rows; returns the bottom of its box.
-double draw_legend(Svg& svg, const std::vector<Series>& series, bool levels, const std::vector<RivalDrawing>& rivals) {
+constexpr double kKeyText = kKeyRight - kKeyLeft - 38 - kTextInset;  // width beside a key's sample
+constexpr double kBoxText = kKeyRight - kKeyLeft - 2 * kTextInset;
+
+std::string delta_text(const FigureModel& m) {
+  std::string t = "\u0394AICc = " + display_number(m.delta_aicc.value_or(0), 4);
+  return m.own ? t + ", the file's model" : t;
+}
+
+// The legend's rows with at most `most_levels` inhibitor levels named, its
+// box drawn with its top at top; returns the bottom of the box.
+double draw_legend(Svg& svg, const FigureInput& in, const std::vector<Series>& series,
+                   const std::vector<RivalDrawing>& rivals, std::size_t most_levels, double top) {
   Svg rows;
-  double y = kTopPanel.top + 16;
+  double y = top + 16;
   const double mark = kKeyLeft + 20;
   const double label = kKeyLeft + 38;
+  const bool levels = !in.x2.empty();
+  if (in.fitted.delta_aicc) {
+    // A comparison: the solid curves are the verdict's model, named first.
+    for (const std::string& part : wrapped(in.fitted.name, kKeyNameWidth, 2)) {
+      rows.fitted_text(kKeyLeft + kTextInset, y, 10, kBoxText, part, "dy=\"0.35em\" font-weight=\"bold\" class=\"solid-model\"", true);
+      y += kKeyRow - 4;
+    }
+    rows.fitted_text(kKeyLeft + kTextInset, y, 10, kBoxText, "solid, " + delta_text(in.fitted), "dy=\"0.35em\"");
+    y += kKeyRow;
+  }
   if (!levels) {
     rows.marker("key", 0, mark, y, 3.5);
     rows.text(label, y, 11, "observed", "dy=\"0.35em\"");
@@ -261,67 +292,164 @@ double draw_legend(Svg& svg, const std::vector<Series>& series, bool levels, con
     rows.text(label, y, 11, "fitted", "dy=\"0.35em\"");
     y += kKeyRow;
   } else {
-    for (std::size_t k = 0; k < series.size() && k < kMaxKeyLevels; ++k) {
+    for (std::size_t k = 0; k < series.size() && k < most_levels; ++k) {
       rows.line(kKeyLeft + 10, y, kKeyLeft + 30, y, colour(k), 2);
       rows.marker("key", k, mark, y, 3.5);
-      rows.text(label, y, 11, "I = " + shortest(series[k].level), "dy=\"0.35em\"");
+      rows.fitted_text(label, y, 11, kKeyText, "I = " + shortest(series[k].level), "dy=\"0.35em\"");
       y += kKeyRow;
     }
-    if (series.size() > kMaxKeyLevels) {
-      rows.text(label, y, 11, "\u2026 and " + std::to_string(series.size() - kMaxKeyLevels) + " more levels",
-                "dy=\"0.35em\"");
+    if (series.size() > most_levels) {
+      rows.fitted_text(label, y, 11, kKeyText, "\u2026 and " + std::to_string(series.size() - most_levels) + " more levels",
+                       "dy=\"0.35em\"");
       y += kKeyRow;
     }
   }
-  for (std::size_t k = 0; k < rivals.size() && k < kMaxKeyRivals; ++k) {
-    const RivalCurve& rc = *rivals[k].rival;
+  for (const RivalDrawing& d : rivals) {
+    const FigureModel& rc = *d.rival;
     rows.line(kKeyLeft + 8, y, kKeyLeft + 32, y, kRivalGrey, 1.3,
-              "stroke-dasharray=\"" + std::string(kDashes[rivals[k].dash % kDashes.size()]) + "\"");
+              "stroke-dasharray=\"" + std::string(kDashes[d.dash % kDashes.size()]) + "\"");
     for (const std::string& part : wrapped(rc.name, kKeyNameWidth, 2)) {
-      rows.text(label, y, 10, part, "dy=\"0.35em\"");
+      rows.fitted_text(label, y, 10, kKeyText, part, "dy=\"0.35em\"");
       y += kKeyRow - 4;
     }
-    rows.text(label, y, 10, "\u0394AICc = " + display_number(rc.delta_aicc, 4), "dy=\"0.35em\"");
+    if (rc.delta_aicc) {
+      rows.fitted_text(label, y, 10, kKeyText, delta_text(rc), "dy=\"0.35em\"");
+      y += kKeyRow;
+    } else {
+      y += 4;
+    }
+  }
+  if (in.rivals_left_out > 0) {
+    rows.fitted_text(label, y, 10, kKeyText,
+                     "\u2026 and " + std::to_string(in.rivals_left_out) +
+                         (in.rivals_left_out == 1 ? " more model" : " more models") + " not drawn", "dy=\"0.35em\"");
     y += kKeyRow;
   }
-  if (rivals.size() > kMaxKeyRivals) {
-    rows.text(label, y, 10, "\u2026 and " + std::to_string(rivals.size() - kMaxKeyRivals) + " more models",
-              "dy=\"0.35em\"");
-    y += kKeyRow;
-  }
-  const Box box{kKeyLeft, kTopPanel.top, kKeyRight, y - kKeyRow / 2 + 6};
+  const Box box{kKeyLeft, top, kKeyRight, y - kKeyRow / 2 + 6};
   svg.rect(box, "#fafafa", "#bbbbbb");
   svg.s() += rows.s();
   return box.bottom;
 }
 
-void draw_parameters(Svg& svg, const FileOutcome& o, double top) {
-  const Drawn r = drawn_of(o);
-  const FileFit& f = o.result;
+std::string side_text(const LimitSide& side) {
+  switch (side.kind) {
+    case LimitSide::Value: return display_number(side.value, 4);
+    case LimitSide::Bound: return "bound";
+    default: return "?";
+  }
+}
+
+std::string_view mark_text(ParameterMark m) {
+  switch (m) {
+    case ParameterMark::AtLowerBound: return "\u25b2 at its lower bound";
+    case ParameterMark::AtUpperBound: return "\u25b2 at its upper bound";
+    case ParameterMark::Fixed: return "\u25b2 held fixed";
+    case ParameterMark::Insensitive: return "\u25b2 masked as insensitive";
+    default: return "";
+  }
+}
+
+// The box of the fitted parameters with its top at top, at least down to
+// at_least; returns its bottom.
+double draw_parameters(Svg& svg, const FigureInput& in, double top, double at_least) {
   Svg rows;
   double y = top + 18;
-  const double left = kKeyLeft + 10;
-  rows.text(left, y, 11, "Parameters \u00b1 standard error", "font-weight=\"bold\"");
+  const double left = kKeyLeft + kTextInset;
+  const std::string warning = "class=\"warning\" font-weight=\"bold\" fill=\"" + std::string(kWarningInk) + "\"";
+  if (in.unconverged) {
+    rows.fitted_text(left, y, 11, kBoxText, "\u25b2 not converged (" + *in.unconverged + ")", warning, true);
+    y += 18;
+  }
+  const bool profile = std::any_of(in.parameters.begin(), in.parameters.end(),
+                                   [](const FigureParameter& p) { return p.profile; });
+  rows.fitted_text(left, y, 11, kBoxText,
+                   profile ? "Value \u00b1 SE, 95 % profile limits" : "Value \u00b1 SE, 95 % limits",
+                   "font-weight=\"bold\"", true);
   y += 18;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(r.nparam) && k < f.fit.params.size(); ++k) {
-    std::string line = "P" + std::to_string(k + 1) + " " +
-                       std::string(parameter_meaning(r.modelno, static_cast<int>(k))) + " = " +
-                       display_number(f.fit.params[k], 6);
-    if (!f.errors.abandoned && k < f.errors.separ.size()) line += " \u00b1 " + display_number(f.errors.separ[k], 3);
-    rows.text(left, y, 11, line, "class=\"parameter\"");
+  for (const FigureParameter& p : in.parameters) {
+    std::string line = p.name + " = " + display_number(p.value, 6);
+    if (p.se) line += " \u00b1 " + display_number(*p.se, 3);
+    rows.fitted_text(left, y, 11, kBoxText, line, "class=\"parameter\"");
+    y += 14;
+    if (p.limits) {
+      rows.fitted_text(left + 8, y, 10, kBoxText - 8,
+                       side_text(p.limits->first) + " to " + side_text(p.limits->second), "class=\"limits\"");
+      y += 14;
+    }
+    if (p.mark != ParameterMark::None) {
+      rows.fitted_text(left + 8, y, 10, kBoxText - 8, mark_text(p.mark), "class=\"mark\" font-weight=\"bold\" fill=\"" +
+                       std::string(kWarningInk) + "\"", true);
+      y += 14;
+    }
+    y += 3;
+  }
+  if (in.errors_abandoned) {
+    rows.fitted_text(left, y, 10, kBoxText, "(error analysis abandoned)", "class=\"warning\"");
     y += 16;
   }
-  if (f.errors.abandoned) {
-    rows.text(left, y, 10, "(error analysis abandoned)");
-    y += 16;
-  }
-  rows.text(left, y, 11, "R\u00b2 = " + display_number(f.stats.rsq, 6));
+  rows.fitted_text(left, y, 11, kBoxText, "R\u00b2 = " + display_number(in.rsq, 6), "class=\"rsq\"");
   y += 16;
-  svg.rect({kKeyLeft, top, kKeyRight, y - 6}, "#fafafa", "#bbbbbb");
+  const std::vector<std::string> statistics{
+      "SSR = " + display_number(in.ssr, 6),
+      "SE of the rates = " + display_number(in.stderror, 4),
+      "AICc = " + display_number(in.aicc, 6),
+      std::to_string(in.y.size()) + " rows, " + std::to_string(in.parameters.size()) + " parameters",
+      "ending: " + in.ending,
+  };
+  for (const std::string& line : statistics) {
+    rows.fitted_text(left, y, 10, kBoxText, line, "class=\"statistic\"");
+    y += 14;
+  }
+  y += 2;
+  const Box box{kKeyLeft, top, kKeyRight, std::max(y - 6, at_least)};
+  svg.s() += "<rect class=\"parameters\"";
+  svg.s() += " x=\"" + coordinate(box.left) + "\" y=\"" + coordinate(box.top) + "\" width=\"" +
+             coordinate(box.right - box.left) + "\" height=\"" + coordinate(box.bottom - box.top) +
+             "\" fill=\"#fafafa\" stroke=\"#bbbbbb\" stroke-width=\"1\"/>\n";
   svg.s() += rows.s();
+  return box.bottom;
+}
+
+// Text widths of DejaVu Sans (the sans-serif of most Linux systems, close to
+// Verdana's), in thousandths of the size, rounded up; a bold line is a tenth wider.
+double advance(unsigned char c) {
+  if (c >= '0' && c <= '9') return 0.64;
+  switch (c) {
+    case ' ': return 0.32;
+    case '.': case ',': case ':': case ';': case '\'': case '!': case '|': return 0.34;
+    case 'i': case 'j': case 'l': return 0.28;
+    case 'f': case 't': case 'r': return 0.42;
+    case 'm': return 0.98;
+    case 'w': return 0.82;
+    case 'I': case 'J': return 0.32;
+    case 'M': return 0.87;
+    case 'W': return 0.99;
+    case '(': case ')': case '[': case ']': case '{': case '}': return 0.40;
+    case '-': return 0.37;
+    case '%': return 0.95;
+    case '@': return 1.0;
+    case '+': case '=': case '<': case '>': case '~': return 0.84;
+    default: break;
+  }
+  if (c >= 'A' && c <= 'Z') return 0.78;
+  if (c >= 'a' && c <= 'z') return 0.63;
+  return 0.7;
 }
 
 }  // namespace
+
+double text_width(std::string_view text, double size, bool bold) {
+  double em = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      em += advance(c);
+    } else if ((c & 0xC0) != 0x80) {
+      em += 0.9;  // a character beyond ASCII: its lead byte counts, as wide as the widest signs
+    }
+  }
+  return em * size * (bold ? 1.1 : 1.0);
+}
 
 std::string xml_text(std::string_view text) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -371,25 +499,36 @@ std::string xml_text(std::string_view text) {
   return s;
 }
 
-std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals) {
-  if (!o.fitted) return {};
-  const Drawn r = drawn_of(o);
-  const FileFit& f = o.result;
-  const auto n = static_cast<std::size_t>(std::max(r.ndata, 0));
-  const bool levels = r.nxvar >= 2;
-  const std::vector<Series> series = series_of(r);
+std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
+  const std::size_t n = std::min(in.x1.size(), in.y.size());
+  const std::vector<Series> series = series_of(in);
+  const bool log_x = options.log_x;
+  auto shown = [&](std::size_t i) { return !log_x || in.x1[i] > 0; };
 
+  // The X axis: from the origin to the largest X1, or on a logarithmic
+  // axis over the positive X1 values.
   Range xr;
-  for (std::size_t i = 0; i < n; ++i) xr.add(r.x1[i]);
-  const std::vector<double> grid = even_grid(xr.lo, xr.hi, kCurvePoints);
+  double lowest_positive = std::numeric_limits<double>::infinity();
+  std::size_t hidden = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    xr.add(in.x1[i]);
+    if (in.x1[i] > 0 && std::isfinite(in.x1[i])) lowest_positive = std::min(lowest_positive, in.x1[i]);
+    if (!shown(i)) ++hidden;
+  }
+  const Axis ax = log_x ? log_axis(lowest_positive, xr.hi, 8) : nice_axis(xr.lo, xr.hi, 8);
+  const std::vector<double> grid = log_x ? log_grid(ax.lo, std::max(xr.hi, ax.lo), kCurvePoints)
+                                         : even_grid(xr.lo, xr.hi, kCurvePoints);
 
-  ModelCurve fitted(r.modelno, f.fit.params);
   std::vector<std::vector<double>> curves;
-  for (const Series& s : series) curves.push_back(fitted.values(grid, s.level));
+  if (in.fitted.modelno >= 1 && in.fitted.modelno <= kMaxModelNumber) {
+    ModelCurve fitted(in.fitted.modelno, in.fitted.params);
+    const bool per_level = fitted.nxvar() >= 2;
+    for (const Series& s : series) curves.push_back(fitted.values(grid, per_level ? s.level : 0.0));
+  }
 
   std::vector<RivalDrawing> drawn;
-  for (const RivalCurve& rc : rivals) {
-    if (rc.modelno < 1 || rc.modelno > kModelCount) continue;
+  for (const FigureModel& rc : in.rivals) {
+    if (rc.modelno < 1 || rc.modelno > kMaxModelNumber) continue;
     ModelCurve model(rc.modelno, rc.params);
     RivalDrawing d{&rc, drawn.size(), model.nxvar() >= 2, {}};
     if (d.per_level) {
@@ -404,8 +543,9 @@ std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals)
   // widen it by at most the data's own span, beyond that it is clipped.
   Range data;
   for (std::size_t i = 0; i < n; ++i) {
-    data.add(r.y1[i]);
-    if (i < f.stats.ycalc.size()) data.add(f.stats.ycalc[i]);
+    if (!shown(i)) continue;
+    data.add(in.y[i]);
+    if (i < in.resid.size()) data.add(in.y[i] - in.resid[i]);
   }
   Range yr = data;
   const double span = data.hi - data.lo;
@@ -419,29 +559,32 @@ std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals)
     for (const auto& c : d.curves) widen(c);
   }
   Range rr;
-  for (std::size_t i = 0; i < n && i < f.resid.size(); ++i) rr.add(f.resid[i]);
+  for (std::size_t i = 0; i < n && i < in.resid.size(); ++i) {
+    if (shown(i)) rr.add(in.resid[i]);
+  }
 
-  const Axis ax = nice_axis(xr.lo, xr.hi, 8);
   const Axis ay = nice_axis(yr.lo, yr.hi, 8);
   const Axis ar = nice_axis(rr.lo, rr.hi, 4);
-  const Scale sx{ax.lo, ax.hi, kTopPanel.left, kTopPanel.right};
+  const Scale sx{ax.lo, ax.hi, kTopPanel.left, kTopPanel.right, log_x};
   const Scale sy{ay.lo, ay.hi, kTopPanel.bottom, kTopPanel.top};
   const Scale sr{ar.lo, ar.hi, kResidualPanel.bottom, kResidualPanel.top};
 
-  const std::string name = model_name(r.modelno);
   Svg svg;
   std::string& s = svg.s();
   s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(kFigureWidth) +
        "\" height=\"" + std::to_string(kFigureHeight) + "\" viewBox=\"0 0 " + std::to_string(kFigureWidth) + " " +
        std::to_string(kFigureHeight) + "\" font-family=\"sans-serif\" fill=\"" + std::string(kInk) + "\">\n";
-  s += "<title>" + xml_text(name + ": " + o.name) + "</title>\n";
-  s += "<desc>Observed rates and fitted curves against X1, residuals below.</desc>\n<defs>\n";
+  s += "<title>" + xml_text(in.heading + ": " + in.file_name) + "</title>\n";
+  s += "<desc>Observed rates and fitted curves against X1" + std::string(log_x ? " on a logarithmic axis" : "") +
+       ", residuals below.</desc>\n<defs>\n";
   clip_path(svg, "top-panel", kTopPanel);
   s += "</defs>\n";
   svg.rect({0, 0, kFigureWidth, kFigureHeight}, "#ffffff", "");
-  svg.text(kFigureWidth / 2.0, 28, 17, name, "text-anchor=\"middle\" font-weight=\"bold\"");
-  svg.text(kFigureWidth / 2.0, 47, 12, tail(o.name, kFileNameWidth), "class=\"file\" text-anchor=\"middle\"");
+  svg.fitted_text(kFigureWidth / 2.0, 26, 16, kFigureWidth - 20, in.heading,
+                  "class=\"heading\" text-anchor=\"middle\" font-weight=\"bold\"", true);
+  svg.fitted_text(kFigureWidth / 2.0, 45, 12, kFigureWidth - 20, tail(in.file_name, kFileNameWidth),
+                  "class=\"file\" text-anchor=\"middle\"");
 
   draw_axes(svg, kTopPanel, ax, ay, sx, sy, "tick-y", false);
   s += "<g clip-path=\"url(#top-panel)\">\n";
@@ -454,28 +597,61 @@ std::string svg_figure(const FileOutcome& o, std::span<const RivalCurve> rivals)
   for (std::size_t k = 0; k < curves.size(); ++k) svg.polyline("curve", grid, curves[k], sx, sy, colour(k), 2, {});
   s += "</g>\n";
   for (std::size_t k = 0; k < series.size(); ++k) {
-    for (std::size_t i : series[k].rows) svg.marker("marker", k, sx(r.x1[i]), sy(r.y1[i]), 3.5);
+    for (std::size_t i : series[k].rows) {
+      if (shown(i)) svg.marker("marker", k, sx(in.x1[i]), sy(in.y[i]), 3.5);
+    }
+  }
+  if (hidden > 0) {
+    svg.text(kTopPanel.left + 6, kTopPanel.top + 14, 10,
+             std::to_string(hidden) + (hidden == 1 ? " row" : " rows") + " with X1 \u2264 0 not shown",
+             "class=\"hidden-rows\"");
   }
 
   draw_axes(svg, kResidualPanel, ax, ar, sx, sr, "tick-r", true);
   svg.line(kResidualPanel.left, sr(0), kResidualPanel.right, sr(0), "#777777", 1.2, "class=\"zero\"");
   for (std::size_t k = 0; k < series.size(); ++k) {
     for (std::size_t i : series[k].rows) {
-      if (i < f.resid.size() && std::isfinite(f.resid[i])) {
-        svg.marker("residual", k, sx(r.x1[i]), sr(f.resid[i]), 3);
+      if (shown(i) && i < in.resid.size() && std::isfinite(in.resid[i])) {
+        svg.marker("residual", k, sx(in.x1[i]), sr(in.resid[i]), 3);
       }
     }
   }
 
   const double mid_x = (kTopPanel.left + kTopPanel.right) / 2;
-  svg.text(mid_x, kResidualPanel.bottom + 40, 13, "[S] (X1)", "text-anchor=\"middle\"");
-  rotated_title(svg, 24, (kTopPanel.top + kTopPanel.bottom) / 2, "rate (Y)");
-  rotated_title(svg, 24, (kResidualPanel.top + kResidualPanel.bottom) / 2, "residual");
+  const double panel_width = kTopPanel.right - kTopPanel.left;
+  svg.fitted_text(mid_x, kResidualPanel.bottom + 40, 13, panel_width, in.titles.x,
+                  "class=\"title-x\" text-anchor=\"middle\"");
+  rotated_title(svg, 22, (kTopPanel.top + kTopPanel.bottom) / 2, kTopPanel.bottom - kTopPanel.top, in.titles.y,
+                "title-y");
+  rotated_title(svg, 22, (kResidualPanel.top + kResidualPanel.bottom) / 2,
+                kResidualPanel.bottom - kResidualPanel.top, in.titles.residual, "title-r");
 
-  const double legend_bottom = draw_legend(svg, series, levels, drawn);
-  draw_parameters(svg, o, legend_bottom + 12);
+  // The parameter box keeps all its lines; the legend names fewer levels
+  // when both would not fit the column.
+  Svg trial;
+  const double box_height = draw_parameters(trial, in, 0, 0);
+  std::size_t most_levels = kMaxKeyLevels;
+  for (;;) {
+    Svg key;
+    const double bottom = draw_legend(key, in, series, drawn, most_levels, kTopPanel.top);
+    if (bottom + kBoxGap + box_height <= kColumnBottom || most_levels <= 1) break;
+    --most_levels;
+  }
+  const double legend_bottom = draw_legend(svg, in, series, drawn, most_levels, kTopPanel.top);
+  draw_parameters(svg, in, legend_bottom + kBoxGap, kResidualPanel.bottom);
   s += "</svg>\n";
   return std::move(s);
+}
+
+std::string svg_figure(const FileOutcome& o, const FigureOptions& options) {
+  const std::optional<FigureInput> in = figure_input(o);
+  return in ? svg_figure(*in, options) : std::string();
+}
+
+std::string comparison_figure(const FileOutcome& o, const Comparison& cmp, std::size_t most_rivals,
+                              const FigureOptions& options) {
+  if (std::optional<FigureInput> in = comparison_figure_input(o, cmp, most_rivals)) return svg_figure(*in, options);
+  return svg_figure(o, options);
 }
 
 }  // namespace orvelant::batch

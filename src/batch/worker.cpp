@@ -16,16 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The rivals of the file's own model, as a figure draws them.
-std::vector<RivalCurve> rival_curves(const Comparison& cmp) {
-  std::vector<RivalCurve> rivals;
-  for (const CandidateFit& c : cmp.candidates) {
-    if (c.own || !c.ranked) continue;
-    rivals.push_back({c.model, model_name(c.model), c.result.fit.params, c.delta_aicc});
-  }
-  return rivals;
-}
-
 }  // namespace
 
 std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::istream& in) {
@@ -82,7 +72,9 @@ FileWork Worker::operator()(const Job& job) const {
   const FileResult r = result_of(job);
   FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}};
   if (!config_.svg_dir.empty() && r.outcome.fitted) {
-    w.figure = r.comparison ? svg_figure(r.outcome, rival_curves(*r.comparison)) : svg_figure(r.outcome);
+    const FigureOptions figure{config_.log_x};
+    w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
+                            : svg_figure(r.outcome, figure);
   }
   return w;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -447,27 +449,83 @@ TEST(BatchProgress, OnATerminalUpdatedInPlaceAndClearedUnlessQuiet) {
 namespace orvelant::testing {
 namespace {
 
-// With --compare the figure shows each ranked rival, named with its ΔAICc
-// from the best candidate as the comparison reports it.
-TEST(BatchCompareFigure, DrawsTheRankedRivals) {
-  TempDir dir;
-  const std::string file = (kExamples / "mixed_model6.dat").string();
-  const BatchRunResult csv = run_batch_args({"-q", "--compare", "-f", "csv", "--svg", dir.path().string(), file});
-  ASSERT_EQ(csv.status, 0) << csv.err;
-  const std::string svg = read_file(dir.path() / "mixed_model6.svg");
-  const auto rows = read_csv(csv.out);
-  ASSERT_EQ(rows.size(), 5u);
-  int rivals = 0;
-  for (std::size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i][3] == "1") continue;  // the file's own model
-    ++rivals;
-    const std::string name = rows[i][2];
-    EXPECT_NE(svg.find(name.substr(0, 12)), std::string::npos) << name;
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+// With --compare the figure is the verdict's: its best model solid, and
+// dashed the best two of the other ranked candidates by default, every one
+// with --rivals all, none with --rivals 0; the file's own model wherever it
+// ranks. The ranks are read from the comparison's own CSV.
+TEST(BatchCompareFigure, DrawsTheBestRivalsAndTheFilesOwnModel) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> extra;
+    std::size_t drawn;  // dashed models
+  };
+  const std::vector<Case> cases{
+      {"mixed_model6", {}, 2},
+      {"mixed_model6", {"--rivals", "all"}, 3},
+      {"mixed_model6", {"--rivals", "0"}, 0},
+      {"noncompetitive_model4", {"--rivals", "0"}, 1},  // the verdict is model 6: 4 is the file's own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + (c.extra.empty() ? "" : c.extra.back()));
+    TempDir dir;
+    const std::string file = (kExamples / (std::string(c.file) + ".dat")).string();
+    std::vector<std::string> args{"-q", "--compare", "-f", "csv", "--svg", dir.path().string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back(file);
+    const BatchRunResult csv = run_batch_args(args);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::string svg = read_file(dir.path() / (std::string(c.file) + ".svg"));
+    const auto rows = read_csv(csv.out);
+    ASSERT_EQ(rows.size(), 5u);
+    const std::string verdict = rows[1].back();
+    EXPECT_NE(svg.find(">Verdict: " + verdict + "</text>"), std::string::npos) << verdict;
+    // Candidates other than the verdict's best, by their delta_aicc.
+    std::vector<std::pair<double, std::size_t>> others;
+    std::string best;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      if (rows[i][8] == "0") {
+        best = rows[i][1];
+        continue;
+      }
+      others.emplace_back(std::stod(rows[i][8]), i);
+    }
+    ASSERT_FALSE(best.empty());
+    EXPECT_NE(svg.find("class=\"solid-model\">model " + best + " "), std::string::npos);
+    std::sort(others.begin(), others.end());
+    std::size_t named = 0;
+    for (std::size_t r = 0; r < others.size(); ++r) {
+      const auto& row = rows[others[r].second];
+      const bool own = row[3] == "1";
+      const bool drawn = r < c.drawn || own;
+      const std::string label = ">model " + row[1] + " ";
+      EXPECT_EQ(svg.find(label) != std::string::npos, drawn) << label;
+      if (own) EXPECT_NE(svg.find(", the file&apos;s model</text>"), std::string::npos);
+      named += drawn;
+    }
+    EXPECT_EQ(named, c.drawn);
+    // The solid model's line and one per dashed model.
+    EXPECT_EQ(occurrences(svg, "\u0394AICc = "), 1 + c.drawn);
+    if (others.size() > c.drawn) {
+      const std::size_t left = others.size() - c.drawn;
+      EXPECT_NE(svg.find(">\u2026 and " + std::to_string(left) + (left == 1 ? " more model" : " more models") +
+                         " not drawn</text>"),
+                std::string::npos);
+    }
   }
-  EXPECT_EQ(rivals, 3);
-  std::size_t deltas = 0;
-  for (std::size_t pos = svg.find("AICc = "); pos != std::string::npos; pos = svg.find("AICc = ", pos + 1)) ++deltas;
-  EXPECT_EQ(deltas, 3u);
+}
+
+TEST(BatchCompareFigure, RivalsTakesACountOrAll) {
+  for (const std::string bad : {"-1", "two", "", "100"}) {
+    const BatchRunResult r = run_batch_args({"--compare", "--rivals", bad, (kExamples / "hill_model2.dat").string()});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--rivals"), std::string::npos) << bad << ": " << r.err;
+  }
 }
 
 }  // namespace

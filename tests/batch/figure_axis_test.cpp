@@ -38,7 +38,7 @@ TEST(NiceAxis, PicksTheSmallestNiceStepThatFits) {
       {"rates up to 116 round up", 0, 116, 8, {"0", "20", "40", "60", "80", "100", "120"}},
       {"residuals either side of zero", -0.37, 0.52, 4, {"-0.5", "0", "0.5", "1"}},
       {"a value on a tick adds no step", 0, 1.1, 8, {"0", "0.2", "0.4", "0.6", "0.8", "1", "1.2"}},
-      {"large values in exponent form", 0, 3e7, 8, {"0", "5000000", "1e7", "1.5e7", "2e7", "2.5e7", "3e7"}},
+      {"large values in exponent form", 0, 3e7, 8, {"0", "5e6", "1e7", "1.5e7", "2e7", "2.5e7", "3e7"}},
       {"small values in exponent form",
        0,
        4e-6,
@@ -56,6 +56,39 @@ TEST(NiceAxis, PicksTheSmallestNiceStepThatFits) {
     ASSERT_FALSE(a.ticks.empty()) << c.what;
     EXPECT_EQ(a.lo, a.ticks.front().value) << c.what;
     EXPECT_EQ(a.hi, a.ticks.back().value) << c.what;
+  }
+}
+
+// One notation per axis: when one label needs the exponent form (below
+// 1e-5 or from 1e7 on), every label has it.
+TEST(NiceAxis, EveryLabelOfAnAxisIsInOneNotation) {
+  const std::vector<AxisCase> cases{
+      {"tiny rates", 0, 1e-5, 5, {"0", "2e-6", "4e-6", "6e-6", "8e-6", "1e-5"}},
+      {"a micromolar Vmax", 0, 1.2e-6, 6, {"0", "2e-7", "4e-7", "6e-7", "8e-7", "1e-6", "1.2e-6"}},
+      {"from 1e-5 up, plain", 0, 5e-5, 5, {"0", "0.00001", "0.00002", "0.00003", "0.00004", "0.00005"}},
+      {"negative large", -2e7, 0, 4, {"-2e7", "-1.5e7", "-1e7", "-5e6", "0"}},
+  };
+  for (const AxisCase& c : cases) EXPECT_EQ(labels(nice_axis(c.lo, c.hi, c.max_intervals)), c.expected) << c.what;
+}
+
+// Worked by hand: whole decades from the one at or below lo to the one at
+// or above hi; a range within two decades gets 1, 2 and 5 of each.
+TEST(LogAxis, DecadesOrOneTwoFive) {
+  const std::vector<AxisCase> cases{
+      {"five decades", 0.01, 500, 8, {"0.01", "0.1", "1", "10", "100", "1000"}},
+      {"a range in one decade", 2.5, 8, 8, {"2", "5", "10"}},
+      {"two decades", 0.5, 16, 8, {"0.5", "1", "2", "5", "10", "20"}},
+      {"a value on a decade adds none", 1, 1000, 8, {"1", "10", "100", "1000"}},
+      {"many decades, every second", 1e-9, 1e6, 8, {"1e-10", "1e-8", "1e-6", "1e-4", "1e-2", "1e0", "1e2", "1e4", "1e6"}},
+      {"nanomolar doses in one notation", 1e-9, 1e-6, 8, {"1e-9", "1e-8", "1e-7", "1e-6"}},
+      {"a bad end takes the other's value", -1, 30, 8, {"20", "50"}},
+  };
+  for (const AxisCase& c : cases) {
+    const Axis a = log_axis(c.lo, c.hi, c.max_intervals);
+    EXPECT_EQ(labels(a), c.expected) << c.what;
+    EXPECT_TRUE(a.log) << c.what;
+    if (c.lo > 0) EXPECT_LE(a.lo, c.lo) << c.what;
+    EXPECT_GE(a.hi, c.hi) << c.what;
   }
 }
 

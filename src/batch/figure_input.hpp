@@ -1,0 +1,88 @@
+#pragma once
+// What a figure shows, as a value: the rows, the model of the solid curves
+// with its parameters as the box tells them, the rival models drawn dashed,
+// and the texts. Made from a fitted file, or from a file and the comparison
+// of its rival models; the drawing itself never looks at a fit.
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/batch_fit.hpp"
+#include "batch/compare.hpp"
+
+namespace orvelant::batch {
+
+// What makes a parameter's value not an ordinary estimate.
+enum class ParameterMark { None, AtLowerBound, AtUpperBound, Fixed, Insensitive };
+
+// One side of a 95 % interval.
+struct LimitSide {
+  enum Kind { Value, Bound, Unknown } kind = Unknown;  // Bound: open, it lies beyond the bound
+  double value = 0.0;
+};
+
+struct FigureParameter {
+  std::string name;  // Km, Vmax, ... as the catalogue names it
+  double value = std::numeric_limits<double>::quiet_NaN();
+  std::optional<double> se;  // none for a held parameter or an abandoned error analysis
+  std::optional<std::pair<LimitSide, LimitSide>> limits;  // 95 %
+  bool profile = false;                                   // the limits are profile limits
+  ParameterMark mark = ParameterMark::None;
+};
+
+// A model drawn on the figure.
+struct FigureModel {
+  int modelno = 0;
+  std::string name;            // as the legend names it
+  std::vector<double> params;  // P1 onwards
+  std::optional<double> delta_aicc;
+  bool own = false;  // the file's own model
+};
+
+struct AxisTitles {
+  std::string x = "[S] (X1)";
+  std::string y = "rate (Y)";
+  std::string residual = "residual";
+};
+
+struct FigureInput {
+  std::string heading;    // the model's name, or the comparison's verdict
+  std::string file_name;  // as the results name the file
+  std::vector<double> x1, x2, y;  // the rows; x2 empty without an inhibitor
+  std::vector<double> resid;      // of the solid model, one per row
+  FigureModel fitted;             // the solid curves
+  std::vector<FigureParameter> parameters;
+  double rsq = std::numeric_limits<double>::quiet_NaN();
+  double ssr = std::numeric_limits<double>::quiet_NaN();
+  double stderror = std::numeric_limits<double>::quiet_NaN();  // of the rates
+  double aicc = std::numeric_limits<double>::quiet_NaN();
+  std::string ending;                      // how the fit ended: converged, pass_limit, ...
+  std::optional<std::string> unconverged;  // the ending, when the fit did not converge
+  bool errors_abandoned = false;
+  std::vector<FigureModel> rivals;  // dashed, best first
+  std::size_t rivals_left_out = 0;  // ranked rivals not drawn
+  AxisTitles titles;
+};
+
+// Rivals drawn by default: the best two.
+inline constexpr std::size_t kDefaultRivals = 2;
+inline constexpr std::size_t kAllRivals = std::numeric_limits<std::size_t>::max();
+
+// A parameter this close to a bound, |p - b| <= kAtBoundTolerance * max(1, |b|), is at it.
+inline constexpr double kAtBoundTolerance = 1e-6;
+
+// The figure of a fitted file's own model (profile limits when it has them);
+// nullopt for a refused file.
+std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles = {});
+
+// The figure of a compared file: headed by the verdict, the verdict's best
+// model solid, and dashed the most_rivals best of the others by AICc, and
+// the file's own model wherever it ranks (when it is not the best). nullopt when nothing was
+// ranked; then the file's own figure serves.
+std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const Comparison& cmp,
+                                                   std::size_t most_rivals = kDefaultRivals, AxisTitles titles = {});
+
+}  // namespace orvelant::batch
