@@ -114,6 +114,8 @@ struct RateLaw {
   // Which parameters enter linearly (bit k for P(k+1)): the self-start of a
   // law beyond the six solves them and searches the others on a grid.
   unsigned linear;
+  unsigned exponents;    // the parameters that are exponents (searched from 0.5 to 4)
+  unsigned either_sign;  // the parameters that may fall below 0 (bounded around the start by Y's size)
 };
 
 std::span<const RateLaw> rate_laws();

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "expr/compiled_model.hpp"
+#include "fit/law_start.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 #include "report/analyse.hpp"
 #include "report/derived_quantities.hpp"
@@ -152,6 +156,81 @@ TEST(DerivedQuantities, HandWorkedValues) {
   EXPECT_NEAR(cheng_prusoff(Mechanism::Competitive, {30, 3}, 10, {5, 0}).se, 1.0, 1e-12);
   EXPECT_EQ(mechanism_named("mixed"), std::nullopt);
   EXPECT_EQ(mechanism_named("uncompetitive"), Mechanism::Uncompetitive);
+}
+
+CompiledModel compiled(const ModelDefinition& d) {
+  const auto prepared = prepare_equation(pad_to(d.equation, 512));
+  auto built = CompiledModel::compile(std::get<PreparedEquation>(prepared).letters, d.nparam, d.nxvar, d.constants);
+  return std::get<CompiledModel>(std::move(built));
+}
+
+// A small generator of its own, so that the data sets are the same everywhere.
+struct Draw {
+  unsigned long long state;
+  double uniform() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  }
+  double between(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+  double log_between(double lo, double hi) { return std::exp(between(std::log(lo), std::log(hi))); }
+};
+
+// The self-start's fit ends no higher than a fit from the parameters that
+// made the rows, on 24 data sets per law: true values drawn across a wide
+// range, rows with 2 % noise of the largest rate.
+TEST(RateLaws, SelfStartReachesTheBestMinimum) {
+  struct Law {
+    const char* name;
+    double enzyme;
+    std::vector<double> x;
+  };
+  const std::vector<Law> laws{{"substrate-inhibition", 0.0, kS},
+                              {"tight-binding", 1.0, kI},
+                              {"hyperbolic-inhibition", 0.0, kI},
+                              {"dose-response", 0.0, kD},
+                              {"dose-response-3", 0.0, kD}};
+  Draw draw{12345};
+  for (const Law& l : laws) {
+    const RateLaw& law = *rate_law(l.name);
+    const ModelDefinition d = model_definition(law, l.enzyme);
+    const CompiledModel m = compiled(d);
+    int reached = 0;
+    for (int set = 0; set < 24; ++set) {
+      std::vector<double> truth;
+      const std::string name(l.name);
+      if (name == "substrate-inhibition") {
+        const double km = draw.log_between(0.5, 20);
+        truth = {km, draw.log_between(1, 1000), km * draw.log_between(3, 30)};
+      } else if (name == "tight-binding") {
+        truth = {draw.log_between(1, 1000), draw.log_between(0.05, 5)};
+      } else if (name == "hyperbolic-inhibition") {
+        truth = {draw.log_between(1, 1000), draw.log_between(0.1, 10)};
+      } else if (name == "dose-response") {
+        const double top = draw.log_between(10, 1000);
+        truth = {top * draw.between(0, 0.2), top, draw.log_between(0.1, 100), draw.between(0.6, 2.5)};
+      } else {
+        truth = {draw.log_between(10, 1000), draw.log_between(0.1, 100), draw.between(0.6, 2.5)};
+      }
+      const std::span<const double> columns[] = {l.x};
+      std::vector<double> y(l.x.size());
+      m.values(truth, columns, y);
+      const double ymax = *std::max_element(y.begin(), y.end());
+      for (double& v : y) v += 0.02 * ymax * (2 * draw.uniform() - 1);
+      const LawStart start = law_start(law, m, l.x, y);
+      RunRecord rec = record_of(d, l.x, y, start.start);
+      rec.pboundlo_in = start.lower;
+      rec.pboundhi_in = start.upper;
+      MaskBounds mb;
+      mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
+      AnalysisObserver silent;
+      FileFit self;
+      ASSERT_FALSE(analyse_definition(rec, d, mb, silent, self).has_value());
+      const FileFit from_truth = fit(d, l.x, y, truth);
+      if (self.fit.ssr <= from_truth.fit.ssr * (1 + 1e-6) + 1e-12) ++reached;
+      else ADD_FAILURE() << l.name << " set " << set << ": " << self.fit.ssr << " against " << from_truth.fit.ssr;
+    }
+    EXPECT_EQ(reached, 24) << l.name;
+  }
 }
 
 TEST(RateLaws, TheSixByNameAreTheCatalogueModels) {
