@@ -1,5 +1,7 @@
 #include "io/text_file.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -8,28 +10,80 @@
 
 namespace orvelant {
 
-std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::path& path) {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string kind_of(const fs::file_status& st) {
+  switch (st.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "";
+  }
+}
+
+FileBytes refused(std::string why) { return {std::nullopt, std::move(why)}; }
+
+}  // namespace
+
+FileBytes read_file_bytes(const fs::path& path) { return read_file_bytes(path, 0); }
+
+FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
   std::error_code ec;
-  // Directories, devices and pipes are not data files; reading them could fail or never end.
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    return refused(ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
+                                                                    : "the file does not exist");
+  }
+  if (!fs::is_regular_file(st)) {
+    const std::string kind = kind_of(st);
+    return refused(kind.empty() ? "it is not a regular file" : "it is not a regular file but " + kind);
+  }
+  errno = 0;
   const platform::File in = platform::open_file(path, "rb");
-  if (!in) return std::nullopt;
+  if (!in) {
+    const int err = errno;
+    return refused("cannot be opened: " +
+                   (err ? std::generic_category().message(err) : std::string("the system refused it")));
+  }
   // In large pieces straight into the text: a character at a time costs
   // more than the rest of the reading. The size is a first guess; the file
   // is read to its end whatever it holds by then.
-  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
+  // With a line limit the guess is at most a few lines' worth: a sparse
+  // file's size is no guide to what it holds.
+  std::uintmax_t expected = fs::file_size(path, ec);
+  if (longest_line > 0) expected = std::min<std::uintmax_t>(expected, 4 * std::uintmax_t{longest_line});
   std::string bytes(ec ? 0 : static_cast<std::size_t>(expected) + 1, '\0');
   std::size_t had = 0;
+  std::size_t line_start = 0;  // where the line being read began
+  int line = 1;
   for (;;) {
     if (had == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
     const std::size_t got = std::fread(bytes.data() + had, 1, bytes.size() - had, in.get());
+    if (longest_line > 0) {
+      for (std::size_t i = had; i < had + got; ++i) {
+        if (bytes[i] != '\n') continue;
+        if (i - line_start > longest_line) return {std::nullopt, {}, line};
+        line_start = i + 1;
+        ++line;
+      }
+      if (had + got - line_start > longest_line) return {std::nullopt, {}, line};
+    }
     had += got;
     if (got == 0) break;
   }
-  if (std::ferror(in.get())) return std::nullopt;
+  if (std::ferror(in.get())) return refused("cannot be read");
   bytes.resize(had);
+  return {std::move(bytes), {}};
+}
 
-  return split_text_lines(bytes);
+std::optional<std::vector<std::string>> read_text_lines(const fs::path& path) {
+  FileBytes read = read_file_bytes(path);
+  if (!read.bytes) return std::nullopt;
+  return split_text_lines(*read.bytes);
 }
 
 std::vector<std::string> split_text_lines(std::string_view bytes) {
