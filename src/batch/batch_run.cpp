@@ -9,6 +9,7 @@
 
 #include "batch/figure_files.hpp"
 #include "batch/file_digest.hpp"
+#include "batch/html_report.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
 #include "batch/result_text.hpp"
@@ -80,11 +81,13 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
+  std::vector<ReportPart> report_parts;
   writer->begin(out);
   const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   run_ordered<FileWork>(
-      jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
+      jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i], i); },
       [&](std::size_t, FileWork w) {
+        if (w.report) report_parts.push_back(std::move(*w.report));
         writer->write(out, w.bytes);
         out.flush();
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
@@ -102,9 +105,15 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     streams.err << kProgramName << ": the output file " << config.output << " " << *why << "\n";
     return kUsageError;
   }
-  if (!config.record.empty()) {
-    if (auto why = write_whole_file(config.record, manifest_json(manifest_of(config, jobs, threads)))) {
+  if (!config.record.empty() || !config.report.empty()) {
+    const RunManifest manifest = manifest_of(config, jobs, threads);
+    if (auto why = config.record.empty() ? std::nullopt : write_whole_file(config.record, manifest_json(manifest))) {
       streams.err << kProgramName << ": the record file " << config.record << " " << *why << "\n";
+      return kUsageError;
+    }
+    if (auto why =
+            config.report.empty() ? std::nullopt : write_whole_file(config.report, report_page(report_parts, manifest))) {
+      streams.err << kProgramName << ": the report file " << config.report << " " << *why << "\n";
       return kUsageError;
     }
   }

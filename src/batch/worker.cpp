@@ -68,14 +68,16 @@ FileResult Worker::result_of(const Job& job) const {
   return r;
 }
 
-FileWork Worker::operator()(const Job& job) const {
+FileWork Worker::operator()(const Job& job, std::size_t index) const {
   const FileResult r = result_of(job);
-  FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}};
-  if (!config_.svg_dir.empty() && r.outcome.fitted) {
+  FileWork w{writer_.render(r), r.outcome.fitted, r.outcome.name, r.outcome.message, {}, std::nullopt};
+  // The page shows the same figure as the figure folder.
+  if ((!config_.svg_dir.empty() || !config_.report.empty()) && r.outcome.fitted) {
     const FigureOptions figure{config_.log_x};
     w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
                             : svg_figure(r.outcome, figure);
   }
+  if (!config_.report.empty()) w.report = report_part(r, index, w.figure, {config_.log_x});
   return w;
 }
 

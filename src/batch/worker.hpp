@@ -3,6 +3,7 @@
 // (and the profile or the comparison when asked for), its figure, and its
 // bytes in the run's format.
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "batch/batch_fit.hpp"
 #include "batch/config.hpp"
+#include "batch/html_report.hpp"
 #include "batch/result_writer.hpp"
 
 namespace orvelant::batch {
@@ -31,14 +33,16 @@ struct FileWork {
   std::string name;
   std::string message;  // why the file was refused
   std::string figure;   // the SVG document, when figures are asked for
+  std::optional<ReportPart> report;  // its part of the page, with --report
 };
 
 class Worker {
  public:
   Worker(const BatchConfig& config, const ResultWriter& writer) : config_(config), writer_(writer) {}
 
-  // Thread-safe: changes nothing but what it returns.
-  FileWork operator()(const Job& job) const;
+  // The file at position index in operand order. Thread-safe: changes
+  // nothing but what it returns.
+  FileWork operator()(const Job& job, std::size_t index) const;
 
  private:
   FileResult result_of(const Job& job) const;
