@@ -30,6 +30,7 @@ tr.warned { background: #fff3cf; }
 tr.refused { background: #fbdcdc; }
 .check { font-weight: bold; }
 ul.params { list-style: none; margin: 0; padding: 0; }
+ul.params li { white-space: nowrap; }
 figure { margin: 1rem 0; }
 figure svg { display: block; width: 100%; max-width: 50rem; height: auto; }
 figcaption { font-size: 0.9rem; }
