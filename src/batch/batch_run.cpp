@@ -29,7 +29,7 @@ int cannot_start(std::ostream& err, std::string_view what, const std::string& pa
 std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::vector<Job>& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
   std::vector<std::string> names;
-  for (const Job& j : jobs) names.push_back(j.source.name);
+  for (const Job& j : jobs) names.push_back(j.figure_name);
   return FigureFolder(config.svg_dir, names);
 }
 
@@ -68,7 +68,12 @@ RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs,
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  const std::vector<Job> jobs = expand_operands(config.operands, streams.in);
+  const Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  if (operands.usage) {
+    streams.err << kProgramName << ": " << *operands.usage << "\nRun with --help for more information.\n";
+    return kUsageError;
+  }
+  const std::vector<Job>& jobs = operands.jobs;
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
@@ -76,7 +81,7 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
 
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare});
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.tables.by});
   const Worker worker(config, *writer);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
@@ -92,7 +97,7 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
         out.flush();
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure = figures->write(w.name, w.figure);
+          const FigureOutcome figure = figures->write(w.figure_name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }

@@ -109,7 +109,7 @@ std::string summary_row(const FileResult& r, std::size_t index, std::size_t warn
   const FileOutcome& o = r.outcome;
   const std::string cls = !o.fitted ? " class=\"refused\"" : warnings ? " class=\"warned\"" : "";
   std::string s = "<tr" + cls + ">" + num_cell(std::to_string(index + 1));
-  s += "<th scope=\"row\"><a href=\"#" + section_id(index) + "\">" + html_text(o.name) + "</a></th>";
+  s += "<th scope=\"row\"><a href=\"#" + section_id(index) + "\">" + html_text(shown_name(o)) + "</a></th>";
   if (!o.fitted) {
     s += "<td colspan=\"4\">" + html_text(o.message) + "</td>";
   } else {
@@ -228,15 +228,21 @@ std::string warnings_block(const std::vector<std::string>& warnings) {
   return s + "</ul>\n";
 }
 
+// The table's notes on its rows and units, and the rows the figure cannot place.
 std::string rows_left_out(const FileOutcome& o, const ReportOptions& options) {
   std::size_t left = 0;
   if (options.log_x) {
     for (double x : o.fitted_rows.x1) left += x <= 0 ? 1 : 0;
   }
-  std::string s = "<h3>Rows left out</h3>\n<p>";
-  if (left == 0) return s + "None: every row of the file is fitted and drawn.</p>\n";
-  return s + std::to_string(left) + (left == 1 ? " row" : " rows") +
-         " with X1 \u2264 0 fitted but not drawn on the logarithmic axis.</p>\n";
+  std::string s = "<h3>Rows left out</h3>\n";
+  if (left == 0 && o.notes.empty()) return s + "<p>None: every row of the file is fitted and drawn.</p>\n";
+  s += "<ul class=\"rows\">\n";
+  for (const std::string& n : o.notes) s += "<li>" + html_text(n) + "</li>\n";
+  if (left > 0) {
+    s += "<li>" + std::to_string(left) + (left == 1 ? " row" : " rows") +
+         " with X1 \u2264 0 fitted but not drawn on the logarithmic axis</li>\n";
+  }
+  return s + "</ul>\n";
 }
 
 std::string figure_block(std::string_view svg, std::size_t index, std::string_view name) {
@@ -250,12 +256,12 @@ std::string section_of(const FileResult& r, std::size_t index, std::string_view 
   const FileOutcome& o = r.outcome;
   std::string s = "<section class=\"file\" id=\"" + section_id(index) + "\" aria-labelledby=\"" +
                   section_id(index) + "-h\">\n<h2 id=\"" + section_id(index) + "-h\">" + std::to_string(index + 1) +
-                  ". " + html_text(o.name) + "</h2>\n";
+                  ". " + html_text(shown_name(o)) + "</h2>\n";
   if (!o.fitted) {
     s += "<p class=\"refusal\"><strong>Refused:</strong> " + html_text(o.message) + "</p>\n";
   } else {
     // A plate's heat map of its rates, when plates are read, goes with the figure.
-    s += figure_block(svg, index, o.name);
+    s += figure_block(svg, index, shown_name(o));
     s += parameter_table(o);
     s += statistics_table(o);
     if (r.comparison && r.comparison->compared) s += comparison_tables(*r.comparison);
@@ -279,7 +285,7 @@ std::string counts_line(const std::vector<ReportPart>& parts) {
 std::string summary_table(const std::vector<ReportPart>& parts, bool compare) {
   std::string s = "<div class=\"wide\"><table class=\"summary\"><caption>One row per file; the name leads to its "
                   "section</caption>\n<thead><tr>" +
-                  col_head("#") + col_head("File") + col_head(compare ? "Verdict" : "Model") +
+                  col_head("#") + col_head("File or group") + col_head(compare ? "Verdict" : "Model") +
                   col_head("Parameters [95 % limits]") + col_head("R\u00b2") + col_head("Ending") +
                   col_head("Check") + "</tr></thead>\n<tbody>\n";
   for (const ReportPart& p : parts) s += p.row;

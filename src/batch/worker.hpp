@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "batch/config.hpp"
 #include "batch/html_report.hpp"
 #include "batch/result_writer.hpp"
+#include "batch/table_fit.hpp"
 
 namespace orvelant::batch {
 
@@ -21,10 +23,18 @@ namespace orvelant::batch {
 struct Job {
   DataSource source;
   std::optional<std::string> refusal;
+  std::shared_ptr<const TableGroupJob> group;  // a table's group, read already
+  std::string figure_name;                      // as the figure folder names it
 };
 
-// The files of the operands in their order; standard input is read here.
-std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::istream& in);
+// The files of the operands in their order, a table's groups in theirs;
+// standard input is read here, and so are the tables. usage is set when a
+// table's columns cannot be found.
+struct Operands {
+  std::vector<Job> jobs;
+  std::optional<std::string> usage;
+};
+Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables = {});
 
 // What the run writes of one file.
 struct FileWork {
@@ -33,6 +43,7 @@ struct FileWork {
   std::string name;
   std::string message;  // why the file was refused
   std::string figure;   // the SVG document, when figures are asked for
+  std::string figure_name;
   std::optional<ReportPart> report;  // its part of the page, with --report
 };
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,13 @@ nlohmann::json record_block(const std::string& page) {
   return nlohmann::json::parse(page.substr(from + open.size(), to - from - open.size()));
 }
 
+// The section of the file at position k (from 1).
+std::string section_of_page(const std::string& page, std::size_t k) {
+  const std::size_t from = page.find("<section class=\"file\" id=\"file-" + std::to_string(k) + "\"");
+  if (from == std::string::npos) return {};
+  return page.substr(from, page.find("</section>", from) - from);
+}
+
 TEST(HtmlReport, InlineFigureHasNoDeclarationNamespaceOrSharedIds) {
   const std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\">\n"
@@ -177,6 +185,27 @@ TEST(HtmlReport, RefusedFileHasItsRowAndReason) {
   EXPECT_EQ(count(page, "<svg"), 1u);
 }
 
+// A table's groups: a row each, named by their values, and the table's notes.
+TEST(HtmlReport, TableGroupsAreNamedByTheirValues) {
+  TempDir dir;
+  std::string csv = "compound,S,v\n";
+  for (const char* c : {"A", "<b>"}) {
+    for (double s : {0.5, 1.0, 2.0, 4.0, 8.0}) {
+      const double v = (c[0] == 'A' ? 10.0 : 20.0) * s / (2.0 + s);
+      csv += std::string(c) + "," + std::to_string(s) + "," + std::to_string(v * (1 + 0.01 * std::sin(s))) + "\n";
+    }
+  }
+  csv += "A,16,NA\n";
+  dir.write("screen.csv", csv);
+  set_epoch("1714564800");
+  const std::string table = (dir.path() / "screen.csv").string();
+  const std::string page = report_of(dir, {"--model", "1", "--by", "compound", table});
+  EXPECT_NE(page.find("<a href=\"#file-1\">" + table + " [compound=A]</a>"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"#file-2\">" + table + " [compound=&lt;b&gt;]</a>"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_NE(section_of_page(page, 1).find("<li>1 rows left out for a missing value (line 12)"), std::string::npos);
+}
+
 // --- In a real browser ---------------------------------------------------
 
 #ifndef _WIN32
@@ -225,12 +254,7 @@ std::vector<std::string> summary_rows(const std::string& dom) {
   return rows;
 }
 
-// The section of the file at position k (from 1).
-std::string section(const std::string& dom, std::size_t k) {
-  const std::size_t from = dom.find("<section class=\"file\" id=\"file-" + std::to_string(k) + "\"");
-  if (from == std::string::npos) return {};
-  return dom.substr(from, dom.find("</section>", from) - from);
-}
+std::string section(const std::string& dom, std::size_t k) { return section_of_page(dom, k); }
 
 class HtmlReportInBrowser : public ::testing::Test {
  protected:
@@ -260,6 +284,9 @@ class HtmlReportInBrowser : public ::testing::Test {
 
 TEST_F(HtmlReportInBrowser, ComparisonRunShowsEveryFileItsFigureAndWarnings) {
   std::vector<std::string> args = example_files();
+  // A fit whose Km ends at its lower bound, for a warning.
+  const std::string at_bound = (fs::path(ORVELANT_SOURCE_DIR) / "tests/batch/fixtures/km_at_lower_bound_model1.dat").string();
+  args.push_back(at_bound);
   args.push_back("no-such-file.dat");
   args.insert(args.begin(), "--compare");
   const fs::path page = kArtefacts / "compare.html";
@@ -271,13 +298,13 @@ TEST_F(HtmlReportInBrowser, ComparisonRunShowsEveryFileItsFigureAndWarnings) {
   expect_self_contained(dom);
 
   const std::vector<std::string> rows = summary_rows(dom);
-  ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(count(dom, "<section class=\"file\""), 7u);
-  EXPECT_EQ(count(dom, "<figure>"), 6u);
-  EXPECT_EQ(count(dom, "<svg"), 6u);
-  for (std::size_t k = 0; k < 6; ++k) {
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(count(dom, "<section class=\"file\""), 8u);
+  EXPECT_EQ(count(dom, "<figure>"), 7u);
+  EXPECT_EQ(count(dom, "<svg"), 7u);
+  for (std::size_t k = 0; k < 7; ++k) {
     const std::string s = section(dom, k + 1);
-    const fs::path name = example_files()[k];
+    const fs::path name = args[k + 1];
     SCOPED_TRACE(name.filename().string());
     EXPECT_NE(rows[k].find("<a href=\"#file-" + std::to_string(k + 1) + "\">" + name.string() + "</a>"),
               std::string::npos);
@@ -290,10 +317,10 @@ TEST_F(HtmlReportInBrowser, ComparisonRunShowsEveryFileItsFigureAndWarnings) {
     EXPECT_NE(rows[k].find("<td class=\"check\">" + check + "</td>"), std::string::npos) << rows[k];
     EXPECT_EQ(rows[k].find("class=\"warned\"") != std::string::npos, warnings > 0) << rows[k];
   }
-  // The noncompetitive example's own fit ends with P2 at its lower bound of 0.1 (its data file): said in words.
-  EXPECT_NE(section(dom, 4).find("<li>P2 is at its lower bound</li>"), std::string::npos);
-  EXPECT_NE(rows[6].find("class=\"refused\""), std::string::npos);
-  EXPECT_NE(section(dom, 7).find("the file does not exist"), std::string::npos);
+  EXPECT_NE(section(dom, 7).find("<li>P1 is at its lower bound</li>"), std::string::npos);
+  EXPECT_NE(rows[6].find("<td class=\"check\">1 warning</td>"), std::string::npos);
+  EXPECT_NE(rows[7].find("class=\"refused\""), std::string::npos);
+  EXPECT_NE(section(dom, 8).find("the file does not exist"), std::string::npos);
 
   screenshot(file_url(page), kArtefacts / "summary.png");
   // Headless Chromium draws a page opened at a fragment before it has
