@@ -1,6 +1,8 @@
 #include "batch/batch_run.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -12,6 +14,7 @@
 #include "batch/html_report.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
+#include "batch/plate_input.hpp"
 #include "batch/result_text.hpp"
 #include "batch/run_manifest.hpp"
 #include "batch/whole_file.hpp"
@@ -26,17 +29,18 @@ int cannot_start(std::ostream& err, std::string_view what, const std::string& pa
   return kUsageError;
 }
 
-std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::vector<Job>& jobs) {
+std::optional<FigureFolder> figure_folder(const BatchConfig& config, const JobList& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
-  std::vector<std::string> names;
-  for (const Job& j : jobs) names.push_back(j.figure_name);
-  return FigureFolder(config.svg_dir, names);
+  FigureNames names;
+  for (std::size_t i = 0; i < jobs.size(); ++i) names.add(jobs.figure_name(i));
+  return FigureFolder(config.svg_dir, std::move(names));
 }
 
 // The inputs by their bytes: a file read again here, standard input as it was read.
-std::vector<ManifestInput> manifest_inputs(const std::vector<Job>& jobs) {
+std::vector<ManifestInput> manifest_inputs(const JobList& jobs) {
   std::vector<ManifestInput> inputs;
-  for (const Job& j : jobs) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job j = jobs[i];
     ManifestInput in{j.source.name, std::nullopt, std::nullopt};
     if (j.source.text) {
       in.size = j.source.text->size();
@@ -52,7 +56,7 @@ std::vector<ManifestInput> manifest_inputs(const std::vector<Job>& jobs) {
   return inputs;
 }
 
-RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs, unsigned threads) {
+RunManifest manifest_of(const BatchConfig& config, const JobList& jobs, unsigned threads) {
   RunManifest m;
   m.program = std::string(kProgramName);
   m.version = std::string(version::kFull);
@@ -65,15 +69,55 @@ RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs,
   return m;
 }
 
+// With --rates-only the refused reads and map files are the run's only messages.
+int rates_only_status(const PlateInput& plates, std::ostream& err) {
+  bool refused = false;
+  for (const Job& j : plates.jobs) {
+    if (!j.refusal) continue;
+    err << kProgramName << ": " << j.source.name << ": " << *j.refusal << "\n";
+    refused = true;
+  }
+  return refused ? kSomeRefused : kAllFitted;
+}
+
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  const Operands operands = expand_operands(config.operands, streams.in, config.tables);
-  if (operands.usage) {
-    streams.err << kProgramName << ": " << *operands.usage << "\nRun with --help for more information.\n";
+  OperandExpansion expansion(streams.in, config.tables);
+  // The list is read first, so that "-" among the operands finds standard
+  // input taken; its names come after the operands.
+  std::string listed;
+  if (!config.files_from.empty()) {
+    if (auto why = expansion.read_list(config.files_from, listed)) {
+      return cannot_start(streams.err, "the file list", config.files_from, *why);
+    }
+  }
+  std::optional<std::string> usage;
+  for (const std::string& op : config.operands) {
+    if (!usage) usage = expansion.add(op);
+  }
+  if (!usage) usage = expansion.add_listed(listed, config.null_separated);
+  listed = std::string();
+  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
+  PlateInput plates;
+  if (!usage && !config.plates.reads.empty()) {
+    plates = read_plates(config.plates, config.tables, threads);
+    usage = plates.usage;
+  }
+  if (usage) {
+    streams.err << kProgramName << ": " << *usage << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  const std::vector<Job>& jobs = operands.jobs;
+  for (const std::string& w : plates.warnings) streams.err << kProgramName << ": warning: " << w << "\n";
+  if (!config.plates.rates_file.empty() && !plates.rates_csv.empty()) {
+    if (auto why = write_whole_file(config.plates.rates_file, plates.rates_csv)) {
+      return cannot_start(streams.err, "the rates file", config.plates.rates_file, *why);
+    }
+  }
+  if (config.plates.rates_only) return rates_only_status(plates, streams.err);
+  JobList& jobs = expansion.jobs();
+  for (Job& j : plates.jobs) jobs.add(std::move(j));
+  jobs.keep_part(config.shard, config.shards);
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
@@ -81,28 +125,38 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
 
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.tables.by});
-  const Worker worker(config, *writer);
+  const std::unique_ptr<ResultWriter> writer =
+      make_writer(config.format, {config.compare, config.no_header, config.tables.by});
+  const Worker worker(config, *writer, figures ? &*figures : nullptr);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
   std::vector<ReportPart> report_parts;
+  auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
-  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i], i); },
       [&](std::size_t, FileWork w) {
         if (w.report) report_parts.push_back(std::move(*w.report));
         writer->write(out, w.bytes);
-        out.flush();
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure = figures->write(w.figure_name, w.figure);
+          const FigureOutcome figure =
+              w.figure_written ? *w.figure_written : figures->write(w.figure_name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }
         any_failed = any_failed || !w.fitted;
         progress.advance(!w.fitted);
+        return true;
+      },
+      // What is written goes out while the next file is not ready, at most
+      // every 50 ms: a flush per file would be a system call per file.
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_flush < std::chrono::milliseconds(50)) return;
+        out.flush();
+        last_flush = now;
       });
   progress.finish();
   writer->end(out);

@@ -11,6 +11,7 @@
 
 #include "batch/figure_input.hpp"
 #include "batch/result_writer.hpp"
+#include "plate/initial_rate.hpp"
 
 namespace orvelant::batch {
 
@@ -30,6 +31,18 @@ struct TableConfig {
 // Whether an operand names a table: --table, or a name ending in .csv or .tsv (any case).
 bool is_table_operand(const std::string& operand, const TableConfig& tables);
 
+// How plates are read: the kinetic reads and the map, the rate rule, which
+// wells the fits leave out, and the per-well table.
+struct PlateConfig {
+  std::vector<std::string> reads;  // --reads, one file per plate
+  std::string map;                 // --map
+  RateOptions rate;                // --window, --rate-min-points
+  double scale = 1.0;              // --scale
+  RateFlags drop;                  // --drop-flagged
+  std::string rates_file;          // --rates; empty: none
+  bool rates_only = false;
+};
+
 struct BatchConfig {
   Format format = Format::Text;
   std::string output;  // empty: standard output
@@ -38,6 +51,11 @@ struct BatchConfig {
   bool profile = false;  // profile-likelihood limits by refits
   bool compare = false;  // rank the rival models instead of the file's report
   std::string svg_dir;   // empty: no figures
+  bool no_header = false;  // CSV without its header line, for parts that are joined
+  std::string files_from;  // a file naming one operand a line ("-": standard input); empty: none
+  bool null_separated = false;  // the names in files_from end in NUL bytes, not line ends
+  int shard = 1;                // this run is part shard of shards
+  int shards = 1;
   bool log_x = false;    // figures with X1 on a logarithmic axis
   std::size_t rivals = kDefaultRivals;  // with --compare, the other models a figure draws
   std::string record;                   // empty: no record of the run written
@@ -45,6 +63,7 @@ struct BatchConfig {
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
   TableConfig tables;
+  PlateConfig plates;
 };
 
 // Exit statuses.
