@@ -14,6 +14,7 @@
 
 #include "batch/figure_files.hpp"
 #include "batch/file_digest.hpp"
+#include "batch/html_report.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
 #include "batch/plate_input.hpp"
@@ -174,14 +175,16 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   std::ostream& out = output.stream();
   bool any_failed = false;
   std::optional<int> write_error;
+  std::vector<ReportPart> report_parts;
   auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
   PoolLines notes(progress, jobs);
   run_ordered<FileWork>(
-      jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
+      jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i], i); },
       [&](std::size_t, FileWork w) {
         // Results that cannot go where they are asked to end the run.
         if (write_error) return false;
+        if (w.report) report_parts.push_back(std::move(*w.report));
         errno = 0;
         writer->write(out, w.bytes);
         if (!out) {
@@ -219,9 +222,15 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     streams.err << kProgramName << ": the output file " << escaped_text(config.output) << " " << *why << "\n";
     return kUsageError;
   }
-  if (!config.record.empty()) {
-    if (auto why = write_whole_file(config.record, manifest_json(manifest_of(config, jobs, threads)))) {
+  if (!config.record.empty() || !config.report.empty()) {
+    const RunManifest manifest = manifest_of(config, jobs, threads);
+    if (auto why = config.record.empty() ? std::nullopt : write_whole_file(config.record, manifest_json(manifest))) {
       streams.err << kProgramName << ": the record file " << config.record << " " << *why << "\n";
+      return kUsageError;
+    }
+    if (auto why = config.report.empty() ? std::nullopt
+                                         : write_whole_file(config.report, report_page(report_parts, manifest))) {
+      streams.err << kProgramName << ": the report file " << config.report << " " << *why << "\n";
       return kUsageError;
     }
   }
