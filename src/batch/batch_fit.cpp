@@ -143,10 +143,10 @@ ReadFile read_file_of(const RunRecord& rec) {
 
 }  // namespace
 
-std::string shown_name(const FileOutcome& o) {
-  if (o.group.empty()) return o.name;
-  std::string s = o.name + " [";
-  for (std::size_t k = 0; k < o.group.size(); ++k) s += (k ? ", " : "") + o.group[k].first + "=" + o.group[k].second;
+std::string shown_name(const std::string& name, const std::vector<std::pair<std::string, std::string>>& group) {
+  if (group.empty()) return name;
+  std::string s = name + " [";
+  for (std::size_t k = 0; k < group.size(); ++k) s += (k ? ", " : "") + group[k].first + "=" + group[k].second;
   return s + "]";
 }
 

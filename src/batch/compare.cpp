@@ -138,6 +138,7 @@ CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const doub
 Comparison compare_models(const FileOutcome& own) {
   Comparison cmp;
   cmp.name = own.name;
+  cmp.group = own.group;
   if (!own.fitted) {
     cmp.message = own.message;
     return cmp;
@@ -177,11 +178,15 @@ Comparison compare_models(const FileOutcome& own) {
     }
     cmp.candidates.push_back(fit_candidate(read, model, pinit, lo, hi));
   }
+  rank_and_test(cmp);
+  return cmp;
+}
+
+void rank_and_test(Comparison& cmp) {
   cmp.verdict = rank_candidates(cmp.candidates);
   for (const Nesting& n : model_nestings()) {
     if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) cmp.tests.push_back(nested_test(cmp, n));
   }
-  return cmp;
 }
 
 }  // namespace orvelant::batch

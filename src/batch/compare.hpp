@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_fit.hpp"
@@ -59,6 +60,7 @@ inline constexpr double kDiscrimination = 2.0;
 
 struct Comparison {
   std::string name;
+  std::vector<std::pair<std::string, std::string>> group;  // a table's group, as its fit names it
   bool compared = false;
   std::string message;  // the refusal of the file, when compared is false
   int own_model = 0;
@@ -76,6 +78,10 @@ struct Comparison {
 // own model is taken over as fitted) and ranks them. A refused file gives a
 // comparison that is refused for the same reason.
 Comparison compare_models(const FileOutcome& own);
+
+// Ranks the comparison's fitted candidates and makes the F tests of the
+// nested pairs among them.
+void rank_and_test(Comparison& cmp);
 
 // Fits one candidate model to the rows of a read file from the given
 // estimates and bounds, as the interactive program fits a file holding them.

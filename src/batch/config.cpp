@@ -157,8 +157,13 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     return usage_error(streams.err, "a table needs a model: choose one with --model N (1 to " +
                                         std::to_string(kModelCount) + ") or rank the candidates with --compare");
   }
-  if (any_table && config.compare) {
-    return usage_error(streams.err, "--compare does not take tables yet: fit a table with --model N");
+  if (any_table && config.compare && t.model != 0) {
+    return usage_error(streams.err, "--model and --compare cannot be combined: the comparison fits the candidates");
+  }
+  if (any_table && config.compare && !(start.empty() && lower.empty() && upper.empty())) {
+    return usage_error(streams.err,
+                       "--start, --lower and --upper go with --model: the candidates' parameters differ, so the "
+                       "comparison starts each candidate itself");
   }
   if (t.wide && (!t.by.empty() || t.substrate || t.inhibitor || t.rate)) {
     return usage_error(streams.err, "--wide takes its columns from the sheet's layout: no --by, --s, --i or --v");

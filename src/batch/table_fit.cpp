@@ -53,6 +53,8 @@ void unscale(FileOutcome& o, const std::vector<double>& pf, double rate) {
   f.stats.stderror /= rate;
   for (double& y : f.stats.ycalc) y /= rate;
   for (double& r : f.resid) r /= rate;
+  // n ln(SSR/n) takes the change of the sum's units.
+  f.stats.aicc -= 2.0 * static_cast<double>(f.stats.ycalc.size()) * std::log(rate);
 }
 
 }  // namespace
@@ -94,8 +96,8 @@ std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const St
 
 namespace orvelant::batch {
 
-FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
-                            bool want_text) {
+FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, int modelno,
+                            const TableConfig& tables, bool want_text) {
   FileOutcome o;
   o.name = name;
   o.group = job.group;
@@ -103,7 +105,7 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
     o.notes.push_back(std::to_string(job.left_out.size()) + " rows left out for a missing value (line" +
                       (job.left_out.size() > 1 ? "s " : " ") + lines_text(job.left_out) + ")");
   }
-  const Model& model = catalogue_model(tables.model);
+  const Model& model = catalogue_model(modelno);
   const std::size_t n = job.s.size();
   if (n < static_cast<std::size_t>(model.nparam)) {
     o.message = "the group has " + std::to_string(n) + " usable rows, fewer than the model's " +
@@ -140,6 +142,47 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
                       "); the parameters are in the table's units, the report's lines in the scaled ones");
   }
   return o;
+}
+
+}  // namespace orvelant::batch
+
+namespace orvelant::batch {
+
+int table_model(const TableGroupJob& job, const TableConfig& tables) {
+  if (tables.model != 0) return tables.model;
+  return job.i.empty() ? 1 : 3;
+}
+
+Comparison compare_table_group(const FileOutcome& own, const TableGroupJob& job, const TableConfig& tables) {
+  Comparison cmp;
+  cmp.name = own.name;
+  cmp.group = own.group;
+  if (!own.fitted) {
+    cmp.message = own.message;
+    return cmp;
+  }
+  cmp.compared = true;
+  cmp.own_model = own.read.modelno;
+  cmp.rows = static_cast<int>(job.s.size());
+  for (int model : candidate_models(cmp.own_model)) {
+    const FileOutcome f = model == cmp.own_model ? own : fit_table_group(own.name, job, model, tables, false);
+    CandidateFit c;
+    c.model = model;
+    c.own = model == cmp.own_model;
+    c.k = catalogue_model(model).nparam;
+    c.fitted = f.fitted;
+    c.message = f.message;
+    if (f.fitted) {
+      c.pinit = f.read.pinit;
+      c.lo = f.read.lo;
+      c.hi = f.read.hi;
+      c.mb = f.mb;
+      c.result = f.result;
+    }
+    cmp.candidates.push_back(std::move(c));
+  }
+  rank_and_test(cmp);
+  return cmp;
 }
 
 }  // namespace orvelant::batch

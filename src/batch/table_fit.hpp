@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/batch_fit.hpp"
+#include "batch/compare.hpp"
 #include "batch/config.hpp"
 #include "data/self_start.hpp"
 #include "record/run_record.hpp"
@@ -30,8 +31,16 @@ RunRecord record_from_rows(int modelno, const RateRows& rows, const StartBox& bo
 // reaches; nullopt when it fails. The self-starting rule's trial fit.
 std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const StartBox& box);
 
-// A group fitted with the table options' model, estimates and bounds.
-FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
-                            bool want_text);
+// A group fitted with the model and the table options' estimates and bounds.
+FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, int modelno,
+                            const TableConfig& tables, bool want_text);
+
+// The candidates of the group's columns (models 1 and 2 without an
+// inhibitor, 3 to 6 with one), each self-started, ranked and tested; the
+// first of them (model 1 or 3) stands as the group's own fit, which is own.
+Comparison compare_table_group(const FileOutcome& own, const TableGroupJob& job, const TableConfig& tables);
+
+// The model a group's own fit takes: --model, or with --compare the first candidate.
+int table_model(const TableGroupJob& job, const TableConfig& tables);
 
 }  // namespace orvelant::batch

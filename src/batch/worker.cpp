@@ -153,7 +153,8 @@ FileResult Worker::result_of(const Job& job) const {
     o.message = *job.refusal;
   } else {
     try {
-      o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text())
+      o = job.group ? fit_table_group(job.source.name, *job.group, table_model(*job.group, config_.tables),
+                                      config_.tables, writer_.wants_report_text())
                     : fit_source(job.source, writer_.wants_report_text());
       if (config_.profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
     } catch (const std::exception& e) {
@@ -163,7 +164,7 @@ FileResult Worker::result_of(const Job& job) const {
       o.message = std::string("could not be fitted: ") + e.what();
     }
   }
-  if (config_.compare) r.comparison = compare_models(o);
+  if (config_.compare) r.comparison = job.group ? compare_table_group(o, *job.group, config_.tables) : compare_models(o);
   return r;
 }
 
