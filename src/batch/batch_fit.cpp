@@ -22,29 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kQuotedText = 40;  // how much of a bad line a message quotes
-
-// A line as a message quotes it: control characters shown as escapes, long lines cut.
-std::string quote_line(std::string_view line) {
-  std::string s;
-  for (char c : line.substr(0, std::min(line.size(), kQuotedText))) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      s += "\\r";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (u < 32 || u == 127) {
-      s += "\\x";
-      s += "0123456789abcdef"[u >> 4];
-      s += "0123456789abcdef"[u & 15];
-    } else {
-      s += c;
-    }
-  }
-  if (line.size() > kQuotedText) s += "...";
-  return "\"" + s + "\"";
-}
-
 std::string kind_of(const fs::file_status& st) {
   switch (st.type()) {
     case fs::file_type::directory: return "a folder";
@@ -87,7 +64,7 @@ std::optional<std::string> read_bytes(const std::string& path, std::string& why)
 }
 
 std::string line_error(const std::string& text, int line) {
-  std::string why = "line " + std::to_string(line) + " holds " + quote_line(text) + " where a number belongs";
+  std::string why = "line " + std::to_string(line) + " holds " + quoted_text(text) + " where a number belongs";
   if (text.find('\r') != std::string::npos) why += " (its line ends are lone CRs: save it with LF or CRLF line ends)";
   return why;
 }

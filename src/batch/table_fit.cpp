@@ -102,8 +102,9 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, i
   o.name = name;
   o.group = job.group;
   if (!job.left_out.empty()) {
-    o.notes.push_back(std::to_string(job.left_out.size()) + " rows left out for a missing value (line" +
-                      (job.left_out.size() > 1 ? "s " : " ") + lines_text(job.left_out) + ")");
+    const bool one = job.left_out.size() == 1;
+    o.notes.push_back(std::to_string(job.left_out.size()) + (one ? " row" : " rows") +
+                      " left out for a missing value (line" + (one ? " " : "s ") + lines_text(job.left_out) + ")");
   }
   const Model& model = catalogue_model(modelno);
   const std::size_t n = job.s.size();

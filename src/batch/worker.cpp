@@ -119,14 +119,13 @@ Operands expand_operands(const std::vector<std::string>& operands, std::istream&
       continue;
     }
     if (op == "-") {
-      Job j{{"-", "", std::nullopt}, std::nullopt};
+      Job j{{"-", "", std::nullopt}, std::nullopt, {}, "-"};
       if (stdin_used) {
         j.refusal = "standard input was already read";
       } else {
         stdin_used = true;
         j.source.text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       }
-      j.figure_name = "-";
       jobs.push_back(std::move(j));
       continue;
     }

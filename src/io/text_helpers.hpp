@@ -35,6 +35,10 @@ std::string removesp(std::string_view text);
 // "a" to "z" to upper case, everything else unchanged.
 std::string uppercase(std::string_view text);
 
+// A text as a message quotes it, in double quotes: CR, LF, tab and the other
+// control characters as escapes, a text longer than 40 characters cut with "...".
+std::string quoted_text(std::string_view text);
+
 // True for a blank and the control characters 9 to 13.
 bool ch_is_space(char c);
 
