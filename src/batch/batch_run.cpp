@@ -11,6 +11,7 @@
 #include "batch/file_digest.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
+#include "batch/plate_input.hpp"
 #include "batch/result_text.hpp"
 #include "batch/run_manifest.hpp"
 #include "batch/whole_file.hpp"
@@ -64,15 +65,40 @@ RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs,
   return m;
 }
 
+// With --rates-only the refused reads and map files are the run's only messages.
+int rates_only_status(const PlateInput& plates, std::ostream& err) {
+  bool refused = false;
+  for (const Job& j : plates.jobs) {
+    if (!j.refusal) continue;
+    err << kProgramName << ": " << j.source.name << ": " << *j.refusal << "\n";
+    refused = true;
+  }
+  return refused ? kSomeRefused : kAllFitted;
+}
+
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  const Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
+  PlateInput plates;
+  if (!operands.usage && !config.plates.reads.empty()) {
+    plates = read_plates(config.plates, config.tables, threads);
+    operands.usage = plates.usage;
+  }
   if (operands.usage) {
     streams.err << kProgramName << ": " << *operands.usage << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  const std::vector<Job>& jobs = operands.jobs;
+  for (const std::string& w : plates.warnings) streams.err << kProgramName << ": warning: " << w << "\n";
+  if (!config.plates.rates_file.empty() && !plates.rates_csv.empty()) {
+    if (auto why = write_whole_file(config.plates.rates_file, plates.rates_csv)) {
+      return cannot_start(streams.err, "the rates file", config.plates.rates_file, *why);
+    }
+  }
+  if (config.plates.rates_only) return rates_only_status(plates, streams.err);
+  std::vector<Job>& jobs = operands.jobs;
+  for (Job& j : plates.jobs) jobs.push_back(std::move(j));
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
@@ -86,7 +112,6 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   std::ostream& out = output.stream();
   bool any_failed = false;
   writer->begin(out);
-  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
       [&](std::size_t, FileWork w) {

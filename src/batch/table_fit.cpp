@@ -96,17 +96,18 @@ std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const St
 
 namespace orvelant::batch {
 
-FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, int modelno,
-                            const TableConfig& tables, bool want_text) {
+FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
+                            bool want_text) {
   FileOutcome o;
   o.name = name;
   o.group = job.group;
+  o.notes = job.notes;
   if (!job.left_out.empty()) {
     const bool one = job.left_out.size() == 1;
     o.notes.push_back(std::to_string(job.left_out.size()) + (one ? " row" : " rows") +
                       " left out for a missing value (line" + (one ? " " : "s ") + lines_text(job.left_out) + ")");
   }
-  const Model& model = catalogue_model(modelno);
+  const Model& model = catalogue_model(tables.model);
   const std::size_t n = job.s.size();
   if (n < static_cast<std::size_t>(model.nparam)) {
     o.message = "the group has " + std::to_string(n) + " usable rows, fewer than the model's " +
@@ -145,45 +146,59 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, i
   return o;
 }
 
-}  // namespace orvelant::batch
-
-namespace orvelant::batch {
-
-int table_model(const TableGroupJob& job, const TableConfig& tables) {
-  if (tables.model != 0) return tables.model;
-  return job.i.empty() ? 1 : 3;
-}
-
-Comparison compare_table_group(const FileOutcome& own, const TableGroupJob& job, const TableConfig& tables) {
-  Comparison cmp;
-  cmp.name = own.name;
-  cmp.group = own.group;
-  if (!own.fitted) {
-    cmp.message = own.message;
-    return cmp;
-  }
-  cmp.compared = true;
-  cmp.own_model = own.read.modelno;
-  cmp.rows = static_cast<int>(job.s.size());
-  for (int model : candidate_models(cmp.own_model)) {
-    const FileOutcome f = model == cmp.own_model ? own : fit_table_group(own.name, job, model, tables, false);
+GroupComparison compare_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
+                                    bool want_text) {
+  GroupComparison g;
+  Comparison& cmp = g.comparison;
+  cmp.name = name;
+  cmp.group = job.group;
+  const bool inhibited = !job.i.empty();
+  std::vector<FileOutcome> fits;
+  for (int model = 1; model <= kModelCount; ++model) {
+    if ((catalogue_model(model).nxvar >= 2) != inhibited) continue;
+    TableConfig one = tables;
+    one.model = model;
+    FileOutcome o = fit_table_group(name, job, one, want_text);
     CandidateFit c;
     c.model = model;
-    c.own = model == cmp.own_model;
     c.k = catalogue_model(model).nparam;
-    c.fitted = f.fitted;
-    c.message = f.message;
-    if (f.fitted) {
-      c.pinit = f.read.pinit;
-      c.lo = f.read.lo;
-      c.hi = f.read.hi;
-      c.mb = f.mb;
-      c.result = f.result;
+    c.fitted = o.fitted;
+    c.message = o.message;
+    if (o.fitted) {
+      c.pinit = o.read.pinit;
+      c.lo = o.read.lo;
+      c.hi = o.read.hi;
+      c.mb = o.mb;
+      c.result = o.result;
     }
     cmp.candidates.push_back(std::move(c));
+    fits.push_back(std::move(o));
   }
-  rank_and_test(cmp);
-  return cmp;
+  cmp.verdict = rank_candidates(cmp.candidates);
+  cmp.rows = static_cast<int>(job.s.size());
+  for (const Nesting& n : model_nestings()) {
+    if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) cmp.tests.push_back(nested_test(cmp, n));
+  }
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    if (cmp.verdict.best && cmp.candidates[k].model == *cmp.verdict.best) {
+      cmp.candidates[k].own = true;
+      g.outcome = std::move(fits[k]);
+    }
+  }
+  if (!cmp.verdict.best) {
+    g.outcome = fits.empty() ? FileOutcome{} : std::move(fits.front());
+    g.outcome.name = name;
+    g.outcome.group = job.group;
+    g.outcome.fitted = false;
+    if (g.outcome.message.empty()) g.outcome.message = "no candidate model could be fitted";
+    cmp.message = g.outcome.message;
+    return g;
+  }
+  cmp.compared = true;
+  cmp.own_model = *cmp.verdict.best;
+  // The comparison's results name the group as the fit's do.
+  cmp.name = shown_name(g.outcome);
+  return g;
 }
 
 }  // namespace orvelant::batch

@@ -21,6 +21,8 @@ struct TableGroupJob {
   std::vector<std::pair<std::string, std::string>> group;  // --by columns and values
   std::vector<double> s, i, v;                             // i empty without an inhibitor
   std::vector<long> left_out;                              // lines of rows left out
+  std::vector<double> se;                                  // a rate's standard error per row, when known (plates)
+  std::vector<std::string> notes;                          // what the results say of the group's source
 };
 
 // The record a data file of these rows, estimates and bounds would give,
@@ -31,16 +33,18 @@ RunRecord record_from_rows(int modelno, const RateRows& rows, const StartBox& bo
 // reaches; nullopt when it fails. The self-starting rule's trial fit.
 std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const StartBox& box);
 
-// A group fitted with the model and the table options' estimates and bounds.
-FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, int modelno,
-                            const TableConfig& tables, bool want_text);
+// A group fitted with the table options' model, estimates and bounds.
+FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
+                            bool want_text);
 
-// The candidates of the group's columns (models 1 and 2 without an
-// inhibitor, 3 to 6 with one), each self-started, ranked and tested; the
-// first of them (model 1 or 3) stands as the group's own fit, which is own.
-Comparison compare_table_group(const FileOutcome& own, const TableGroupJob& job, const TableConfig& tables);
-
-// The model a group's own fit takes: --model, or with --compare the first candidate.
-int table_model(const TableGroupJob& job, const TableConfig& tables);
+// With --compare: every model of the group's columns (X1 and X2 with an
+// inhibitor, X1 alone without) self-started and fitted, then ranked. The
+// outcome is the verdict's model's fit; a group no candidate fits is refused.
+struct GroupComparison {
+  FileOutcome outcome;
+  Comparison comparison;
+};
+GroupComparison compare_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
+                                    bool want_text);
 
 }  // namespace orvelant::batch

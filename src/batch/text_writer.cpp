@@ -163,7 +163,7 @@ std::string test_line(const NestedTest& t) {
 }
 
 std::string comparison_block(const Comparison& cmp) {
-  std::string s = "==> " + shown_name(cmp.name, cmp.group) + " <==\n";
+  std::string s = "==> " + cmp.name + " <==\n";
   if (!cmp.compared) return s + "refused: " + cmp.message + "\n\n";
   s += "Candidate models for " + std::to_string(cmp.rows) + " data rows:\n";
   s += trimmed_line("   #  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
