@@ -195,10 +195,12 @@ class CsvWriter final : public ResultWriter {
  public:
   explicit CsvWriter(const WriterOptions& options)
       : compare_(options.compare),
+        header_(!options.no_header),
         file_columns_(file_columns(options.by)),
         candidate_columns_(candidate_columns(options.by)) {}
 
   void begin(std::ostream& out) override {
+    if (!header_) return;
     out << (compare_ ? header_of(candidate_columns_) : header_of(file_columns_));
   }
 
@@ -213,6 +215,7 @@ class CsvWriter final : public ResultWriter {
 
  private:
   bool compare_;
+  bool header_;
   FileColumns file_columns_;
   CandidateColumns candidate_columns_;
 };
