@@ -11,6 +11,7 @@
 
 #include "batch/result_text.hpp"
 #include "io/list_input.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 #include "record/version.hpp"
 
@@ -93,8 +94,7 @@ std::optional<std::string> flag_values(const std::string& text, RateFlags& flags
 bool is_table_operand(const std::string& operand, const TableConfig& tables) {
   if (tables.all) return true;
   if (operand.size() < 4) return false;
-  std::string tail = operand.substr(operand.size() - 4);
-  for (char& c : tail) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string tail = lowercase(operand.substr(operand.size() - 4));
   return tail == ".csv" || tail == ".tsv";
 }
 

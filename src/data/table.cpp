@@ -26,8 +26,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string header_list(const std::vector<std::string>& header) {
   std::string s;
   for (std::size_t k = 0; k < header.size(); ++k) s += (k ? ", " : "") + quoted_text(header[k]);
@@ -295,8 +293,8 @@ std::optional<TableProblem> read_wide(CsvReader& reader, const TableOptions& opt
 
 std::string header_word(std::string_view name) {
   std::string w;
-  for (char c : name) {
-    if (!is_blank(c)) w += lower(c);
+  for (char c : lowercase(name)) {
+    if (!is_blank(c)) w += c;
   }
   // A trailing unit goes; a name that is all brackets ("[s]") stays.
   if (!w.empty() && (w.back() == ')' || w.back() == ']')) {
