@@ -59,6 +59,7 @@ struct BatchConfig {
   bool log_x = false;    // figures with X1 on a logarithmic axis
   std::size_t rivals = kDefaultRivals;  // with --compare, the other models a figure draws
   std::string record;                   // empty: no record of the run written
+  std::string report;                   // empty: no HTML page of the run
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
   TableConfig tables;

@@ -80,6 +80,7 @@ std::string manifest_json(const RunManifest& m) {
       {"log_x", o.log_x},
       {"rivals", o.rivals == kAllRivals ? ordered_json("all") : ordered_json(o.rivals)},
       {"record", o.record.empty() ? ordered_json(nullptr) : ordered_json(o.record)},
+      {"report", o.report.empty() ? ordered_json(nullptr) : ordered_json(o.report)},
       {"no_header", o.no_header},
       {"files_from", o.files_from.empty() ? ordered_json(nullptr) : ordered_json(o.files_from)},
       {"null", o.null_separated},
