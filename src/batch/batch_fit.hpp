@@ -41,7 +41,8 @@ struct FileOutcome {
 };
 
 // "FILE [compound=A, plate=2]" for a table's group, the name alone otherwise.
-std::string shown_name(const FileOutcome& o);
+std::string shown_name(const std::string& name, const std::vector<std::pair<std::string, std::string>>& group);
+inline std::string shown_name(const FileOutcome& o) { return shown_name(o.name, o.group); }
 
 // The longest line a data file may hold: a longer one is no line of numbers
 // (a file of zeros, a binary file), and reading stops there.
