@@ -155,8 +155,8 @@ TEST(OutputTarget, AsAnUnprivilegedUserALinkToItsOwnFileIsFollowed) {
   }
   ChildOptions options;
   options.user = *nobody;
-  const auto r = run_child(batch_program(), {"-q", "-f", "csv", "-o", (dir.path() / "link.csv").string(), kHill},
-                           options);
+  const auto r =
+      run_child(batch_program(), {"-q", "-f", "csv", "-o", (dir.path() / "link.csv").string(), kHill}, options);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->status, 0) << r->err;
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
@@ -237,6 +237,8 @@ std::vector<std::string> long_run_args(const fs::path& target) {
 #endif
 
 class InterruptedRun : public ::testing::TestWithParam<int> {};
+// No signals to send there: the suite has no cases.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(InterruptedRun);
 
 TEST_P(InterruptedRun, LeavesTheOldOutputAndNoTemporaryFile) {
 #ifdef _WIN32
@@ -336,8 +338,8 @@ TEST(OutputTarget, AFullDiskOrASizeLimitKeepsTheOldOutputAndSaysWhy) {
   ::umount(disk.c_str());
   ASSERT_TRUE(on_disk.has_value());
   EXPECT_EQ(on_disk->status, 2);
-  EXPECT_EQ(on_disk->err, "orvelant-batch: the output file " + args[2] +
-                              " could not be written: No space left on device\n");
+  EXPECT_EQ(on_disk->err,
+            "orvelant-batch: the output file " + args[2] + " could not be written: No space left on device\n");
   EXPECT_EQ(kept, "old\n");
   EXPECT_EQ(left, std::set<std::string>{"results.txt"});
 #endif
@@ -358,7 +360,10 @@ TEST(OutputTarget, AnInputOrAFigureOfTheRunIsRefusedByIdentity) {
       {"the data file", data, {data}, "is the data file " + data},
       {"the data file by another name", (dir.path() / "." / "hill.dat").string(), {data}, "is the data file " + data},
       {"a data file of a folder operand", data, {dir.path().string()}, "is the data file " + data},
-      {"a figure not made yet", figures + "/hill.svg", {data}, "is where a figure goes, " + figures + "/hill.svg"},
+      {"a figure not made yet",
+       figures + "/hill.svg",
+       {data},
+       "is where a figure goes, " + (fs::path(figures) / "hill.svg").string()},
   };
 #ifndef _WIN32
   fs::create_symlink(dir.path() / "hill.dat", dir.path() / "link.csv");
