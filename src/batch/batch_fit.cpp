@@ -8,36 +8,14 @@
 #include "report/fit_lines.hpp"
 #include "io/line_writer.hpp"
 #include "io/text_file.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
 
-constexpr std::size_t kQuotedText = 40;  // how much of a bad line a message quotes
-
-// A line as a message quotes it: control characters shown as escapes, long lines cut.
-std::string quote_line(std::string_view line) {
-  std::string s;
-  for (char c : line.substr(0, std::min(line.size(), kQuotedText))) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      s += "\\r";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (u < 32 || u == 127) {
-      s += "\\x";
-      s += "0123456789abcdef"[u >> 4];
-      s += "0123456789abcdef"[u & 15];
-    } else {
-      s += c;
-    }
-  }
-  if (line.size() > kQuotedText) s += "...";
-  return "\"" + s + "\"";
-}
-
 std::string line_error(const std::string& text, int line) {
-  std::string why = "line " + std::to_string(line) + " holds " + quote_line(text) + " where a number belongs";
+  std::string why = "line " + std::to_string(line) + " holds " + quoted_text(text) + " where a number belongs";
   if (text.find('\r') != std::string::npos) why += " (its line ends are lone CRs: save it with LF or CRLF line ends)";
   return why;
 }
@@ -89,10 +67,10 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
   return std::nullopt;
 }
 
-std::string shown_name(const FileOutcome& o) {
-  if (o.group.empty()) return o.name;
-  std::string s = o.name + " [";
-  for (std::size_t k = 0; k < o.group.size(); ++k) s += (k ? ", " : "") + o.group[k].first + "=" + o.group[k].second;
+std::string shown_name(const std::string& name, const std::vector<std::pair<std::string, std::string>>& group) {
+  if (group.empty()) return name;
+  std::string s = name + " [";
+  for (std::size_t k = 0; k < group.size(); ++k) s += (k ? ", " : "") + group[k].first + "=" + group[k].second;
   return s + "]";
 }
 

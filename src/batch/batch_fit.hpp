@@ -39,7 +39,8 @@ struct FileOutcome {
 };
 
 // "FILE [compound=A, plate=2]" for a table's group, the name alone otherwise.
-std::string shown_name(const FileOutcome& o);
+std::string shown_name(const std::string& name, const std::vector<std::pair<std::string, std::string>>& group);
+inline std::string shown_name(const FileOutcome& o) { return shown_name(o.name, o.group); }
 
 // Reads, checks and fits one file. With want_text the interactive report's
 // lines are kept in text.

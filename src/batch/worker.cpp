@@ -13,6 +13,7 @@
 #include "batch/svg_figure.hpp"
 #include "data/table.hpp"
 #include "io/csv_reader.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -36,8 +37,7 @@ std::string file_name_part(std::string_view text) {
 std::string group_figure_name(const std::string& table, const TableGroupJob& g) {
   std::string stem = table;
   if (stem.size() > 4) {
-    std::string tail = stem.substr(stem.size() - 4);
-    for (char& c : tail) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string tail = lowercase(stem.substr(stem.size() - 4));
     if (tail == ".csv" || tail == ".tsv") stem.resize(stem.size() - 4);
   }
   if (stem == "-") stem = "stdin";
