@@ -24,6 +24,10 @@ struct BatchConfig {
   bool log_x = false;    // figures with X1 on a logarithmic axis
   std::size_t rivals = kDefaultRivals;  // with --compare, the other models a figure draws
   std::string record;                   // empty: no record of the run written
+  bool global = false;                  // the files are the data sets of one fit
+  std::string share;                    // with --global, the shared parameters: P1,P3 or names
+  std::vector<std::string> fix;         // NAME=VALUE, held at the value
+  std::string weight = "none";          // none, y, y2, sd or sd:COLUMN
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
 };

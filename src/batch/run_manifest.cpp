@@ -80,6 +80,10 @@ std::string manifest_json(const RunManifest& m) {
       {"log_x", o.log_x},
       {"rivals", o.rivals == kAllRivals ? ordered_json("all") : ordered_json(o.rivals)},
       {"record", o.record.empty() ? ordered_json(nullptr) : ordered_json(o.record)},
+      {"global", o.global},
+      {"share", o.share.empty() ? ordered_json(nullptr) : ordered_json(o.share)},
+      {"fix", o.fix},
+      {"weight", o.weight},
       {"operands", o.operands},
   };
   const ordered_json doc{
