@@ -6,6 +6,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "batch/polish.hpp"
 #include "data/data_source.hpp"
 #include "report/analyse.hpp"
 #include "report/fit_lines.hpp"
@@ -120,6 +121,7 @@ std::string refusal_reason(const Refusal& r) {
 std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result) {
   AnalysisObserver silent;
   if (auto refusal = analyse_record(rec, mb, silent, result)) return refusal_reason(*refusal);
+  polish_file_fit(rec, mb, result);
   return std::nullopt;
 }
 
@@ -140,6 +142,32 @@ ReadFile read_file_of(const RunRecord& rec) {
 }
 
 }  // namespace
+
+std::string shown_name(const FileOutcome& o) {
+  if (o.group.empty()) return o.name;
+  std::string s = o.name + " [";
+  for (std::size_t k = 0; k < o.group.size(); ++k) s += (k ? ", " : "") + o.group[k].first + "=" + o.group[k].second;
+  return s + "]";
+}
+
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
+  o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
+  MemoryConsole console(".", {});
+  Screen out(console);
+  ScreenFitObserver lines(out);
+  AnalysisObserver silent;
+  if (auto refusal = analyse_record(rec, o.mb, want_text ? static_cast<AnalysisObserver&>(lines) : silent, o.result)) {
+    o.message = refusal_reason(*refusal);
+    return;
+  }
+  o.fitted = true;
+  o.read = read_file_of(rec);
+  o.fitted_rows = fitted_rows_of(rec);
+  if (want_text) {
+    print_report(out, rec, o.result);
+    o.text = console.out();
+  }
+}
 
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
@@ -166,7 +194,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     o.message = refusal_reason(*report.refusal);
     return o;
   }
-  const RunRecord& o_rec = report.rec;
+  RunRecord& o_rec = report.rec;
   o.mb = std::move(report.mb);
   o.result = std::move(report.result);
   o.fitted = true;
@@ -176,6 +204,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
     print_report(out, o_rec, o.result);
     o.text = console.out();
   }
+  // The interactive report above is the fit as it ended; what the batch reports is finished at its bounds.
+  polish_file_fit(o_rec, o.mb, o.result);
   return o;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/profile.hpp"
@@ -32,11 +33,21 @@ struct FileOutcome {
   FileFit result;
   std::string text;                      // the interactive lines from the model name through the plot's legend
   std::optional<ProfileLimits> profile;  // when asked for
+  // A table's group: its --by columns and their values, in order.
+  std::vector<std::pair<std::string, std::string>> group;
+  std::vector<std::string> notes;  // what the results say of a table's rows and units
 };
+
+// "FILE [compound=A, plate=2]" for a table's group, the name alone otherwise.
+std::string shown_name(const FileOutcome& o);
 
 // Reads, checks and fits one file. With want_text the interactive report's
 // lines are kept in text.
 FileOutcome fit_source(const DataSource& source, bool want_text);
+
+// The fit of a record as the reader leaves it (model, estimates, bounds and
+// rows in its buffers) into o, as fit_source fits a file once read.
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o);
 
 // Builds and sorts the record's arrays from its read buffers, puts the
 // constants, prepares the model and fits it from the record's estimates,

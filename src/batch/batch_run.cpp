@@ -30,7 +30,7 @@ int cannot_start(std::ostream& err, std::string_view what, const std::string& pa
 std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::vector<Job>& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
   std::vector<std::string> names;
-  for (const Job& j : jobs) names.push_back(j.source.name);
+  for (const Job& j : jobs) names.push_back(j.figure_name);
   return FigureFolder(config.svg_dir, names);
 }
 
@@ -86,7 +86,7 @@ int run_general_batch(const BatchConfig& config, const std::vector<Job>& jobs, R
     streams.err << kProgramName << ": " << *run.usage_error << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {false, true});
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {false, {}, true});
   std::ostream& out = output.stream();
   bool any_failed = false;
   writer->begin(out);
@@ -113,7 +113,12 @@ int run_general_batch(const BatchConfig& config, const std::vector<Job>& jobs, R
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  const std::vector<Job> jobs = expand_operands(config.operands, streams.in);
+  const Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  if (operands.usage) {
+    streams.err << kProgramName << ": " << *operands.usage << "\nRun with --help for more information.\n";
+    return kUsageError;
+  }
+  const std::vector<Job>& jobs = operands.jobs;
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
@@ -122,7 +127,7 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   }
 
   if (wants_general(config)) return run_general_batch(config, jobs, output, figures, streams);
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, false});
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.tables.by, false});
   const Worker worker(config, *writer);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
@@ -136,7 +141,7 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
         out.flush();
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure = figures->write(w.name, w.figure);
+          const FigureOutcome figure = figures->write(w.figure_name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }

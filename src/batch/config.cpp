@@ -1,10 +1,14 @@
 #include "batch/config.hpp"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <map>
+#include <tuple>
 #include <ostream>
 
 #include "batch/result_text.hpp"
+#include "io/list_input.hpp"
+#include "record/model_catalogue.hpp"
 #include "record/version.hpp"
 
 namespace orvelant::batch {
@@ -15,7 +19,36 @@ int usage_error(std::ostream& err, std::string_view why) {
   return kUsageError;
 }
 
+// "P1=2.5,P3=0.1" into values by parameter; the reason when it is not that.
+std::optional<std::string> parameter_values(const std::string& text, std::vector<std::optional<double>>& values) {
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const std::size_t eq = item.find('=');
+    const std::optional<int> k = eq != std::string::npos && eq >= 2 && (item[0] == 'P' || item[0] == 'p')
+                                     ? parse_integer_value(item.substr(1, eq - 1))
+                                     : std::nullopt;
+    const std::optional<double> v = eq != std::string::npos ? parse_real_value(item.substr(eq + 1)) : std::nullopt;
+    if (!k || *k < 1 || *k > kMostParameters || !v || !std::isfinite(*v)) {
+      return "\"" + item + "\" is not Pn=VALUE with n from 1 to " + std::to_string(kMostParameters);
+    }
+    values.resize(static_cast<std::size_t>(kMostParameters));
+    values[static_cast<std::size_t>(*k - 1)] = *v;
+    at = comma + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool is_table_operand(const std::string& operand, const TableConfig& tables) {
+  if (tables.all) return true;
+  if (operand.size() < 4) return false;
+  std::string tail = operand.substr(operand.size() - 4);
+  for (char& c : tail) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return tail == ".csv" || tail == ".tsv";
+}
 
 std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& args, BatchStreams streams) {
   CLI::App app{"Fits enzyme-kinetic models to many data files without a dialogue.", std::string(kProgramName)};
@@ -80,6 +113,28 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
                        : std::string("the weighting must be none, y, y2, sd or sd:COLUMN");
           },
           ""));
+  TableConfig& t = config.tables;
+  app.add_flag("--table", t.all, "Read every operand, standard input too, as a table (CSV or TSV)");
+  app.add_option("--model", t.model, "Fit model N (1 to " + std::to_string(kModelCount) + ") to every table")
+      ->type_name("N")
+      ->check(CLI::Range(1, kModelCount));
+  app.add_option("--s", t.substrate, "The table's substrate column (X1), by header")->type_name("COL");
+  app.add_option("--i", t.inhibitor, "The table's inhibitor column (X2), by header")->type_name("COL");
+  app.add_option("--v", t.rate, "The table's rate column (Y), by header")->type_name("COL");
+  std::string by;
+  app.add_option("--by", by, "Fit each combination of these columns' values apart")->type_name("COL[,COL...]");
+  std::string delimiter;
+  app.add_option("--delimiter", delimiter, "The table's delimiter: comma, semicolon or tab")
+      ->type_name("comma|semicolon|tab")
+      ->check(CLI::IsMember({"comma", "semicolon", "tab", ",", ";", "\t"}));
+  app.add_flag("--decimal-comma", t.decimal_comma, "The table's numbers have decimal commas");
+  app.add_flag("--wide", t.wide, "The table is a wide sheet: substrate first, one column per inhibitor level or replicate");
+  std::string start;
+  std::string lower;
+  std::string upper;
+  app.add_option("--start", start, "Initial estimates for tables, e.g. P1=2.5,P2=10")->type_name("P1=...");
+  app.add_option("--lower", lower, "Lower bounds for tables")->type_name("P1=...");
+  app.add_option("--upper", upper, "Upper bounds for tables")->type_name("P1=...");
   app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(version::kFull));
   app.add_option("operands", config.operands, "Data files, folders of *.dat files, or - for standard input")
       ->type_name("FILE|FOLDER|-");
@@ -103,6 +158,29 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   config.arguments = args;
   config.rivals = rivals == "all" ? kAllRivals : static_cast<std::size_t>(std::stoi(rivals));
   if (config.operands.empty()) return usage_error(streams.err, "no FILE, FOLDER or - given");
+  for (std::size_t at = 0; !by.empty() && at <= by.size();) {
+    const std::size_t comma = std::min(by.find(',', at), by.size());
+    t.by.push_back(by.substr(at, comma - at));
+    at = comma + 1;
+  }
+  if (!delimiter.empty()) t.delimiter = delimiter == "comma" || delimiter == "," ? ',' : delimiter == "tab" || delimiter == "\t" ? '\t' : ';';
+  for (auto [text, values, option] : {std::tuple{&start, &t.start, "--start"}, std::tuple{&lower, &t.lower, "--lower"},
+                                      std::tuple{&upper, &t.upper, "--upper"}}) {
+    if (text->empty()) continue;
+    if (auto why = parameter_values(*text, *values)) return usage_error(streams.err, std::string(option) + ": " + *why);
+  }
+  bool any_table = false;
+  for (const std::string& op : config.operands) any_table = any_table || is_table_operand(op, t);
+  if (any_table && t.model == 0 && !config.compare) {
+    return usage_error(streams.err, "a table needs a model: choose one with --model N (1 to " +
+                                        std::to_string(kModelCount) + ") or rank the candidates with --compare");
+  }
+  if (any_table && config.compare) {
+    return usage_error(streams.err, "--compare does not take tables yet: fit a table with --model N");
+  }
+  if (t.wide && (!t.by.empty() || t.substrate || t.inhibitor || t.rate)) {
+    return usage_error(streams.err, "--wide takes its columns from the sheet's layout: no --by, --s, --i or --v");
+  }
   if (config.compare && config.profile) {
     return usage_error(streams.err,
                        "--profile and --compare cannot be combined: the comparison does not profile its candidates; "
@@ -110,9 +188,8 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   }
   if (!config.share.empty() && !config.global) return usage_error(streams.err, "--share needs --global");
   if (config.weight.starts_with("sd")) {
-    return usage_error(streams.err,
-                       "--weight " + config.weight +
-                           " needs a table with a column of standard deviations: a .dat file has no weights");
+    config.tables.sd = config.weight == "sd" ? std::string("sd") : config.weight.substr(3);
+    if (config.tables.wide) return usage_error(streams.err, "--weight " + config.weight + " cannot read a wide table");
   }
   if (config.compare && (config.global || config.weight != "none" || !config.fix.empty())) {
     return usage_error(streams.err, "--compare cannot be combined with --global, --weight or --fix");

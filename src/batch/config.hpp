@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +13,23 @@
 #include "batch/result_writer.hpp"
 
 namespace orvelant::batch {
+
+// How tables are read and fitted.
+struct TableConfig {
+  bool all = false;  // --table: every operand is a table
+  int model = 0;     // --model; 0: none chosen
+  std::optional<std::string> substrate, inhibitor, rate;
+  std::vector<std::string> by;
+  std::optional<char> delimiter;
+  bool decimal_comma = false;
+  bool wide = false;
+  std::optional<std::string> sd;  // --weight sd[:COL]: the column of the rates' standard deviations
+  // --start, --lower, --upper: index k for Pk+1.
+  std::vector<std::optional<double>> start, lower, upper;
+};
+
+// Whether an operand names a table: --table, or a name ending in .csv or .tsv (any case).
+bool is_table_operand(const std::string& operand, const TableConfig& tables);
 
 struct BatchConfig {
   Format format = Format::Text;
@@ -30,6 +48,7 @@ struct BatchConfig {
   std::string weight = "none";          // none, y, y2, sd or sd:COLUMN
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
+  TableConfig tables;
 };
 
 // Exit statuses.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/fit_warnings.hpp"
+#include "batch/polish.hpp"
 #include "batch/result_text.hpp"
 #include "batch/result_writer.hpp"
 #include "record/model_catalogue.hpp"
@@ -75,7 +76,15 @@ std::string profile_cell(const FileOutcome& o, std::size_t k, bool upper) {
   return "";
 }
 
-FileColumns file_columns() {
+// The value of a group column, empty for a data file or another table's group.
+std::string group_cell(const FileOutcome& o, const std::string& name) {
+  for (const auto& [column, value] : o.group) {
+    if (column == name) return csv_field(value);
+  }
+  return "";
+}
+
+FileColumns file_columns(const std::vector<std::string>& by) {
   FileColumns c{
       {"file", [](const FileOutcome& o) { return csv_field(o.name); }, true},
       {"model", [](const FileOutcome& o) { return std::to_string(o.read.modelno); }},
@@ -83,13 +92,18 @@ FileColumns file_columns() {
       {"rows", [](const FileOutcome& o) { return std::to_string(o.read.rows.size()); }},
       {"parameters", [](const FileOutcome& o) { return std::to_string(o.read.nparam); }},
       {"status", [](const FileOutcome& o) { return std::string(o.fitted ? "fitted" : "refused"); }, true},
-      {"ending", [](const FileOutcome& o) { return std::string(ending_name(o.result.fit.ending)); }},
+      {"ending", [](const FileOutcome& o) { return reported_ending(o.result); }},
       {"ssr", [](const FileOutcome& o) { return csv_number(o.result.stats.ssr); }},
       {"r_squared", [](const FileOutcome& o) { return csv_number(o.result.stats.rsq); }},
       {"std_error", [](const FileOutcome& o) { return csv_number(o.result.stats.stderror); }},
       {"aicc", [](const FileOutcome& o) { return csv_number(o.result.stats.aicc); }},
       {"masked", [](const FileOutcome& o) { return std::to_string(o.result.errors.masked); }},
   };
+  for (std::size_t k = 0; k < by.size(); ++k) {
+    const std::string name = by[k];
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(1 + k),
+             {csv_field(name), [name](const FileOutcome& o) { return group_cell(o, name); }, true});
+  }
   add_parameter_columns(c);
   for (std::size_t k = 0; k < kCsvParameters; ++k) {
     c.push_back({pname(k) + "_profile_lo", [k](const FileOutcome& o) { return profile_cell(o, k, false); }});
@@ -138,7 +152,7 @@ CandidateColumns candidate_columns() {
       {"candidate_name", [](const CandidateRow& r) { return csv_field(model_name(r.c->model)); }},
       {"own", [](const CandidateRow& r) { return std::string(r.c->own ? "1" : "0"); }},
       {"k", [](const CandidateRow& r) { return std::to_string(r.c->k); }},
-      {"ending", fitted([](const CandidateFit& f) { return std::string(ending_name(f.result.fit.ending)); })},
+      {"ending", fitted([](const CandidateFit& f) { return reported_ending(f.result); })},
       {"ssr", fitted([](const CandidateFit& f) { return csv_number(f.result.stats.ssr); })},
       {"aicc", fitted([](const CandidateFit& f) { return csv_number(f.result.stats.aicc); })},
       {"delta_aicc", ranked([](const CandidateFit& f) { return csv_number(f.delta_aicc); })},
@@ -247,7 +261,8 @@ SetColumns set_columns() {
 
 class CsvWriter final : public ResultWriter {
  public:
-  explicit CsvWriter(const WriterOptions& options) : compare_(options.compare), general_(options.general) {}
+  explicit CsvWriter(const WriterOptions& options)
+      : compare_(options.compare), general_(options.general), file_columns_(file_columns(options.by)) {}
 
   void begin(std::ostream& out) override {
     out << (general_ ? header_of(set_columns_) : compare_ ? header_of(candidate_columns_) : header_of(file_columns_));
@@ -273,7 +288,7 @@ class CsvWriter final : public ResultWriter {
   bool compare_;
   bool general_;
   SetColumns set_columns_ = set_columns();
-  FileColumns file_columns_ = file_columns();
+  FileColumns file_columns_;
   CandidateColumns candidate_columns_ = candidate_columns();
 };
 

@@ -3,9 +3,13 @@
 #include <cmath>
 
 #include "batch/result_text.hpp"
+#include "fit/bound_polish.hpp"
 
 namespace orvelant::batch {
 namespace {
+
+// A sum of squares this small a share of the sum of the squared rates is an exact fit.
+constexpr double kExactShare = 1e-20;
 
 std::string pname(std::size_t k) { return "P" + std::to_string(k + 1); }
 
@@ -15,10 +19,21 @@ std::string four_digits(double v) { return number_chars(v, std::chars_format::ge
 void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
   if (!o.profile) return;
   const ProfileLimits& pl = *o.profile;
+  if (pl.restarts > 0) {
+    w.emplace_back("a profile refit found a smaller sum of squares than the fit: the fit was restarted from there");
+  }
   if (!pl.applicable) {
     w.emplace_back(pl.dof < 1 ? "no profile limits: no degrees of freedom are left"
                               : "no profile limits: the model could not be prepared again");
     return;
+  }
+  for (std::size_t k = 0; k < pl.params.size(); ++k) {
+    if (pl.params[k].lo.kind == SideKind::Bound) {
+      w.push_back("the profile of " + pname(k) + " is open below: its lower bound comes before the threshold");
+    }
+    if (pl.params[k].hi.kind == SideKind::Bound) {
+      w.push_back("the profile of " + pname(k) + " is open above: its upper bound comes before the threshold");
+    }
   }
   for (std::size_t k = 0; k < pl.params.size(); ++k) {
     if (pl.params[k].lo.kind == SideKind::Failed) w.push_back("the profile of " + pname(k) + " failed below it");
@@ -29,7 +44,7 @@ void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
 }  // namespace
 
 std::vector<std::string> fit_warnings(const FileOutcome& o) {
-  std::vector<std::string> w;
+  std::vector<std::string> w = o.notes;
   if (!o.fitted) return w;
   const FitResult& fit = o.result.fit;
   const ErrorAnalysis& errors = o.result.errors;
@@ -40,13 +55,25 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
   for (std::size_t k = 0; k < np; ++k) {
     if (mb.pmask[k]) free.push_back(k);
   }
+  std::vector<int> at(np, 0);
   for (std::size_t k : free) {
     const double p = fit.params[k], lo = mb.pboundlo[k], hi = mb.pboundhi[k];
-    const double near = (hi - lo) * kAtBoundShare;
-    if (p - lo <= near) {
+    if (p <= lo || at_bound(p, lo)) {
       w.push_back(pname(k) + " is at its lower bound");
-    } else if (hi - p <= near) {
+      at[k] = 1;
+    } else if (p >= hi || at_bound(p, hi)) {
       w.push_back(pname(k) + " is at its upper bound");
+      at[k] = 1;
+    }
+  }
+  // Softer: the asymptotic interval runs out of the box, where it means nothing.
+  for (std::size_t k : free) {
+    if (at[k] || errors.abandoned || k >= errors.clpar.size() || !std::isfinite(errors.clpar[k])) continue;
+    const double p = fit.params[k], hw = errors.clpar[k];
+    if (p - hw < mb.pboundlo[k]) {
+      w.push_back("the 95 % interval of " + pname(k) + " crosses its lower bound: use the profile limits");
+    } else if (p + hw > mb.pboundhi[k]) {
+      w.push_back("the 95 % interval of " + pname(k) + " crosses its upper bound: use the profile limits");
     }
   }
   for (std::size_t k : free) {
@@ -70,6 +97,16 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
     }
   } else {
     w.emplace_back("the error analysis was abandoned: its matrix could not be inverted");
+  }
+  const std::vector<double>& rates = o.read.rows.y;
+  if (!rates.empty()) {
+    double sum_y2 = 0.0;
+    for (double y : rates) sum_y2 += y * y;
+    if (static_cast<int>(rates.size()) - mb.unmasked <= 0) {
+      w.emplace_back("no residual degrees of freedom are left: the standard errors are only floors");
+    } else if (o.result.stats.ssr <= kExactShare * sum_y2) {
+      w.emplace_back("the fit is exact: the standard errors are only floors");
+    }
   }
   if (fit.ending != FitEnding::Converged) {
     w.push_back("the fit stopped without converging (" + std::string(ending_name(fit.ending)) + ")");

@@ -9,15 +9,16 @@
 
 namespace orvelant::batch {
 
-// A parameter this close to a bound, as a share of the bound's span, is at it.
-inline constexpr double kAtBoundShare = 1e-3;
 // Correlations beyond this, in size, make two parameters inseparable.
 inline constexpr double kCorrelationLimit = 0.99;
 
-// In a fixed order: parameters at a bound, parameters masked as insensitive,
+// In a fixed order: parameters at a bound (|p - b| <= 1e-6 max(1, |b|)),
+// asymptotic intervals that cross a bound, parameters masked as insensitive,
 // correlated pairs, standard errors larger than their values, an abandoned
-// error analysis, a fit that stopped without converging, and profile sides
-// that could not be followed. Empty for a refused file.
+// error analysis, no residual degrees of freedom or an exact fit, a fit that
+// stopped without converging, a fit restarted by its profile, profile sides
+// open at a bound and profile sides that could not be followed. Empty for a
+// refused file.
 std::vector<std::string> fit_warnings(const FileOutcome& o);
 
 }  // namespace orvelant::batch

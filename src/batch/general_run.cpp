@@ -11,6 +11,7 @@
 #include "batch/batch_fit.hpp"
 #include "batch/profile.hpp"
 #include "batch/result_text.hpp"
+#include "batch/table_fit.hpp"
 #include "record/model_catalogue.hpp"
 #include "report/fit_report.hpp"
 
@@ -90,9 +91,22 @@ std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, int modelno,
 }
 
 // The data set's weights, or why it is refused.
-std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w, const DataSet& d) {
+std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w, const DataSet& d,
+                                                          const std::vector<double>& sd) {
   std::vector<double> weights;
   if (w.kind == Weighting::None) return weights;
+  if (w.kind == Weighting::InverseSd2) {
+    for (std::size_t i = 0; i < sd.size(); ++i) {
+      if (std::isnan(sd[i])) return "data row " + std::to_string(i + 1) + " has no " + w.column + ": its weight is missing";
+      weights.push_back(1.0 / (sd[i] * sd[i]));
+    }
+    if (const auto bad = weight_problem(weights)) {
+      return "the " + w.column + " of data row " + std::to_string(bad->row) + " is " +
+             number_chars(sd[static_cast<std::size_t>(bad->row - 1)]) + ": its weight 1/" + w.column +
+             "^2 must be finite";
+    }
+    return weights;
+  }
   for (double y : d.y) weights.push_back(w.kind == Weighting::InverseY ? 1.0 / y : 1.0 / (y * y));
   if (const auto bad = weight_problem(weights)) {
     return "the weight " + weighting_text(w) + " of data row " + std::to_string(bad->row) + " is " +
@@ -147,6 +161,21 @@ std::vector<Limits> profile_of(const CompiledModel& model, const GeneralResult& 
   return limits;
 }
 
+// A data file, or a table's group, read as a data set: the outcome of its
+// own fit (its rows, estimates and bounds), and a table's standard deviations.
+struct ReadSet {
+  FileOutcome outcome;
+  std::vector<double> sd;
+};
+
+// A table's group by its table and its group columns' values.
+std::string set_name(const Job& j) {
+  std::string n = j.source.name;
+  if (!j.group) return n;
+  for (const auto& [column, value] : j.group->group) n += " " + column + "=" + value;
+  return n;
+}
+
 // The data set of a fitted file: its rows as read, its estimates and bounds.
 DataSet data_set_of(const FileOutcome& o) {
   DataSet d;
@@ -162,8 +191,10 @@ DataSet data_set_of(const FileOutcome& o) {
 }
 
 // One general fit of the data sets read from the outcomes (all of one model).
-GeneralResult fit_general(const BatchConfig& c, const std::vector<FileOutcome>& files, bool global,
+GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read, bool global,
                           std::optional<std::string>& usage) {
+  std::vector<FileOutcome> files;
+  for (const ReadSet& r : read) files.push_back(r.outcome);
   GeneralResult r;
   r.global = global;
   r.weighting = weighting_text(*weight_choice(c.weight));
@@ -178,9 +209,10 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<FileOutcome>& 
     }
   }
   const WeightChoice w = *weight_choice(c.weight);
-  for (const FileOutcome& o : files) {
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const FileOutcome& o = files[f];
     DataSet d = data_set_of(o);
-    auto weights = weights_of(w, d);
+    auto weights = weights_of(w, d, read[f].sd);
     if (const std::string* why = std::get_if<std::string>(&weights)) {
       r.message = o.name + ": " + *why;
       return r;
@@ -246,16 +278,27 @@ bool wants_general(const BatchConfig& config) {
 
 GeneralRun run_general(const BatchConfig& config, const std::vector<Job>& jobs) {
   GeneralRun run;
-  std::vector<FileOutcome> files;
+  std::vector<ReadSet> files;
+  const bool sd = config.tables.sd.has_value();
   for (const Job& j : jobs) {
-    FileOutcome o;
+    if (sd && !j.group && !j.refusal) {
+      run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
+                        j.source.name + " is a data file, which has no weights";
+      return run;
+    }
+    ReadSet r;
+    FileOutcome& o = r.outcome;
     if (j.refusal) {
       o.name = j.source.name;
       o.message = *j.refusal;
+    } else if (j.group) {
+      o = fit_table_group(j.source.name, *j.group, config.tables, false);
+      r.sd = j.group->sd;
     } else {
       o = fit_source(j.source, false);
     }
-    files.push_back(std::move(o));
+    o.name = set_name(j);
+    files.push_back(std::move(r));
   }
   auto refused = [](const FileOutcome& o) {
     GeneralResult r;
@@ -266,22 +309,23 @@ GeneralRun run_general(const BatchConfig& config, const std::vector<Job>& jobs) 
   };
   try {
     if (!config.global) {
-      for (const FileOutcome& o : files) {
-        run.results.push_back(o.fitted ? fit_general(config, {o}, false, run.usage_error) : refused(o));
+      for (const ReadSet& f : files) {
+        run.results.push_back(f.outcome.fitted ? fit_general(config, {f}, false, run.usage_error) : refused(f.outcome));
         if (run.usage_error) return run;
       }
       return run;
     }
-    std::vector<FileOutcome> sets;
-    for (const FileOutcome& o : files) {
-      if (o.fitted) {
-        sets.push_back(o);
+    std::vector<ReadSet> sets;
+    for (const ReadSet& f : files) {
+      if (f.outcome.fitted) {
+        sets.push_back(f);
       } else {
-        run.results.push_back(refused(o));
+        run.results.push_back(refused(f.outcome));
       }
     }
     if (jobs.size() < 2) {
-      run.usage_error = "--global fits several data sets together, and one data file was given";
+      run.usage_error = "--global fits several data sets together, and " +
+                        std::string(jobs.empty() ? "none was" : "one data set was") + " given";
       return run;
     }
     if (sets.size() < 2) {

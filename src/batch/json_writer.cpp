@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "batch/fit_warnings.hpp"
+#include "batch/polish.hpp"
 #include "batch/result_text.hpp"
 #include "batch/general_result.hpp"
 #include "batch/result_writer.hpp"
@@ -50,6 +51,11 @@ Json program() { return {{"name", kProgramName}, {"version", std::string(version
 Json file_object(const FileOutcome& o) {
   Json j;
   j["file"] = o.name;
+  if (!o.group.empty()) {
+    Json group = Json::object();
+    for (const auto& [column, value] : o.group) group[column] = value;
+    j["group"] = group;
+  }
   j["status"] = o.fitted ? "fitted" : "refused";
   if (!o.fitted) {
     j["message"] = o.message;
@@ -91,7 +97,13 @@ Json file_object(const FileOutcome& o) {
     if (!f.fit.pmask[k]) masked.push_back(pname(k));
     if (f.fit.frozen[k]) frozen.push_back(pname(k));
   }
-  j["fit"] = {{"ending", ending_name(f.fit.ending)},
+  auto held = Json::array();
+  for (std::size_t k = 0; k < f.polish.held.size(); ++k) {
+    if (f.polish.held[k]) held.push_back(pname(k));
+  }
+  j["fit"] = {{"ending", reported_ending(f)},
+              {"polished", f.polish.ran},
+              {"held_at_bound", held},
               {"passes", passes},
               {"masked", masked},
               {"insensitive_at_last_pass", frozen}};
@@ -150,7 +162,7 @@ Json candidate_object(const CandidateFit& c) {
     return j;
   }
   const FileFit& f = c.result;
-  j["ending"] = ending_name(f.fit.ending);
+  j["ending"] = reported_ending(f);
   j["ssr"] = f.stats.ssr;
   j["aicc"] = f.stats.aicc;
   j["ranked"] = c.ranked;

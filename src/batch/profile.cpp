@@ -9,7 +9,10 @@
 #include <utility>
 
 #include "expr/compiled_model.hpp"
+#include "batch/polish.hpp"
+#include "fit/bound_polish.hpp"
 #include "fit/fit_model.hpp"
+#include "report/analyse.hpp"
 #include "io/run_stop.hpp"
 #include "record/model_catalogue.hpp"
 
@@ -22,6 +25,10 @@ constexpr int kMaxDoublings = 30;
 constexpr boost::uintmax_t kMaxRootIterations = 100;
 // Below this share of the first step a limit near zero counts as found.
 constexpr double kAbsoluteShare = 1e-3;
+
+// A refit this share below the minimum is below it, not rounding.
+constexpr double kLowerShare = 1e-9;
+constexpr int kMaxRestarts = 2;
 
 // A refit that gave no sum of squares ends the side's search.
 struct NoSumOfSquares {};
@@ -134,7 +141,15 @@ ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const F
       FitState state(work.ndata, np);
       FitObserver silent;
       try {
-        return fit_model(data, work.var, start, mb, state, silent, options).ssr;
+        const FitResult refit = fit_model(data, work.var, start, mb, state, silent, options);
+        // A refit ending at a bound or short of convergence is finished as the file's fit is.
+        const BoundPolish polished = polish_fit(data, work.var, mb, refit, options.held);
+        const double ssr = polished.fit.ssr;
+        if (ssr < r.ssr_min * (1 - kLowerShare) && (!r.lower_point || ssr < r.lower_ssr)) {
+          r.lower_point = polished.fit.params;
+          r.lower_ssr = ssr;
+        }
+        return ssr;
       } catch (const RunStop&) {
         return std::nan("");
       }
@@ -144,6 +159,25 @@ ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const F
     prof.lo = profile_side(ssr_at, fitted, r.ssr_min, step, false, mb.pboundlo[kk], r.threshold, prof.refits);
     prof.hi = profile_side(ssr_at, fitted, r.ssr_min, step, true, mb.pboundhi[kk], r.threshold, prof.refits);
   }
+  return r;
+}
+
+ProfileLimits profile_limits_restarting(const ReadFile& read, const MaskBounds& mb, FileFit& fit) {
+  ProfileLimits r = profile_limits(read, mb, fit);
+  int restarts = 0;
+  while (r.lower_point && restarts < kMaxRestarts) {
+    ++restarts;
+    RunRecord work = record_of(read);
+    std::copy(r.lower_point->begin(), r.lower_point->end(), work.pinit.begin());
+    FileFit refit;
+    AnalysisObserver silent;
+    if (analyse_record(work, mb, silent, refit)) break;
+    polish_file_fit(work, mb, refit);
+    if (!(refit.stats.ssr < fit.stats.ssr)) break;
+    fit = std::move(refit);
+    r = profile_limits(read, mb, fit);
+  }
+  r.restarts = restarts;
   return r;
 }
 

@@ -5,6 +5,7 @@
 // SSR_min * (1 + t^2 / (n - p)).
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "batch/read_file.hpp"
@@ -38,6 +39,11 @@ struct ProfileLimits {
   double ssr_min = 0.0;
   double threshold = 0.0;
   std::vector<ParameterProfile> params;  // one per model parameter
+  // A refit below the minimum shows the fit did not reach it: its point and
+  // sum of squares, the lowest one met.
+  std::optional<std::vector<double>> lower_point;
+  double lower_ssr = 0.0;
+  int restarts = 0;  // the fit restarted from such a point before these limits
 };
 
 // The parameter's relative tolerance at which the root search stops.
@@ -57,5 +63,10 @@ ProfileSide profile_side(const ProfileSsr& ssr_at, double fitted, double ssr_min
 // The limits of every free parameter of a fitted file, from refits on the
 // same core with a silent observer, inside the file's bounds.
 ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const FileFit& fit);
+
+// The limits of a fitted file; when a refit falls below the fit's minimum,
+// the fit restarts from that point (and is polished), fit takes the
+// new fit, and the limits are taken again; at most twice.
+ProfileLimits profile_limits_restarting(const ReadFile& read, const MaskBounds& mb, FileFit& fit);
 
 }  // namespace orvelant::batch

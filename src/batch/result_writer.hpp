@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/batch_fit.hpp"
 #include "batch/compare.hpp"
@@ -24,8 +25,9 @@ struct FileResult {
 };
 
 struct WriterOptions {
-  bool compare = false;  // the results are comparisons
-  bool general = false;  // the results are weighted or joint fits
+  bool compare = false;          // the results are comparisons
+  std::vector<std::string> by;  // a table's group columns: one CSV column each after the file's
+  bool general = false;         // the results are weighted or joint fits
 };
 
 class ResultWriter {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "batch/fit_warnings.hpp"
+#include "batch/polish.hpp"
 #include "batch/result_text.hpp"
 #include "batch/general_result.hpp"
 #include "batch/result_writer.hpp"
@@ -66,11 +67,32 @@ std::string limits_block(const FileOutcome& o) {
   return s + t_line(o);
 }
 
-// The lines after the plot's legend: the limits block when the profile was
-// asked for, the warnings block when there are warnings; each after an
-// empty line.
+// The fit the batch reports when it differs from the interactive one above:
+// its ending, the parameters held at a bound, the parameter table and the
+// statistics.
+std::string polished_block(const FileOutcome& o) {
+  const FileFit& f = o.result;
+  const std::string held = held_names(f);
+  std::string s = "\n Polished fit: " + reported_ending(f);
+  s += held.empty() ? std::string(", no parameter held") : ", held at a bound: " + held;
+  s += f.polish.restarted ? " (restarted once)\n" : "\n";
+  for (std::size_t k = 0; k < f.fit.params.size(); ++k) {
+    const double p = f.fit.params[k];
+    const double hw = f.errors.clpar[k];
+    s += "   P(" + std::to_string(k + 1) + ") = " + number_cell(p) + " +/- " + number_cell(f.errors.separ[k]) + "  [" +
+         number_cell(p - hw) + ", " + number_cell(p + hw) + "]\n";
+  }
+  s += "   Sum of squares: " + number_cell(f.stats.ssr) + "  R-squared: " + number_cell(f.stats.rsq) +
+       "  AICc: " + number_cell(f.stats.aicc) + "\n";
+  return s;
+}
+
+// The lines after the plot's legend: the polished fit when there is one, the
+// limits block when the profile was asked for, the warnings block when there
+// are warnings; each after an empty line.
 std::string after_report(const FileOutcome& o) {
   std::string s;
+  if (o.result.polish.ran) s += polished_block(o);
   if (o.profile) s += limits_block(o);
   const std::vector<std::string> warnings = fit_warnings(o);
   if (!warnings.empty()) {
@@ -81,7 +103,7 @@ std::string after_report(const FileOutcome& o) {
 }
 
 std::string file_block(const FileOutcome& o) {
-  std::string s = "==> " + o.name + " <==\n";
+  std::string s = "==> " + shown_name(o) + " <==\n";
   s += o.fitted ? o.text + after_report(o) : "refused: " + o.message + "\n";
   return s + "\n";
 }
@@ -118,7 +140,7 @@ std::string candidate_line(const CandidateFit& c) {
   s += "  " + right(sci(c.result.stats.ssr), kNumberWidth) + "  " + right(sci(c.result.stats.aicc), kNumberWidth);
   s += "  " + right(c.ranked ? brief(c.delta_aicc) : "-", kShortWidth);
   s += "  " + right(c.ranked ? brief(c.weight) : "-", kShortWidth);
-  return trimmed_line(s + "  " + std::string(ending_name(c.result.fit.ending)));
+  return trimmed_line(s + "  " + reported_ending(c.result));
 }
 
 std::string parameter_line(const CandidateFit& c, int columns) {

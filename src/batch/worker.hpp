@@ -4,6 +4,7 @@
 // bytes in the run's format.
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "batch/batch_fit.hpp"
 #include "batch/config.hpp"
 #include "batch/result_writer.hpp"
+#include "batch/table_fit.hpp"
 
 namespace orvelant::batch {
 
@@ -19,10 +21,18 @@ namespace orvelant::batch {
 struct Job {
   DataSource source;
   std::optional<std::string> refusal;
+  std::shared_ptr<const TableGroupJob> group;  // a table's group, read already
+  std::string figure_name;                      // as the figure folder names it
 };
 
-// The files of the operands in their order; standard input is read here.
-std::vector<Job> expand_operands(const std::vector<std::string>& operands, std::istream& in);
+// The files of the operands in their order, a table's groups in theirs;
+// standard input is read here, and so are the tables. usage is set when a
+// table's columns cannot be found.
+struct Operands {
+  std::vector<Job> jobs;
+  std::optional<std::string> usage;
+};
+Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables = {});
 
 // What the run writes of one file.
 struct FileWork {
@@ -31,6 +41,7 @@ struct FileWork {
   std::string name;
   std::string message;  // why the file was refused
   std::string figure;   // the SVG document, when figures are asked for
+  std::string figure_name;
 };
 
 class Worker {

@@ -10,17 +10,29 @@ namespace {
 
 constexpr std::array<Model, kModelCount> kModels{{
     {1, "ONE SITE MICHAELIS-MENTEN MODEL", 2, 1, 1, "y = P2*X1 / (X1 + P1)", "Y = Vmax / (1 + (Km/S))",
-     "Y = P2 / ( 1.0 + P1/X1 )"},
+     "Y = P2 / ( 1.0 + P1/X1 )",
+     {ParameterKind::MichaelisConstant, ParameterKind::LimitingRate},
+     {Dimension::Substrate, Dimension::Rate}},
     {2, "ONE SITE SIGMOIDAL HILL MODEL", 3, 1, 1, "y = P2*(X1^P3) / ( X1^P3 + P1^P3 )", "Y = Vmax / (1 + (IC50 / S)^n)",
-     "Y = ( P2 / ( 1.0 + ( P1/X1 )^P3 ))"},
+     "Y = ( P2 / ( 1.0 + ( P1/X1 )^P3 ))",
+     {ParameterKind::MichaelisConstant, ParameterKind::LimitingRate, ParameterKind::HillExponent},
+     {Dimension::Substrate, Dimension::Rate, Dimension::None}},
     {3, "COMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = P2 * X1 / (P1 * (C1 + X2 / P3) + X1)",
-     "Y = Vmax / (1 + Km/S * (1 + I/Ki))", "Y = P2 / (1.0 + P1 / X1 * (1.0 + X2 / P3))"},
+     "Y = Vmax / (1 + Km/S * (1 + I/Ki))", "Y = P2 / (1.0 + P1 / X1 * (1.0 + X2 / P3))",
+     {ParameterKind::MichaelisConstant, ParameterKind::LimitingRate, ParameterKind::SlopeConstant},
+     {Dimension::Substrate, Dimension::Rate, Dimension::Inhibitor}},
     {4, "NONCOMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = (P2*X1/(C1 + X2 / P3)) / (X1 + P1)",
-     "Y = Vmax / ((1 + Km/S) * (1 + I/aKI))", "Y = P2 / ((1.0 + P1 / X1) * (1.0 + X2 / P3))"},
+     "Y = Vmax / ((1 + Km/S) * (1 + I/aKI))", "Y = P2 / ((1.0 + P1 / X1) * (1.0 + X2 / P3))",
+     {ParameterKind::MichaelisConstant, ParameterKind::LimitingRate, ParameterKind::BothConstant},
+     {Dimension::Substrate, Dimension::Rate, Dimension::Inhibitor}},
     {5, "UNCOMPETITIVE INHIBITION MODEL", 3, 2, 1, "y = P2 * X1 / (P1 + X1*(C1 + X2 / P3))",
-     "Y = Vmax / ((Km/S) + (1 + I/Ki))", "Y = P2 / ((P1 / X1) + (1.0 + X2 / P3))"},
+     "Y = Vmax / ((Km/S) + (1 + I/Ki))", "Y = P2 / ((P1 / X1) + (1.0 + X2 / P3))",
+     {ParameterKind::MichaelisConstant, ParameterKind::LimitingRate, ParameterKind::InterceptConstant},
+     {Dimension::Substrate, Dimension::Rate, Dimension::Inhibitor}},
     {6, "MIXED NONCOMPETITIVE MODEL", 4, 2, 1, "y = P2 * X1 / (P1 * (C1 + X2 / P3) + X1*(C1 + X2 / P4))",
-     "Y = Vmax / ((Km/S)*(1 + I/Ki1) + (1 + I/Ki2))", "Y = P2 / ((P1/X1)*(1.0 + X2/P3) + (1.0 + X2/P4))"},
+     "Y = Vmax / ((Km/S)*(1 + I/Ki1) + (1 + I/Ki2))", "Y = P2 / ((P1/X1)*(1.0 + X2/P3) + (1.0 + X2/P4))",
+     {ParameterKind::MichaelisConstant, ParameterKind::LimitingRate, ParameterKind::SlopeConstant, ParameterKind::InterceptConstant},
+     {Dimension::Substrate, Dimension::Rate, Dimension::Inhibitor, Dimension::Inhibitor}},
 }};
 
 // What each parameter means, by model, P1 first.
@@ -78,18 +90,18 @@ constexpr std::array<Nesting, 4> kNestings{{{1, 2, false}, {3, 6, true}, {4, 6, 
 
 constexpr std::size_t kTextLength = 512;
 
-const Model& model(int modelno) { return kModels[static_cast<std::size_t>(modelno - 1)]; }
-
 }  // namespace
+
+const Model& catalogue_model(int modelno) { return kModels[static_cast<std::size_t>(modelno - 1)]; }
 
 std::span<const Model> model_catalogue() { return kModels; }
 
 ModelCounts npar(int modelno) {
-  const Model& m = model(modelno);
+  const Model& m = catalogue_model(modelno);
   return {pad_to(m.name, kTextLength), m.nparam, m.nxvar, m.nconst};
 }
 
-std::string funchar(int modelno) { return pad_to(model(modelno).equation, kTextLength); }
+std::string funchar(int modelno) { return pad_to(catalogue_model(modelno).equation, kTextLength); }
 
 std::string_view parameter_meaning(int modelno, int k) {
   if (modelno < 1 || modelno > kModelCount || k < 0 || k >= kMostParameters) return "";
@@ -107,7 +119,7 @@ std::vector<int> candidate_models(int file_model) {
 std::span<const ParameterSource> parameter_sources(int file_model, int candidate) {
   for (const Rival& r : kRivals) {
     if (r.file_model == file_model && r.candidate == candidate) {
-      return std::span<const ParameterSource>(r.sources).first(static_cast<std::size_t>(model(candidate).nparam));
+      return std::span<const ParameterSource>(r.sources).first(static_cast<std::size_t>(catalogue_model(candidate).nparam));
     }
   }
   return {};

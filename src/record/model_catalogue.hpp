@@ -12,6 +12,25 @@
 
 namespace orvelant {
 
+// What a parameter stands for: its units follow from it (a Michaelis or
+// inhibition constant is a concentration, a limiting rate a rate), and so
+// does the self-starting rule's first guess.
+enum class ParameterKind {
+  MichaelisConstant,  // half-saturating substrate concentration (Km, or Hill's K)
+  LimitingRate,       // Vmax
+  HillExponent,       // no units
+  SlopeConstant,      // inhibition constant acting on Km/Vmax (competitive part)
+  InterceptConstant,  // inhibition constant acting on 1/Vmax (uncompetitive part)
+  BothConstant,       // one constant acting on both (noncompetitive)
+};
+
+// The column whose units a parameter carries.
+enum class Dimension { Substrate, Inhibitor, Rate, None };
+
+inline constexpr int kModelCount = 6;
+// The most parameters any model of the catalogue has.
+inline constexpr int kMostParameters = 4;
+
 struct Model {
   int number;
   std::string_view name;
@@ -21,13 +40,15 @@ struct Model {
   std::string_view equation;     // as the engine receives it, before cleaning
   std::string_view biochemical;  // display forms
   std::string_view operands;
+  std::array<ParameterKind, kMostParameters> kinds;  // of P1..Pnparam
+  std::array<Dimension, kMostParameters> dimensions;  // of P1..Pnparam
 };
 
-inline constexpr int kModelCount = 6;
-// The most parameters any model of the catalogue has.
-inline constexpr int kMostParameters = 4;
 
 std::span<const Model> model_catalogue();
+
+// The entry of a model number from 1 to 6.
+const Model& catalogue_model(int modelno);
 
 struct ModelCounts {
   std::string modelname;  // 512 characters, blank-padded

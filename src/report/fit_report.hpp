@@ -3,6 +3,7 @@
 // analysis and the statistics as values, then the printing as a step of its own.
 
 #include "expr/compiled_model.hpp"
+#include "fit/bound_polish.hpp"
 #include "fit/bounds.hpp"
 #include "fit/fit_model.hpp"
 #include "io/screen.hpp"
@@ -23,6 +24,9 @@ struct FileFit {
   ErrorAnalysis errors;
   FitStatistics stats;
   std::vector<double> resid;  // the fit's residuals, as the comparison table shows them
+  // When the fit was finished at its bounds (the batch program does so), fit
+  // holds the polished fit and errors, stats and resid are taken there.
+  BoundPolish polish;
 };
 
 // The fit's view of the record's data and the compiled model.

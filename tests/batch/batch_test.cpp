@@ -70,7 +70,9 @@ TEST(BatchText, EqualsTheInteractiveReportOfEveryFile) {
     // The shared stretch; after it only the warnings block, if any, and the empty line.
     const std::string head = "==> " + path + " <==\n" + stretch;
     EXPECT_EQ(b.out.substr(0, head.size()), head);
-    const std::string rest = b.out.substr(std::min(head.size(), b.out.size()));
+    std::string rest = b.out.substr(std::min(head.size(), b.out.size()));
+    // A fit that ended without converging is followed by the polished one.
+    if (rest.rfind("\n Polished fit: ", 0) == 0) rest = rest.substr(std::min(rest.find("\n\n", 1) + 1, rest.size()));
     EXPECT_TRUE(rest == "\n" || (rest.rfind("\n Warnings:\n", 0) == 0 && rest.ends_with("\n\n"))) << rest;
     EXPECT_EQ(b.status, 0);
     EXPECT_EQ(b.err, "");

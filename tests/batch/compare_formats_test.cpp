@@ -14,6 +14,7 @@
 
 #include "batch/batch_run.hpp"
 #include "batch/compare.hpp"
+#include "batch/polish.hpp"
 #include "batch/result_text.hpp"
 #include "batch/result_writer.hpp"
 #include "compare_fixture.hpp"
@@ -216,7 +217,7 @@ TEST_F(CompareRun, JsonHasAnObjectPerFileWithCandidatesTestsAndVerdict) {
       EXPECT_EQ(j.at("ssr").get<double>(), c.result.stats.ssr);
       EXPECT_EQ(j.at("aicc").get<double>(), c.result.stats.aicc);
       EXPECT_EQ(j.at("weight").get<double>(), c.weight);
-      EXPECT_EQ(j.at("ending"), std::string(batch::ending_name(c.result.fit.ending)));
+      EXPECT_EQ(j.at("ending"), batch::reported_ending(c.result));
       ASSERT_EQ(j.at("parameters").size(), static_cast<std::size_t>(c.k));
       for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
         EXPECT_EQ(j.at("parameters")[k].at("value").get<double>(), c.result.fit.params[k]);
@@ -272,7 +273,7 @@ TEST_F(CompareRun, TextShowsTheTableToSixDigitsAndTheVerdictPerFile) {
       EXPECT_NEAR(number(w[i++]), c.result.stats.aicc, 5e-6 * std::abs(c.result.stats.aicc));
       EXPECT_NEAR(number(w[i++]), c.delta_aicc, 5e-4 * std::max(1e-300, c.delta_aicc));
       EXPECT_NEAR(number(w[i++]), c.weight, 5e-4 * c.weight);
-      EXPECT_EQ(w[i++], batch::ending_name(c.result.fit.ending));
+      EXPECT_EQ(w[i++], batch::reported_ending(c.result));
     }
   }
 }

@@ -82,6 +82,13 @@ void expect_interactive_fits(const std::string& name, const std::string& text) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     const double ssr = c.result.stats.ssr;
+    if (c.result.polish.ran) {
+      // The interactive fit stopped short at a bound: the polished one is no worse.
+      const std::string line = line_starting(r.out, "   Sum of squares:");
+      const double interactive = std::stod(line.substr(line.find(':') + 1));
+      EXPECT_LE(ssr, interactive * (1 + 1e-5));
+      continue;
+    }
     EXPECT_EQ(line_starting(r.out, "   Sum of squares:"), template_line("(3X,A,E12.5)", {"Sum of squares: ", ssr}));
     EXPECT_EQ(line_starting(r.out, "   Corrected AIC:"),
               template_line("(3X,A,1X,E12.5)", {"Corrected AIC: ", c.result.stats.aicc}));

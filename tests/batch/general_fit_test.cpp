@@ -96,6 +96,13 @@ TEST(GeneralFit, AgreesWithNls) {
        {0.0603142894633, 0.912186992165, 1.10411877729, 1.31199359723},
        0.0140972761483,
        -117.661694827},
+      {"a table's groups weighted by 1/sd^2, Km shared",
+       {"--model", "1", "--global", "--share", "Km", "--weight", "sd", "--by", "plate", set_path("plates.csv")},
+       {0, 1, 2, 3},
+       {1.97863320766, 49.251453141, 59.6329785147, 71.0257288337},
+       {0.0705762664303, 0.937488366602, 1.10408958748, 1.28446686137},
+       9.08526972158,
+       -1.22998954378},
   };
   for (const RCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +135,22 @@ TEST(GeneralFit, WeightedRSquaredAndTheTestOfSharingAgreeWithR) {
   expect_relative(t["separate_ssr"].get<double>(), 23.1551163565, "separate SSR");
   expect_relative(t["delta_aicc"].get<double>(), -7.68002239535, "delta AICc");
   EXPECT_EQ(t["verdict"], "the data sets share P1 (p = 0.746)");
+
+  // The profile's root search stops at 1e-6 of the parameter.
+  const Json p = run_json({"--profile", "--global", "--share", "Km", set_path("mm_1.dat"), set_path("mm_2.dat"),
+                           set_path("mm_3.dat")});
+  EXPECT_NEAR(p["shared"][0]["profile_lo95"].get<double>(), 1.8227638714, 2e-6 * 1.82);
+  EXPECT_NEAR(p["shared"][0]["profile_hi95"].get<double>(), 2.24562104518, 2e-6 * 2.25);
+}
+
+TEST(GeneralFit, RefusesATablesGroupWithAMissingOrInfiniteWeight) {
+  TempDir dir;
+  dir.write("sd.csv", "plate,s,v,sd\nA,1,10,1\nA,2,15,NA\nA,4,20,1\nB,1,9,1\nB,2,14,0\nB,4,19,1\n");
+  const std::string table = (dir.path() / "sd.csv").string();
+  const BatchRunResult r = run_batch_args({"--model", "1", "--weight", "sd", "--by", "plate", table});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("data row 2 has no sd: its weight is missing"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the sd of data row 2 is 0: its weight 1/sd^2 must be finite"), std::string::npos) << r.out;
 }
 
 TEST(GeneralFit, CsvHasARowPerDataSetWithTheSharedRepeated) {
@@ -201,9 +224,9 @@ TEST(GeneralFit, RefusesOptionsThatDoNotFitTheData) {
       {{"--global", "--share", "P3", a, b}, 2, "does not have (it has P1 to P2)"},
       {{"--global", "--fix", "Km=500", a, b}, 2, "--fix Km=500: the value is outside the bounds of P1"},
       {{"--global", "--fix", "Km", a, b}, 2, "--fix takes NAME=VALUE"},
-      {{"--global", a}, 2, "--global fits several data sets together, and one data file was given"},
+      {{"--global", a}, 2, "--global fits several data sets together, and one data set was given"},
       {{"--share", "Km", a, b}, 2, "--share needs --global"},
-      {{"--weight", "sd", a}, 2, "needs a table"},
+      {{"--weight", "sd", a}, 2, "needs a table with a column of standard deviations: " + a + " is a data file"},
       {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, sd or sd:COLUMN"},
       {{"--global", "--compare", a, b}, 2, "--compare cannot be combined"},
       {{"--global", "--share", "Km", a, set_path("comp_1.dat")}, 1, "the data sets are not all of one model"},

@@ -353,22 +353,40 @@ struct WarningCase {
   FitEnding ending;
   bool abandoned;
   std::vector<std::string> expected;
+  std::vector<double> cl = {};  // 95 % half-widths; none: no interval to judge
 };
 
 TEST(ProfileWarnings, EachRuleAndItsEdge) {
-  // Both parameters bounded by [0, 10]: 0.1 % of the span is 0.01.
+  // Both parameters bounded by [0, 10]: at a bound within 1e-6 of 1 at 0 and
+  // within 1e-6 of 10 at 10.
   const std::vector<WarningCase> cases{
       {"nothing to say", {5, 5}, {1, 1}, 0.5, {0, 0}, FitEnding::Converged, false, {}},
-      {"exactly 0.1 % of the span above the lower bound",
-       {0.01, 5},
-       {0.001, 1},
+      {"within 1e-6 of the lower bound 0",
+       {1e-6, 5},
+       {1e-7, 1},
        0.5,
        {0, 0},
        FitEnding::Converged,
        false,
        {"P1 is at its lower bound"}},
-      {"just beyond 0.1 % of the span", {0.0101, 9.9899}, {0.001, 1}, 0.5, {0, 0}, FitEnding::Converged, false, {}},
-      {"at the upper bound", {5, 9.99}, {1, 1}, 0.5, {0, 0}, FitEnding::Converged, false, {"P2 is at its upper bound"}},
+      {"just beyond", {1.1e-6, 10 - 1.1e-5}, {1e-7, 1}, 0.5, {0, 0}, FitEnding::Converged, false, {}},
+      // 0.05 % of the span from the bound: many standard errors away, no alarm.
+      {"near the bound but far in standard errors", {0.005, 5}, {0.0001, 1}, 0.5, {0, 0}, FitEnding::Converged,
+       false, {}, {0.0002, 2}},
+      {"at the upper bound", {5, 10 - 0.9e-5}, {1, 1}, 0.5, {0, 0}, FitEnding::Converged, false,
+       {"P2 is at its upper bound"}},
+      {"intervals that cross a bound",
+       {0.5, 9},
+       {0.3, 0.6},
+       0.5,
+       {0, 0},
+       FitEnding::Converged,
+       false,
+       {"the 95 % interval of P1 crosses its lower bound: use the profile limits",
+        "the 95 % interval of P2 crosses its upper bound: use the profile limits"},
+       {0.6, 1.2}},
+      {"an interval that ends on the bound does not cross it", {0.5, 9}, {0.25, 0.5}, 0.5, {0, 0},
+       FitEnding::Converged, false, {}, {0.5, 1}},
       {"masked as insensitive",
        {5, 5},
        {1, 1},
@@ -448,6 +466,7 @@ TEST(ProfileWarnings, EachRuleAndItsEdge) {
     o.result.fit.ending = c.ending;
     o.result.errors.abandoned = c.abandoned;
     o.result.errors.separ = c.se;
+    o.result.errors.clpar = c.cl;
     if (!c.abandoned) {
       o.result.errors.corrmat = Matrix(2, 2);
       o.result.errors.corrmat(0, 0) = o.result.errors.corrmat(1, 1) = 1.0;
@@ -460,6 +479,37 @@ TEST(ProfileWarnings, EachRuleAndItsEdge) {
   batch::FileOutcome refused;
   refused.message = "the file is empty";
   EXPECT_TRUE(batch::fit_warnings(refused).empty());
+}
+
+TEST(ProfileWarnings, NoDegreesOfFreedomAndExactFits) {
+  struct Case {
+    const char* what;
+    int rows;
+    double ssr;
+    std::vector<std::string> expected;
+  };
+  // Rates 3 and 4 in every row: the sum of their squares is 25 per two rows.
+  const Case cases[] = {
+      {"as many rows as parameters", 2, 0.0, {"no residual degrees of freedom are left: the standard errors are only floors"}},
+      {"an exact fit", 4, 0.0, {"the fit is exact: the standard errors are only floors"}},
+      {"exact to 1e-20 of the squared rates", 4, 49e-20, {"the fit is exact: the standard errors are only floors"}},
+      {"beyond it", 4, 51e-20, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    batch::FileOutcome o;
+    o.fitted = true;
+    o.mb.reset(2, std::vector<double>{0, 0}, std::vector<double>{10, 10});
+    for (int i = 0; i < c.rows; ++i) o.read.rows.y.push_back(i % 2 ? 4.0 : 3.0);
+    o.result.stats.ssr = c.ssr;
+    o.result.fit.params = {5, 5};
+    o.result.fit.pmask = {1, 1};
+    o.result.fit.frozen = {0, 0};
+    o.result.fit.ending = FitEnding::Converged;
+    o.result.errors.separ = {1, 1};
+    o.result.errors.corrmat = Matrix(2, 2);
+    EXPECT_EQ(batch::fit_warnings(o), c.expected);
+  }
 }
 
 }  // namespace

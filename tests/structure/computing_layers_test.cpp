@@ -1,5 +1,5 @@
 // The computing folders return values and write nowhere: no file in data/,
-// expr/ or fit/ includes the screen or the console, so none can take one.
+// plate/, expr/ or fit/ includes the screen or the console, so none can take one.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ std::vector<std::string> files_including(const fs::path& folder, const std::stri
   return found;
 }
 
-TEST(ComputingLayers, NoScreenOrConsoleInDataExprOrFit) {
+TEST(ComputingLayers, NoScreenOrConsoleInDataPlateExprOrFit) {
   const fs::path src = fs::path(ORVELANT_SOURCE_DIR) / "src";
-  for (const char* folder : {"data", "expr", "fit"}) {
+  for (const char* folder : {"data", "plate", "expr", "fit"}) {
     ASSERT_TRUE(fs::is_directory(src / folder)) << folder;
     for (const char* header : {"io/screen.hpp", "io/console.hpp"}) {
       EXPECT_EQ(files_including(src / folder, header), std::vector<std::string>{}) << folder << " includes " << header;

@@ -88,8 +88,8 @@ TEST(IncludeLayers, SourceFoldersHaveNoCycle) {
 
 TEST(IncludeLayers, NoFolderIncludesOneAboveIt) {
   // Bottom to top; the two front ends share the top.
-  const std::map<std::string, int> rank{{"io", 0},  {"record", 1}, {"data", 2},    {"expr", 3},
-                                        {"fit", 4}, {"report", 5}, {"console", 6}, {"batch", 6}};
+  const std::map<std::string, int> rank{{"io", 0},  {"record", 1}, {"data", 2},    {"plate", 3}, {"expr", 4},
+                                        {"fit", 5}, {"report", 6}, {"console", 7}, {"batch", 7}};
   for (const auto& [from, targets] : folder_graph(fs::path(ORVELANT_SOURCE_DIR) / "src")) {
     ASSERT_TRUE(rank.count(from)) << "folder src/" << from << " has no place in the layer order";
     for (const auto& to : targets) {

@@ -49,3 +49,18 @@ cat(sprintf("w_y2 rsq %.12g\n", 1 - deviance(wy2) / sum(w * (d1$v - mw)^2)))
 # Weighted and shared: the three data sets with 1/y^2 and Km shared.
 ws <- nls(v ~ V[g] * s / (s + Km), m, start = list(Km = 1, V = c(40, 40, 40)), weights = 1 / m$v^2, control = ctl)
 show("mm_shared_y2", ws)
+
+# Profile limits of the shared Km: where the refitted SSR reaches SSR_min (1 + t^2 / (n - p)).
+df <- nrow(m) - 4
+threshold <- deviance(shared) * (1 + qt(0.975, df)^2 / df)
+held <- function(km) deviance(nls(v ~ V[g] * s / (s + km), m, start = list(V = c(50, 60, 70)), control = ctl))
+km <- coef(shared)[["Km"]]
+lo <- uniroot(function(k) held(k) - threshold, c(km / 2, km), tol = 1e-12)$root
+hi <- uniroot(function(k) held(k) - threshold, c(km, km * 2), tol = 1e-12)$root
+cat(sprintf("mm_shared profile Km %.12g %.12g\n", lo, hi))
+
+# The three data sets as the groups of a table, weighted by 1/sd^2, Km shared.
+p <- read.csv("plates.csv")
+p$g <- as.integer(factor(p$plate))
+sd <- nls(v ~ V[g] * s / (s + Km), p, start = list(Km = 1, V = c(40, 40, 40)), weights = 1 / p$sd^2, control = ctl)
+show("table_sd_shared", sd)

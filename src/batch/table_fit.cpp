@@ -1,0 +1,145 @@
+#include "batch/table_fit.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "batch/batch_fit.hpp"
+#include "data/data_arrays.hpp"
+#include "data/table_units.hpp"
+#include "record/model_catalogue.hpp"
+
+namespace orvelant::batch {
+namespace {
+
+std::string lines_text(const std::vector<long>& lines) {
+  constexpr std::size_t kShown = 10;  // lines a warning names before "..."
+  std::string s;
+  for (std::size_t k = 0; k < lines.size() && k < kShown; ++k) s += (k ? ", " : "") + std::to_string(lines[k]);
+  return lines.size() > kShown ? s + ", ..." : s;
+}
+
+std::string factor_text(double f) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0e", f);
+  return buf;
+}
+
+std::vector<std::optional<double>> scaled(const std::vector<std::optional<double>>& given,
+                                          const std::vector<double>& factors) {
+  std::vector<std::optional<double>> out(factors.size());
+  for (std::size_t k = 0; k < factors.size() && k < given.size(); ++k) {
+    if (given[k]) out[k] = *given[k] * factors[k];
+  }
+  return out;
+}
+
+// The fitted parameters, their errors and limits, the sums and the fitted
+// values back in the table's units.
+void unscale(FileOutcome& o, const std::vector<double>& pf, double rate) {
+  FileFit& f = o.result;
+  for (std::size_t k = 0; k < pf.size(); ++k) {
+    if (k < f.fit.params.size()) f.fit.params[k] /= pf[k];
+    if (k < f.errors.separ.size()) f.errors.separ[k] /= pf[k];
+    if (k < f.errors.clpar.size()) f.errors.clpar[k] /= pf[k];
+    if (k < o.read.pinit.size()) {
+      o.read.pinit[k] /= pf[k];
+      o.read.lo[k] /= pf[k];
+      o.read.hi[k] /= pf[k];
+    }
+  }
+  f.fit.ssr /= rate * rate;
+  f.stats.ssr /= rate * rate;
+  f.stats.stderror /= rate;
+  for (double& y : f.stats.ycalc) y /= rate;
+  for (double& r : f.resid) r /= rate;
+}
+
+}  // namespace
+
+RunRecord record_from_rows(int modelno, const RateRows& rows, const StartBox& box, const std::string& name) {
+  RunRecord rec;
+  rec.filename = name;
+  set_model(rec, modelno);
+  create_read_buffers(rec);
+  const std::size_t n = rows.s.size();
+  if (n > rec.x1buf.size()) {
+    for (auto* buf : {&rec.x1buf, &rec.x2buf, &rec.x3buf, &rec.ybuf}) *buf = make_array(n);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    rec.x1buf[k] = rows.s[k];
+    if (rec.nxvar >= 2 && k < rows.i.size()) rec.x2buf[k] = rows.i[k];
+    rec.ybuf[k] = rows.v[k];
+  }
+  for (std::size_t k = 0; k < box.start.size(); ++k) {
+    rec.pinit[k] = box.start[k];
+    rec.pboundlo_in[k] = box.lower[k];
+    rec.pboundhi_in[k] = box.upper[k];
+  }
+  rec.ndata = static_cast<int>(n);
+  rec.readok = true;
+  return rec;
+}
+
+std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const StartBox& box) {
+  RunRecord rec = record_from_rows(modelno, rows, box, "trial");
+  MaskBounds mb;
+  mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
+  FileFit result;
+  if (fit_read_record(rec, mb, result)) return std::nullopt;
+  return TrialResult{result.fit.ssr, result.fit.params};
+}
+
+}  // namespace orvelant::batch
+
+namespace orvelant::batch {
+
+FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
+                            bool want_text) {
+  FileOutcome o;
+  o.name = name;
+  o.group = job.group;
+  if (!job.left_out.empty()) {
+    o.notes.push_back(std::to_string(job.left_out.size()) + " rows left out for a missing value (line" +
+                      (job.left_out.size() > 1 ? "s " : " ") + lines_text(job.left_out) + ")");
+  }
+  const Model& model = catalogue_model(tables.model);
+  const std::size_t n = job.s.size();
+  if (n < static_cast<std::size_t>(model.nparam)) {
+    o.message = "the group has " + std::to_string(n) + " usable rows, fewer than the model's " +
+                std::to_string(model.nparam) + " parameters";
+    return o;
+  }
+  const bool inhibited = model.nxvar >= 2;
+  const std::vector<double> none;
+  const ColumnScales scales = column_scales(job.s, inhibited ? job.i : none, job.v);
+  std::vector<double> s = job.s;
+  std::vector<double> i = inhibited ? job.i : none;
+  std::vector<double> v = job.v;
+  for (double& x : s) x *= scales.substrate;
+  for (double& x : i) x *= scales.inhibitor;
+  for (double& x : v) x *= scales.rate;
+  const RateRows rows{s, i, v};
+  const std::vector<double> pf = parameter_scales(model, scales);
+  const StartOverrides given{scaled(tables.start, pf), scaled(tables.lower, pf), scaled(tables.upper, pf)};
+  const StartChoice choice = choose_start(model, rows, given, [&](const StartBox& box) {
+    return trial_fit(model.number, rows, box);
+  });
+  for (std::size_t k = 0; k < choice.box.start.size(); ++k) {
+    if (!(choice.box.lower[k] <= choice.box.upper[k])) {
+      o.message = "the lower bound of P" + std::to_string(k + 1) + " is above its upper bound";
+      return o;
+    }
+  }
+  RunRecord rec = record_from_rows(model.number, rows, choice.box, name);
+  fit_read(rec, want_text, o);
+  if (o.fitted && scales.scaled()) {
+    unscale(o, pf, scales.rate);
+    o.notes.push_back("fitted in scaled units (substrate x " + factor_text(scales.substrate) + ", inhibitor x " +
+                      factor_text(scales.inhibitor) + ", rate x " + factor_text(scales.rate) +
+                      "); the parameters are in the table's units, the report's lines in the scaled ones");
+  }
+  return o;
+}
+
+}  // namespace orvelant::batch
