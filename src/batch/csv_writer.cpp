@@ -237,7 +237,7 @@ SetColumns set_columns() {
                    }});
     }
   }
-  c.push_back({"ending", [](const SetRow& s) { return std::string(ending_name(s.r.joint.fit.ending)); }});
+  c.push_back({"ending", [](const SetRow& s) { return general_ending(s.r); }});
   c.push_back({"total_rows", [](const SetRow& s) { return std::to_string(s.r.joint.n); }});
   c.push_back({"total_parameters", [](const SetRow& s) { return std::to_string(s.r.joint.p); }});
   c.push_back({"total_ssr", [](const SetRow& s) { return csv_number(s.r.joint.ssr); }});

@@ -41,7 +41,7 @@ FigureInput general_figure_input(const GeneralResult& r, int set) {
   in.ssr = j.ssr;
   in.stderror = j.rse;
   in.aicc = j.aicc;
-  in.ending = std::string(ending_name(j.fit.ending));
+  in.ending = general_ending(r);
   if (j.fit.ending != FitEnding::Converged) in.unconverged = in.ending;
   in.errors_abandoned = j.errors.abandoned;
   if (r.weighting != "none") in.titles.residual = "weighted residual (" + r.weighting + ")";

@@ -1,5 +1,8 @@
 #include "batch/general_result.hpp"
 
+#include <algorithm>
+
+#include "batch/result_text.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -45,6 +48,13 @@ std::string parameter_label(const GeneralResult& r, int k) {
   const std::string_view meaning = parameter_meaning(r.modelno, k);
   const std::string p = "P" + std::to_string(k + 1);
   return meaning.empty() ? p : p + " (" + std::string(meaning) + ")";
+}
+
+std::string general_ending(const GeneralResult& r) {
+  const JointFit& j = r.joint;
+  const bool held = std::find(j.at_bound.begin(), j.at_bound.end(), 1) != j.at_bound.end();
+  if (j.polished && held && j.fit.ending == FitEnding::Converged) return "converged_at_bound";
+  return std::string(ending_name(j.fit.ending));
 }
 
 std::string_view parameter_role(const GeneralResult& r, int k) {

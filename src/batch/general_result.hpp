@@ -69,6 +69,10 @@ std::string entry_label(const GeneralResult& r, int entry);
 // P1 (Km): the number and what it means in the model.
 std::string parameter_label(const GeneralResult& r, int k);
 
+// The joint fit's ending as the results name it: converged_at_bound when the
+// polish held entries at their bounds and converged.
+std::string general_ending(const GeneralResult& r);
+
 // "shared", "fixed" or "local".
 std::string_view parameter_role(const GeneralResult& r, int k);
 

@@ -249,7 +249,7 @@ Json general_object(const GeneralResult& r) {
   j["weighting"] = r.weighting;
   j["rows"] = jf.n;
   j["left_out"] = r.left_out;
-  j["ending"] = std::string(ending_name(jf.fit.ending));
+  j["ending"] = general_ending(r);
   Json shared = Json::array(), fixed = Json::array(), local = Json::array();
   for (int k = 0; k < r.nmodel(); ++k) {
     const std::string_view role = parameter_role(r, k);

@@ -275,7 +275,7 @@ std::string general_block(const GeneralResult& r) {
   for (int n : r.left_out) left_out += n;
   s += " Rows fitted: " + std::to_string(j.n);
   if (left_out) s += " (" + std::to_string(left_out) + " of weight zero left out)";
-  s += "   Parameters fitted: " + std::to_string(j.p) + "   Ending: " + std::string(ending_name(j.fit.ending)) + "\n";
+  s += "   Parameters fitted: " + std::to_string(j.p) + "   Ending: " + general_ending(r) + "\n";
   s += general_parameters(r);
   s += "   t: " + number_chars(r.t, std::chars_format::fixed, 6) + " (exact, " + std::to_string(j.n - j.p) + " df)\n";
   s += general_correlations(r);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fit/bound_polish.hpp"
 #include "fit/residuals_jacobian.hpp"
 #include "report/output_statistics.hpp"
 
@@ -132,6 +133,15 @@ JointFit fit_jointly(const CompiledModel& model, std::span<const DataSet> sets, 
   std::vector<double> var = pinit;
   FitObserver silent;
   j.fit = fit_model(data, var, pinit, mb, state, silent, options);
+  j.at_bound.assign(unfit, 0);
+  // A fit that stalls at a bound is finished as every batch fit is.
+  if (needs_polish(j.fit, mb)) {
+    const BoundPolish polish = polish_fit(data, var, mb, j.fit, options.held);
+    j.polished = polish.ran;
+    j.fit = polish.fit;
+    if (polish.held.size() == unfit) j.at_bound = polish.held;
+    std::copy(j.fit.params.begin(), j.fit.params.end(), var.begin());
+  }
   j.params = j.fit.params;
   j.errors = stderrpar(data, var, mb);
 

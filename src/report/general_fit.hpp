@@ -47,7 +47,9 @@ DataSet without_zero_weights(const DataSet& set, int& left_out);
 
 struct JointFit {
   GlobalLayout layout;
-  FitResult fit;
+  FitResult fit;                // polished when it ended at a bound or without converging
+  bool polished = false;
+  std::vector<int> at_bound;    // 1: held at its bound by the polish, per entry of the fit's vector
   ErrorAnalysis errors;         // over the fit's vector
   std::vector<double> params;   // the fit's vector
   std::vector<double> lo, hi;   // its bounds

@@ -259,5 +259,19 @@ TEST(GeneralFit, RefusesWeightsOfTheWrongSignAndLeavesZeroWeightsOut) {
   EXPECT_EQ(weight_problem(std::vector<double>{NAN})->row, 1);
 }
 
+TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {
+  TempDir dir;
+  const fs::path figures = dir.path() / "figures";
+  const BatchRunResult r = run_batch_args({"-q", "--svg", figures.string(), "--global", "--share", "Km", "--weight",
+                                           "y2", set_path("mm_1.dat"), set_path("mm_2.dat"), set_path("mm_3.dat")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"mm_1.svg", "mm_2.svg", "mm_3.svg"}) {
+    const std::string svg = read_file(figures / name);
+    EXPECT_NE(svg.find("weighted residual (1/y^2)"), std::string::npos) << name;
+    EXPECT_NE(svg.find("global fit of 3 data sets"), std::string::npos) << name;
+    EXPECT_NE(svg.find("Km (shared)"), std::string::npos) << name;
+  }
+}
+
 }  // namespace
 }  // namespace orvelant::testing
