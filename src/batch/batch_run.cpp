@@ -13,6 +13,7 @@
 #include "batch/general_figure.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
+#include "batch/plate_input.hpp"
 #include "batch/result_text.hpp"
 #include "batch/run_manifest.hpp"
 #include "batch/whole_file.hpp"
@@ -95,7 +96,8 @@ int run_general_batch(const BatchConfig& config, const std::vector<Job>& jobs, R
     if (!r.fitted && !config.quiet) streams.err << kProgramName << ": " << r.name << ": " << r.message << "\n";
     for (int d = 0; figures && r.fitted && d < static_cast<int>(r.sets.size()); ++d) {
       const std::string& name = r.sets[static_cast<std::size_t>(d)];
-      const FigureOutcome figure = figures->write(name, general_figure(r, d, FigureOptions{config.log_x}));
+      const FigureOutcome figure =
+          figures->write(r.figure_names[static_cast<std::size_t>(d)], general_figure(r, d, FigureOptions{config.log_x}));
       if (!figure.message.empty()) streams.err << kProgramName << ": " << name << ": " << figure.message << "\n";
       any_failed = any_failed || !figure.written;
     }
@@ -110,15 +112,40 @@ int run_general_batch(const BatchConfig& config, const std::vector<Job>& jobs, R
   return any_failed ? kSomeRefused : kAllFitted;
 }
 
+// With --rates-only the refused reads and map files are the run's only messages.
+int rates_only_status(const PlateInput& plates, std::ostream& err) {
+  bool refused = false;
+  for (const Job& j : plates.jobs) {
+    if (!j.refusal) continue;
+    err << kProgramName << ": " << j.source.name << ": " << *j.refusal << "\n";
+    refused = true;
+  }
+  return refused ? kSomeRefused : kAllFitted;
+}
+
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  const Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
+  PlateInput plates;
+  if (!operands.usage && !config.plates.reads.empty()) {
+    plates = read_plates(config.plates, config.tables, threads);
+    operands.usage = plates.usage;
+  }
   if (operands.usage) {
     streams.err << kProgramName << ": " << *operands.usage << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  const std::vector<Job>& jobs = operands.jobs;
+  for (const std::string& w : plates.warnings) streams.err << kProgramName << ": warning: " << w << "\n";
+  if (!config.plates.rates_file.empty() && !plates.rates_csv.empty()) {
+    if (auto why = write_whole_file(config.plates.rates_file, plates.rates_csv)) {
+      return cannot_start(streams.err, "the rates file", config.plates.rates_file, *why);
+    }
+  }
+  if (config.plates.rates_only) return rates_only_status(plates, streams.err);
+  std::vector<Job>& jobs = operands.jobs;
+  for (Job& j : plates.jobs) jobs.push_back(std::move(j));
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
@@ -133,7 +160,6 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   std::ostream& out = output.stream();
   bool any_failed = false;
   writer->begin(out);
-  const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
       [&](std::size_t, FileWork w) {

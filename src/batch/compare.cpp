@@ -39,6 +39,8 @@ void fit_into(CandidateFit& c, const ReadFile& read) {
   }
 }
 
+}  // namespace
+
 NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
   NestedTest t;
   t.simpler = nesting.simpler;
@@ -58,8 +60,6 @@ NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
   t.computed = true;
   return t;
 }
-
-}  // namespace
 
 const CandidateFit* Comparison::candidate(int model) const {
   for (const CandidateFit& c : candidates) {

@@ -87,6 +87,9 @@ CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const doub
 // best, or the best and the runner-up when they are too close to tell apart.
 Verdict rank_candidates(std::vector<CandidateFit>& candidates);
 
+// The F test of a nested pair from the comparison's ranked candidates.
+NestedTest nested_test(const Comparison& cmp, const Nesting& nesting);
+
 // The upper tail of the F distribution with df1 and df2 degrees of freedom
 // at f: 1 for f <= 0, 0 for an infinite f.
 double f_test_p_value(double f, int df1, int df2);

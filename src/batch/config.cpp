@@ -40,6 +40,33 @@ std::optional<std::string> parameter_values(const std::string& text, std::vector
   return std::nullopt;
 }
 
+// "T1:T2" in seconds, T1 below T2; the reason when it is not that.
+std::optional<std::string> window_value(const std::string& text, RateOptions& rate) {
+  const std::size_t colon = text.find(':');
+  const std::optional<double> t1 = colon != std::string::npos ? parse_real_value(text.substr(0, colon)) : std::nullopt;
+  const std::optional<double> t2 = colon != std::string::npos ? parse_real_value(text.substr(colon + 1)) : std::nullopt;
+  if (!t1 || !t2 || !std::isfinite(*t1) || !std::isfinite(*t2) || !(*t1 < *t2)) {
+    return "--window \"" + text + "\" is not T1:T2 in seconds with T1 below T2";
+  }
+  rate.window = std::pair{*t1, *t2};
+  return std::nullopt;
+}
+
+// "lag,curved" into flags; the reason when a name is not a flag's.
+std::optional<std::string> flag_values(const std::string& text, RateFlags& flags) {
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string name = text.substr(at, comma - at);
+    const std::optional<RateFlag> flag = parse_flag_name(name);
+    if (!flag) {
+      return "--drop-flagged: \"" + name + "\" is not a flag (lag, curved, saturated, noisy, few_points, negative)";
+    }
+    flags.set(*flag);
+    at = comma + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool is_table_operand(const std::string& operand, const TableConfig& tables) {
@@ -135,6 +162,26 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_option("--start", start, "Initial estimates for tables, e.g. P1=2.5,P2=10")->type_name("P1=...");
   app.add_option("--lower", lower, "Lower bounds for tables")->type_name("P1=...");
   app.add_option("--upper", upper, "Upper bounds for tables")->type_name("P1=...");
+  PlateConfig& plate = config.plates;
+  app.add_option("--reads", plate.reads, "A plate's kinetic reads (CSV; repeat for each plate, named by the file)")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
+  app.add_option("--map", plate.map, "The plate map: what each well holds (long table or grids)")->type_name("FILE");
+  std::string window;
+  app.add_option("--window", window, "Fix every well's rate window to T1:T2 seconds")->type_name("T1:T2");
+  app.add_option("--rate-min-points", plate.rate.min_points, "The fewest points of a rate window (3 or more; default 4)")
+      ->type_name("K")
+      ->check(CLI::Range(std::size_t{3}, std::size_t{100000}));
+  app.add_option("--scale", plate.scale, "Multiply every rate by F (e.g. 1/(epsilon l))")
+      ->type_name("F")
+      ->check(CLI::Validator([](const std::string& f) {
+        const std::optional<double> v = parse_real_value(f);
+        return v && std::isfinite(*v) && *v != 0.0 ? "" : "F is not a finite number other than 0";
+      }, ""));
+  std::string drop;
+  app.add_option("--drop-flagged", drop, "Leave wells with these flags out of the fits")->type_name("FLAG[,FLAG...]");
+  app.add_option("--rates", plate.rates_file, "Write the per-well rates to FILE (CSV)")->type_name("FILE");
+  app.add_flag("--rates-only", plate.rates_only, "Stop after the rates: no fits");
   app.set_version_flag("--version", std::string(kProgramName) + " " + std::string(version::kFull));
   app.add_option("operands", config.operands, "Data files, folders of *.dat files, or - for standard input")
       ->type_name("FILE|FOLDER|-");
@@ -157,7 +204,19 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   }
   config.arguments = args;
   config.rivals = rivals == "all" ? kAllRivals : static_cast<std::size_t>(std::stoi(rivals));
-  if (config.operands.empty()) return usage_error(streams.err, "no FILE, FOLDER or - given");
+  const bool plates = !plate.reads.empty();
+  if (config.operands.empty() && !plates) return usage_error(streams.err, "no FILE, FOLDER or - given");
+  if (plates && plate.map.empty()) return usage_error(streams.err, "--reads needs --map: the plate map says what each well holds");
+  if (!plates && (!plate.map.empty() || plate.rates_only || !plate.rates_file.empty())) {
+    return usage_error(streams.err, "--map, --rates and --rates-only need --reads");
+  }
+  if (plate.rates_only && plate.rates_file.empty()) return usage_error(streams.err, "--rates-only needs --rates FILE");
+  if (!window.empty()) {
+    if (auto why = window_value(window, plate.rate)) return usage_error(streams.err, *why);
+  }
+  if (!drop.empty()) {
+    if (auto why = flag_values(drop, plate.drop)) return usage_error(streams.err, *why);
+  }
   for (std::size_t at = 0; !by.empty() && at <= by.size();) {
     const std::size_t comma = std::min(by.find(',', at), by.size());
     t.by.push_back(by.substr(at, comma - at));
@@ -171,12 +230,9 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   }
   bool any_table = false;
   for (const std::string& op : config.operands) any_table = any_table || is_table_operand(op, t);
-  if (any_table && t.model == 0 && !config.compare) {
-    return usage_error(streams.err, "a table needs a model: choose one with --model N (1 to " +
+  if ((any_table || (plates && !plate.rates_only)) && t.model == 0 && !config.compare) {
+    return usage_error(streams.err, std::string(plates ? "plates need" : "a table needs") + " a model: choose one with --model N (1 to " +
                                         std::to_string(kModelCount) + ") or rank the candidates with --compare");
-  }
-  if (any_table && config.compare) {
-    return usage_error(streams.err, "--compare does not take tables yet: fit a table with --model N");
   }
   if (t.wide && (!t.by.empty() || t.substrate || t.inhibitor || t.rate)) {
     return usage_error(streams.err, "--wide takes its columns from the sheet's layout: no --by, --s, --i or --v");

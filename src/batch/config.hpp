@@ -11,6 +11,7 @@
 
 #include "batch/figure_input.hpp"
 #include "batch/result_writer.hpp"
+#include "plate/initial_rate.hpp"
 
 namespace orvelant::batch {
 
@@ -31,6 +32,18 @@ struct TableConfig {
 // Whether an operand names a table: --table, or a name ending in .csv or .tsv (any case).
 bool is_table_operand(const std::string& operand, const TableConfig& tables);
 
+// How plates are read: the kinetic reads and the map, the rate rule, which
+// wells the fits leave out, and the per-well table.
+struct PlateConfig {
+  std::vector<std::string> reads;  // --reads, one file per plate
+  std::string map;                 // --map
+  RateOptions rate;                // --window, --rate-min-points
+  double scale = 1.0;              // --scale
+  RateFlags drop;                  // --drop-flagged
+  std::string rates_file;          // --rates; empty: none
+  bool rates_only = false;
+};
+
 struct BatchConfig {
   Format format = Format::Text;
   std::string output;  // empty: standard output
@@ -49,6 +62,7 @@ struct BatchConfig {
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
   TableConfig tables;
+  PlateConfig plates;
 };
 
 // Exit statuses.

@@ -39,6 +39,7 @@ struct GeneralResult {
   int modelno = 0;
   std::string weighting;
   std::vector<std::string> sets;  // the data sets' names
+  std::vector<std::string> figure_names;  // as the figure folder names each data set's figure
   std::vector<int> left_out;      // rows of weight zero, per data set
   Sharing sharing;
   JointFit joint;

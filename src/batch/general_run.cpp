@@ -96,6 +96,7 @@ std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w,
   std::vector<double> weights;
   if (w.kind == Weighting::None) return weights;
   if (w.kind == Weighting::InverseSd2) {
+    if (sd.size() != d.y.size()) return "it has no " + w.column + " for its rows: the weights are missing";
     for (std::size_t i = 0; i < sd.size(); ++i) {
       if (std::isnan(sd[i])) return "data row " + std::to_string(i + 1) + " has no " + w.column + ": its weight is missing";
       weights.push_back(1.0 / (sd[i] * sd[i]));
@@ -166,6 +167,7 @@ std::vector<Limits> profile_of(const CompiledModel& model, const GeneralResult& 
 struct ReadSet {
   FileOutcome outcome;
   std::vector<double> sd;
+  std::string figure_name;
 };
 
 // A table's group by its table and its group columns' values.
@@ -200,6 +202,7 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
   r.weighting = weighting_text(*weight_choice(c.weight));
   r.name = global ? "global" : files.front().name;
   for (const FileOutcome& o : files) r.sets.push_back(o.name);
+  for (const ReadSet& f : read) r.figure_names.push_back(f.figure_name);
   r.modelno = files.front().read.modelno;
   for (const FileOutcome& o : files) {
     if (o.read.modelno != r.modelno) {
@@ -293,11 +296,13 @@ GeneralRun run_general(const BatchConfig& config, const std::vector<Job>& jobs) 
       o.message = *j.refusal;
     } else if (j.group) {
       o = fit_table_group(j.source.name, *j.group, config.tables, false);
-      r.sd = j.group->sd;
+      // A plate's rates carry their standard errors: those are the sd a table's column would give.
+      r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
     } else {
       o = fit_source(j.source, false);
     }
     o.name = set_name(j);
+    r.figure_name = j.figure_name.empty() ? j.source.name : j.figure_name;
     files.push_back(std::move(r));
   }
   auto refused = [](const FileOutcome& o) {

@@ -99,6 +99,7 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
   FileOutcome o;
   o.name = name;
   o.group = job.group;
+  o.notes = job.notes;
   if (!job.left_out.empty()) {
     o.notes.push_back(std::to_string(job.left_out.size()) + " rows left out for a missing value (line" +
                       (job.left_out.size() > 1 ? "s " : " ") + lines_text(job.left_out) + ")");
@@ -140,6 +141,60 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
                       "); the parameters are in the table's units, the report's lines in the scaled ones");
   }
   return o;
+}
+
+GroupComparison compare_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
+                                    bool want_text) {
+  GroupComparison g;
+  Comparison& cmp = g.comparison;
+  cmp.name = name;
+  const bool inhibited = !job.i.empty();
+  std::vector<FileOutcome> fits;
+  for (int model = 1; model <= kModelCount; ++model) {
+    if ((catalogue_model(model).nxvar >= 2) != inhibited) continue;
+    TableConfig one = tables;
+    one.model = model;
+    FileOutcome o = fit_table_group(name, job, one, want_text);
+    CandidateFit c;
+    c.model = model;
+    c.k = catalogue_model(model).nparam;
+    c.fitted = o.fitted;
+    c.message = o.message;
+    if (o.fitted) {
+      c.pinit = o.read.pinit;
+      c.lo = o.read.lo;
+      c.hi = o.read.hi;
+      c.mb = o.mb;
+      c.result = o.result;
+    }
+    cmp.candidates.push_back(std::move(c));
+    fits.push_back(std::move(o));
+  }
+  cmp.verdict = rank_candidates(cmp.candidates);
+  cmp.rows = static_cast<int>(job.s.size());
+  for (const Nesting& n : model_nestings()) {
+    if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) cmp.tests.push_back(nested_test(cmp, n));
+  }
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    if (cmp.verdict.best && cmp.candidates[k].model == *cmp.verdict.best) {
+      cmp.candidates[k].own = true;
+      g.outcome = std::move(fits[k]);
+    }
+  }
+  if (!cmp.verdict.best) {
+    g.outcome = fits.empty() ? FileOutcome{} : std::move(fits.front());
+    g.outcome.name = name;
+    g.outcome.group = job.group;
+    g.outcome.fitted = false;
+    if (g.outcome.message.empty()) g.outcome.message = "no candidate model could be fitted";
+    cmp.message = g.outcome.message;
+    return g;
+  }
+  cmp.compared = true;
+  cmp.own_model = *cmp.verdict.best;
+  // The comparison's results name the group as the fit's do.
+  cmp.name = shown_name(g.outcome);
+  return g;
 }
 
 }  // namespace orvelant::batch

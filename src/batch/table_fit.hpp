@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/batch_fit.hpp"
+#include "batch/compare.hpp"
 #include "batch/config.hpp"
 #include "data/self_start.hpp"
 #include "record/run_record.hpp"
@@ -21,6 +22,8 @@ struct TableGroupJob {
   std::vector<double> s, i, v;                             // i empty without an inhibitor
   std::vector<double> sd;                                  // with --weight sd: the rates' standard deviations
   std::vector<long> left_out;                              // lines of rows left out
+  std::vector<double> se;                                  // a rate's standard error per row, when known (plates)
+  std::vector<std::string> notes;                          // what the results say of the group's source
 };
 
 // The record a data file of these rows, estimates and bounds would give,
@@ -34,5 +37,15 @@ std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const St
 // A group fitted with the table options' model, estimates and bounds.
 FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
                             bool want_text);
+
+// With --compare: every model of the group's columns (X1 and X2 with an
+// inhibitor, X1 alone without) self-started and fitted, then ranked. The
+// outcome is the verdict's model's fit; a group no candidate fits is refused.
+struct GroupComparison {
+  FileOutcome outcome;
+  Comparison comparison;
+};
+GroupComparison compare_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
+                                    bool want_text);
 
 }  // namespace orvelant::batch

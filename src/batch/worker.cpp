@@ -31,8 +31,8 @@ std::string file_name_part(std::string_view text) {
   return s;
 }
 
-// The figure name of a table's group: the table's name without .csv or
-// .tsv, then "-column=value" for each group column.
+}  // namespace
+
 std::string group_figure_name(const std::string& table, const TableGroupJob& g) {
   std::string stem = table;
   if (stem.size() > 4) {
@@ -44,6 +44,8 @@ std::string group_figure_name(const std::string& table, const TableGroupJob& g) 
   for (const auto& [column, value] : g.group) stem += "-" + file_name_part(column + "=" + value);
   return stem;
 }
+
+namespace {
 
 TableOptions table_options(const TableConfig& tables) {
   TableOptions o;
@@ -155,8 +157,14 @@ FileResult Worker::result_of(const Job& job) const {
     o.message = *job.refusal;
   } else {
     try {
-      o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text())
-                    : fit_source(job.source, writer_.wants_report_text());
+      if (job.group && config_.compare) {
+        GroupComparison g = compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
+        o = std::move(g.outcome);
+        r.comparison = std::move(g.comparison);
+      } else {
+        o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text())
+                      : fit_source(job.source, writer_.wants_report_text());
+      }
       if (config_.profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
     } catch (const std::exception& e) {
       o = FileOutcome{};
@@ -165,7 +173,7 @@ FileResult Worker::result_of(const Job& job) const {
       o.message = std::string("could not be fitted: ") + e.what();
     }
   }
-  if (config_.compare) r.comparison = compare_models(o);
+  if (config_.compare && !r.comparison) r.comparison = compare_models(o);
   return r;
 }
 

@@ -34,6 +34,10 @@ struct Operands {
 };
 Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables = {});
 
+// The figure name of a table's group: the table's name without .csv or
+// .tsv, then "-column=value" for each group column.
+std::string group_figure_name(const std::string& table, const TableGroupJob& g);
+
 // What the run writes of one file.
 struct FileWork {
   std::string bytes;  // in the run's format

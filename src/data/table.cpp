@@ -337,6 +337,17 @@ std::optional<double> cell_number(std::string_view cell, bool decimal_comma) {
   return parse_real_value(cell);
 }
 
+bool names_role(std::string_view header, ColumnRole role) {
+  const std::string word = header_word(header);
+  auto in = [&word](const auto& words) { return std::find(words.begin(), words.end(), word) != words.end(); };
+  switch (role) {
+    case ColumnRole::Substrate: return in(kSubstrateWords);
+    case ColumnRole::Inhibitor: return in(kInhibitorWords);
+    case ColumnRole::Rate: return in(kRateWords);
+  }
+  return false;
+}
+
 bool is_missing_cell(std::string_view cell) {
   cell = trim(cell);
   return cell == kUnreadable || std::find(kMissingCells.begin(), kMissingCells.end(), cell) != kMissingCells.end();

@@ -65,6 +65,11 @@ TableRead read_table(CsvReader& reader, const TableOptions& options);
 // parentheses or brackets: "[S] (uM)" is "[s]".
 std::string header_word(std::string_view name);
 
+// Whether a header names the substrate, the inhibitor or the rate as a
+// table's header would be found without --s, --i or --v.
+enum class ColumnRole { Substrate, Inhibitor, Rate };
+bool names_role(std::string_view header, ColumnRole role);
+
 // A cell's number: C-locale form read as the data files' numbers are, with
 // a decimal comma where decimal_comma says; surrounding blanks ignored.
 std::optional<double> cell_number(std::string_view cell, bool decimal_comma);

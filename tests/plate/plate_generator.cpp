@@ -200,4 +200,88 @@ GeneratedPlate generate_plate(const PlateDesign& d) {
   return plate;
 }
 
+namespace {
+
+// Product at each read time by RK4 with steps of interval/100, as progress() does for any rate law.
+std::vector<double> screen_progress(const std::function<double(double, double)>& v, double s0, double i, double interval,
+                                    int reads) {
+  auto rate = [&](double p) { return v(std::max(s0 - p, 0.0), i); };
+  std::vector<double> out;
+  double p = 0.0;
+  const int steps = 100;
+  const double h = interval / steps;
+  for (int r = 0; r < reads; ++r) {
+    out.push_back(p);
+    for (int k = 0; k < steps; ++k) {
+      const double k1 = rate(p);
+      const double k2 = rate(p + h / 2 * k1);
+      const double k3 = rate(p + h / 2 * k2);
+      const double k4 = rate(p + h * k3);
+      p += h / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+GeneratedScreen generate_screen(const ScreenDesign& d) {
+  Random rng(d.seed);
+  GeneratedScreen screen;
+  const int rows = plate_rows(d.size);
+  const int cols = plate_columns(d.size);
+  struct Content {
+    const ScreenCompound* compound = nullptr;  // none: empty; the last column: blank
+    double s = 0.0, i = 0.0;
+  };
+  std::vector<Content> layout(static_cast<std::size_t>(rows * cols));
+  std::size_t at = 0;
+  for (const ScreenCompound& c : d.compounds) {
+    for (double i : d.inhibitor) {
+      for (double s : d.substrate) {
+        while (at < layout.size() && static_cast<int>(at % static_cast<std::size_t>(cols)) == cols - 1) ++at;
+        if (at < layout.size()) layout[at++] = {&c, s, i};
+      }
+    }
+  }
+  screen.map_csv = "well,compound,substrate,inhibitor,role\n";
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      const Content& w = layout[static_cast<std::size_t>(r * cols + c - 1)];
+      const std::string name = well_text(WellName{r, c});
+      if (c == cols) {
+        screen.map_csv += name + ",,0,0,blank\n";
+      } else if (w.compound) {
+        screen.map_csv += name + "," + w.compound->name + "," + number(w.s, "%g") + "," + number(w.i, "%g") + ",sample\n";
+      }
+    }
+  }
+  for (int plate = 0; plate < d.plates; ++plate) {
+    const double drift = rng.uniform(-3e-5, 4e-5);
+    std::string header = "Time,Temperature";
+    std::vector<std::string> lines(static_cast<std::size_t>(d.reads));
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 1; c <= cols; ++c) {
+        const Content& w = layout[static_cast<std::size_t>(r * cols + c - 1)];
+        if (!w.compound && c != cols) continue;
+        header += "," + well_text(WellName{r, c});
+        const std::vector<double> p = w.compound ? screen_progress(w.compound->rate, w.s, w.i, d.interval, d.reads)
+                                                 : std::vector<double>(static_cast<std::size_t>(d.reads), 0.0);
+        const double baseline = rng.uniform(0.15, 0.25);
+        for (int k = 0; k < d.reads; ++k) {
+          const double clean = baseline + d.eps * p[static_cast<std::size_t>(k)] + drift * d.interval * k;
+          const double value = clean + (d.noise_floor + d.noise_relative * clean) * rng.normal();
+          lines[static_cast<std::size_t>(k)] += "," + number(value);
+        }
+      }
+    }
+    std::string csv = header + "\n";
+    for (int k = 0; k < d.reads; ++k) {
+      csv += number(d.interval * k, "%g") + ",37.0" + lines[static_cast<std::size_t>(k)] + "\n";
+    }
+    screen.reads_csv.push_back(std::move(csv));
+  }
+  return screen;
+}
+
 }  // namespace orvelant::testing

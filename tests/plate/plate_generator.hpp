@@ -9,6 +9,7 @@
 // platform (its own generator and normal deviates).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,36 @@ struct GeneratedPlate {
 };
 
 GeneratedPlate generate_plate(const PlateDesign& design);
+
+// A screen of compounds, each with its own rate law v(S, I) in uM/s: every
+// compound's wells hold each substrate level at each inhibitor level, in
+// order along the rows, the plate's last column blanks (with the drift).
+// Progress curves integrated as above from dP/dt = v(S0 - P, I); the signal
+// is baseline + eps P + drift t + noise. Every plate has the same layout,
+// so one map (no plate column) serves them all.
+struct ScreenCompound {
+  std::string name;
+  std::function<double(double s, double i)> rate;
+};
+
+struct ScreenDesign {
+  PlateSize size = PlateSize::Wells384;
+  std::uint64_t seed = 1;
+  int plates = 1;
+  double interval = 10.0;
+  int reads = 60;
+  double eps = 10.0;  // signal per uM of product
+  std::vector<ScreenCompound> compounds;
+  std::vector<double> substrate, inhibitor;  // the levels
+  double noise_floor = 0.002;
+  double noise_relative = 0.002;
+};
+
+struct GeneratedScreen {
+  std::vector<std::string> reads_csv;  // one per plate
+  std::string map_csv;                 // well,compound,substrate,inhibitor,role
+};
+
+GeneratedScreen generate_screen(const ScreenDesign& design);
 
 }  // namespace orvelant::testing
