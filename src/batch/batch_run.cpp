@@ -1,6 +1,8 @@
 #include "batch/batch_run.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -28,17 +30,18 @@ int cannot_start(std::ostream& err, std::string_view what, const std::string& pa
   return kUsageError;
 }
 
-std::optional<FigureFolder> figure_folder(const BatchConfig& config, const std::vector<Job>& jobs) {
+std::optional<FigureFolder> figure_folder(const BatchConfig& config, const JobList& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
-  std::vector<std::string> names;
-  for (const Job& j : jobs) names.push_back(j.figure_name);
-  return FigureFolder(config.svg_dir, names);
+  FigureNames names;
+  for (std::size_t i = 0; i < jobs.size(); ++i) names.add(jobs.figure_name(i));
+  return FigureFolder(config.svg_dir, std::move(names));
 }
 
 // The inputs by their bytes: a file read again here, standard input as it was read.
-std::vector<ManifestInput> manifest_inputs(const std::vector<Job>& jobs) {
+std::vector<ManifestInput> manifest_inputs(const JobList& jobs) {
   std::vector<ManifestInput> inputs;
-  for (const Job& j : jobs) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job j = jobs[i];
     ManifestInput in{j.source.name, std::nullopt, std::nullopt};
     if (j.source.text) {
       in.size = j.source.text->size();
@@ -54,7 +57,7 @@ std::vector<ManifestInput> manifest_inputs(const std::vector<Job>& jobs) {
   return inputs;
 }
 
-RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs, unsigned threads) {
+RunManifest manifest_of(const BatchConfig& config, const JobList& jobs, unsigned threads) {
   RunManifest m;
   m.program = std::string(kProgramName);
   m.version = std::string(version::kFull);
@@ -68,7 +71,7 @@ RunManifest manifest_of(const BatchConfig& config, const std::vector<Job>& jobs,
 }
 
 // Record of the run, when asked for; the usage error's status when it cannot be written.
-std::optional<int> write_record(const BatchConfig& config, const std::vector<Job>& jobs, unsigned threads,
+std::optional<int> write_record(const BatchConfig& config, const JobList& jobs, unsigned threads,
                                 std::ostream& err) {
   if (config.record.empty()) return std::nullopt;
   if (auto why = write_whole_file(config.record, manifest_json(manifest_of(config, jobs, threads)))) {
@@ -80,14 +83,14 @@ std::optional<int> write_record(const BatchConfig& config, const std::vector<Job
 
 // Weighted fits and fits of several data sets: the results in order, one
 // thread (the fits are joint, or few).
-int run_general_batch(const BatchConfig& config, const std::vector<Job>& jobs, ResultOutput& output,
+int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutput& output,
                       std::optional<FigureFolder>& figures, BatchStreams streams) {
   const GeneralRun run = run_general(config, jobs);
   if (run.usage_error) {
     streams.err << kProgramName << ": " << *run.usage_error << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {false, {}, true});
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {false, config.no_header, {}, true});
   std::ostream& out = output.stream();
   bool any_failed = false;
   writer->begin(out);
@@ -126,15 +129,29 @@ int rates_only_status(const PlateInput& plates, std::ostream& err) {
 }  // namespace
 
 int run_batch(const BatchConfig& config, BatchStreams streams) {
-  Operands operands = expand_operands(config.operands, streams.in, config.tables);
+  OperandExpansion expansion(streams.in, config.tables);
+  // The list is read first, so that "-" among the operands finds standard
+  // input taken; its names come after the operands.
+  std::string listed;
+  if (!config.files_from.empty()) {
+    if (auto why = expansion.read_list(config.files_from, listed)) {
+      return cannot_start(streams.err, "the file list", config.files_from, *why);
+    }
+  }
+  std::optional<std::string> usage;
+  for (const std::string& op : config.operands) {
+    if (!usage) usage = expansion.add(op);
+  }
+  if (!usage) usage = expansion.add_listed(listed, config.null_separated);
+  listed = std::string();
   const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   PlateInput plates;
-  if (!operands.usage && !config.plates.reads.empty()) {
+  if (!usage && !config.plates.reads.empty()) {
     plates = read_plates(config.plates, config.tables, threads);
-    operands.usage = plates.usage;
+    usage = plates.usage;
   }
-  if (operands.usage) {
-    streams.err << kProgramName << ": " << *operands.usage << "\nRun with --help for more information.\n";
+  if (usage) {
+    streams.err << kProgramName << ": " << *usage << "\nRun with --help for more information.\n";
     return kUsageError;
   }
   for (const std::string& w : plates.warnings) streams.err << kProgramName << ": warning: " << w << "\n";
@@ -144,8 +161,9 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     }
   }
   if (config.plates.rates_only) return rates_only_status(plates, streams.err);
-  std::vector<Job>& jobs = operands.jobs;
-  for (Job& j : plates.jobs) jobs.push_back(std::move(j));
+  JobList& jobs = expansion.jobs();
+  for (Job& j : plates.jobs) jobs.add(std::move(j));
+  jobs.keep_part(config.shard, config.shards);
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
   std::optional<FigureFolder> figures = figure_folder(config, jobs);
@@ -154,25 +172,36 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   }
 
   if (wants_general(config)) return run_general_batch(config, jobs, output, figures, streams);
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.tables.by, false});
-  const Worker worker(config, *writer);
+  const std::unique_ptr<ResultWriter> writer =
+      make_writer(config.format, {config.compare, config.no_header, config.tables.by});
+  const Worker worker(config, *writer, figures ? &*figures : nullptr);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
+  auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
       [&](std::size_t, FileWork w) {
         writer->write(out, w.bytes);
-        out.flush();
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure = figures->write(w.figure_name, w.figure);
+          const FigureOutcome figure =
+              w.figure_written ? *w.figure_written : figures->write(w.figure_name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }
         any_failed = any_failed || !w.fitted;
         progress.advance(!w.fitted);
+        return true;
+      },
+      // What is written goes out while the next file is not ready, at most
+      // every 50 ms: a flush per file would be a system call per file.
+      [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_flush < std::chrono::milliseconds(50)) return;
+        out.flush();
+        last_flush = now;
       });
   progress.finish();
   writer->end(out);

@@ -1,9 +1,12 @@
 #include "batch/config.hpp"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
+#include <utility>
 #include <ostream>
 
 #include "batch/result_text.hpp"
@@ -17,6 +20,24 @@ namespace {
 int usage_error(std::ostream& err, std::string_view why) {
   err << kProgramName << ": " << why << "\nRun with --help for more information.\n";
   return kUsageError;
+}
+
+// "K/N" with 1 <= K <= N, in decimal digits only.
+std::optional<std::pair<int, int>> shard_of(const std::string& text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  auto number = [](std::string_view digits) -> std::optional<int> {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (digits.empty() || digits.front() == '-' || ec != std::errc() || end != digits.data() + digits.size()) {
+      return std::nullopt;
+    }
+    return v;
+  };
+  const auto k = number(std::string_view(text).substr(0, slash));
+  const auto n = number(std::string_view(text).substr(slash + 1));
+  if (!k || !n || *k < 1 || *k > *n) return std::nullopt;
+  return std::pair{*k, *n};
 }
 
 // "P1=2.5,P3=0.1" into values by parameter; the reason when it is not that.
@@ -140,6 +161,14 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
                        : std::string("the weighting must be none, y, y2, sd or sd:COLUMN");
           },
           ""));
+  app.add_flag("--no-header", config.no_header, "CSV without its header line (for parts joined after one header)");
+  app.add_option("--files-from", config.files_from,
+                 "Also take the operands named in FILE, one a line (- for standard input)")
+      ->type_name("FILE");
+  app.add_flag("-0,--null", config.null_separated, "The names in the --files-from file end in NUL bytes, not line ends");
+  std::string shard;
+  app.add_option("--shard", shard, "Run only the K-th of N equal parts of the files, in their order")
+      ->type_name("K/N");
   TableConfig& t = config.tables;
   app.add_flag("--table", t.all, "Read every operand, standard input too, as a table (CSV or TSV)");
   app.add_option("--model", t.model, "Fit model N (1 to " + std::to_string(kModelCount) + ") to every table")
@@ -205,7 +234,19 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   config.arguments = args;
   config.rivals = rivals == "all" ? kAllRivals : static_cast<std::size_t>(std::stoi(rivals));
   const bool plates = !plate.reads.empty();
-  if (config.operands.empty() && !plates) return usage_error(streams.err, "no FILE, FOLDER or - given");
+  if (config.operands.empty() && config.files_from.empty() && !plates) {
+    return usage_error(streams.err, "no FILE, FOLDER or - given");
+  }
+  if (config.null_separated && config.files_from.empty()) return usage_error(streams.err, "-0 needs --files-from");
+  if (config.no_header && config.format != Format::Csv) return usage_error(streams.err, "--no-header needs -f csv");
+  if (!shard.empty()) {
+    if (auto part = shard_of(shard)) {
+      config.shard = part->first;
+      config.shards = part->second;
+    } else {
+      return usage_error(streams.err, "--shard: " + shard + " is not K/N with 1 <= K <= N");
+    }
+  }
   if (plates && plate.map.empty()) return usage_error(streams.err, "--reads needs --map: the plate map says what each well holds");
   if (!plates && (!plate.map.empty() || plate.rates_only || !plate.rates_file.empty())) {
     return usage_error(streams.err, "--map, --rates and --rates-only need --reads");

@@ -52,6 +52,11 @@ struct BatchConfig {
   bool profile = false;  // profile-likelihood limits by refits
   bool compare = false;  // rank the rival models instead of the file's report
   std::string svg_dir;   // empty: no figures
+  bool no_header = false;  // CSV without its header line, for parts that are joined
+  std::string files_from;  // a file naming one operand a line ("-": standard input); empty: none
+  bool null_separated = false;  // the names in files_from end in NUL bytes, not line ends
+  int shard = 1;                // this run is part shard of shards
+  int shards = 1;
   bool log_x = false;    // figures with X1 on a logarithmic axis
   std::size_t rivals = kDefaultRivals;  // with --compare, the other models a figure draws
   std::string record;                   // empty: no record of the run written

@@ -262,9 +262,13 @@ SetColumns set_columns() {
 class CsvWriter final : public ResultWriter {
  public:
   explicit CsvWriter(const WriterOptions& options)
-      : compare_(options.compare), general_(options.general), file_columns_(file_columns(options.by)) {}
+      : compare_(options.compare),
+        header_(!options.no_header),
+        general_(options.general),
+        file_columns_(file_columns(options.by)) {}
 
   void begin(std::ostream& out) override {
+    if (!header_) return;
     out << (general_ ? header_of(set_columns_) : compare_ ? header_of(candidate_columns_) : header_of(file_columns_));
   }
 
@@ -286,6 +290,7 @@ class CsvWriter final : public ResultWriter {
 
  private:
   bool compare_;
+  bool header_;
   bool general_;
   SetColumns set_columns_ = set_columns();
   FileColumns file_columns_;

@@ -33,14 +33,23 @@ std::string figure_stem(std::string_view source_name) {
 }
 
 FigureNames::FigureNames(const std::vector<std::string>& source_names) {
-  for (const std::string& n : source_names) own_.insert(folded(figure_stem(n)));
+  for (const std::string& n : source_names) add(n);
+}
+
+void FigureNames::add(std::string_view source_name) { ++own_[folded(figure_stem(source_name))]; }
+
+// A numbered name is never another operand's stem, so a stem that only one
+// operand has is taken by no one else.
+bool FigureNames::is_own(std::string_view source_name) const {
+  const auto it = own_.find(folded(figure_stem(source_name)));
+  return it != own_.end() && it->second == 1;
 }
 
 std::string FigureNames::take(std::string_view source_name) {
   const std::string stem = figure_stem(source_name);
   std::string name = stem;
   int k = 1;
-  while (taken_.count(folded(name)) || (k > 1 && own_.count(folded(name)))) name = stem + "-" + std::to_string(++k);
+  while (taken_.count(folded(name)) || (k > 1 && own_.count(folded(name)) > 0)) name = stem + "-" + std::to_string(++k);
   taken_.insert(folded(name));
   return name;
 }
@@ -55,6 +64,14 @@ std::optional<std::string> make_figure_folder(const fs::path& dir) {
 }
 
 std::optional<std::string> FigureFolder::prepare() const { return make_figure_folder(dir_); }
+
+FigureOutcome FigureFolder::write_own(std::string_view source_name, std::string_view svg) const {
+  const std::string stem = figure_stem(source_name);
+  if (auto why = write_whole_file(dir_ / (stem + ".svg"), svg)) {
+    return {false, "the figure " + (dir_ / (stem + ".svg")).string() + " " + *why};
+  }
+  return {true, {}};
+}
 
 FigureOutcome FigureFolder::write(std::string_view source_name, std::string_view svg) {
   const std::string stem = names_.take(source_name);

@@ -4,9 +4,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/whole_file.hpp"
@@ -23,13 +24,20 @@ std::string figure_stem(std::string_view source_name);
 // operand has of its own.
 class FigureNames {
  public:
+  FigureNames() = default;
   explicit FigureNames(const std::vector<std::string>& source_names);
 
+  // One more operand, after those before it.
+  void add(std::string_view source_name);
+  // Whether no other operand has the file's stem (letter case ignored): then
+  // its figure's name is its stem whatever the files before it give, and
+  // take need not be asked.
+  bool is_own(std::string_view source_name) const;
   std::string take(std::string_view source_name);
 
  private:
-  std::set<std::string> own_;    // every operand's stem, folded
-  std::set<std::string> taken_;  // stems handed out, folded
+  std::unordered_map<std::string, int> own_;  // operands of each stem, folded
+  std::unordered_set<std::string> taken_;     // stems handed out, folded
 };
 
 struct FigureOutcome {
@@ -40,12 +48,15 @@ struct FigureOutcome {
 // The figure folder of one run.
 class FigureFolder {
  public:
-  FigureFolder(std::filesystem::path dir, const std::vector<std::string>& source_names)
-      : dir_(std::move(dir)), names_(source_names) {}
+  FigureFolder(std::filesystem::path dir, FigureNames names) : dir_(std::move(dir)), names_(std::move(names)) {}
 
   // Creates the folder; the reason when it cannot be had.
   std::optional<std::string> prepare() const;
 
+  // Whether the file's figure has its stem for a name, whatever comes before it.
+  bool name_is_its_own(std::string_view source_name) const { return names_.is_own(source_name); }
+  // Writes such a figure; any thread, in any order.
+  FigureOutcome write_own(std::string_view source_name, std::string_view svg) const;
   // Writes the next fitted file's figure, in operand order.
   FigureOutcome write(std::string_view source_name, std::string_view svg);
 

@@ -279,11 +279,12 @@ bool wants_general(const BatchConfig& config) {
   return config.global || config.weight != "none" || !config.fix.empty();
 }
 
-GeneralRun run_general(const BatchConfig& config, const std::vector<Job>& jobs) {
+GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
   GeneralRun run;
   std::vector<ReadSet> files;
   const bool sd = config.tables.sd.has_value();
-  for (const Job& j : jobs) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job j = jobs[i];
     if (sd && !j.group && !j.refusal) {
       run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
                         j.source.name + " is a data file, which has no weights";
@@ -302,7 +303,7 @@ GeneralRun run_general(const BatchConfig& config, const std::vector<Job>& jobs) 
       o = fit_source(j.source, false);
     }
     o.name = set_name(j);
-    r.figure_name = j.figure_name.empty() ? j.source.name : j.figure_name;
+    r.figure_name = std::string(jobs.figure_name(i));
     files.push_back(std::move(r));
   }
   auto refused = [](const FileOutcome& o) {
@@ -330,7 +331,7 @@ GeneralRun run_general(const BatchConfig& config, const std::vector<Job>& jobs) 
     }
     if (jobs.size() < 2) {
       run.usage_error = "--global fits several data sets together, and " +
-                        std::string(jobs.empty() ? "none was" : "one data set was") + " given";
+                        std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
       return run;
     }
     if (sets.size() < 2) {

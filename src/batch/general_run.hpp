@@ -24,6 +24,6 @@ struct GeneralRun {
   std::optional<std::string> usage_error;
 };
 
-GeneralRun run_general(const BatchConfig& config, const std::vector<Job>& jobs);
+GeneralRun run_general(const BatchConfig& config, const JobList& jobs);
 
 }  // namespace orvelant::batch

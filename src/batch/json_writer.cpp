@@ -1,5 +1,7 @@
-// The JSON format: one array, an object per file (or per comparison), each
-// indented as its own document. The framing is the writer's alone.
+// The JSON formats: one array, an object per file (or per comparison), each
+// indented as its own document; or JSON Lines, each object on a line of its
+// own, so parts of a run join by concatenation. The framing is the
+// writers' alone.
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -291,14 +293,17 @@ Json general_object(const GeneralResult& r) {
   return j;
 }
 
+Json result_object(const FileResult& r) {
+  return r.comparison ? comparison_object(*r.comparison) : file_object(r.outcome);
+}
+
 class JsonWriter final : public ResultWriter {
  public:
   void begin(std::ostream& out) override { out << "["; }
 
   std::string render(const FileResult& r) const override {
-    const Json j = r.comparison ? comparison_object(*r.comparison) : file_object(r.outcome);
     // Bytes of a file name that are not UTF-8 become U+FFFD rather than stopping the run.
-    return j.dump(2, ' ', false, Json::error_handler_t::replace);
+    return result_object(r).dump(2, ' ', false, Json::error_handler_t::replace);
   }
 
   std::string render_general(const GeneralResult& r) const override {
@@ -315,8 +320,25 @@ class JsonWriter final : public ResultWriter {
   std::size_t written_ = 0;
 };
 
+class JsonLinesWriter final : public ResultWriter {
+ public:
+  void begin(std::ostream&) override {}
+
+  std::string render(const FileResult& r) const override {
+    return result_object(r).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  }
+
+  std::string render_general(const GeneralResult& r) const override {
+    return general_object(r).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<ResultWriter> make_json_writer(const WriterOptions&) { return std::make_unique<JsonWriter>(); }
+
+std::unique_ptr<ResultWriter> make_json_lines_writer(const WriterOptions&) {
+  return std::make_unique<JsonLinesWriter>();
+}
 
 }  // namespace orvelant::batch

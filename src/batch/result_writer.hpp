@@ -25,7 +25,8 @@ struct FileResult {
 };
 
 struct WriterOptions {
-  bool compare = false;          // the results are comparisons
+  bool compare = false;         // the results are comparisons
+  bool no_header = false;       // CSV: no header line
   std::vector<std::string> by;  // a table's group columns: one CSV column each after the file's
   bool general = false;         // the results are weighted or joint fits
 };
@@ -51,8 +52,9 @@ class ResultWriter {
 std::unique_ptr<ResultWriter> make_text_writer(const WriterOptions& options);
 std::unique_ptr<ResultWriter> make_csv_writer(const WriterOptions& options);
 std::unique_ptr<ResultWriter> make_json_writer(const WriterOptions& options);
+std::unique_ptr<ResultWriter> make_json_lines_writer(const WriterOptions& options);
 
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, JsonLines };
 
 struct FormatEntry {
   std::string_view name;  // as -f takes it
@@ -61,10 +63,11 @@ struct FormatEntry {
 };
 
 // Every format, the default first.
-inline constexpr std::array<FormatEntry, 3> kFormats{{
+inline constexpr std::array<FormatEntry, 4> kFormats{{
     {"text", Format::Text, make_text_writer},
     {"csv", Format::Csv, make_csv_writer},
     {"json", Format::Json, make_json_writer},
+    {"jsonl", Format::JsonLines, make_json_lines_writer},
 }};
 
 std::unique_ptr<ResultWriter> make_writer(Format format, const WriterOptions& options);

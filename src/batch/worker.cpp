@@ -1,5 +1,6 @@
 #include "batch/worker.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,6 @@
 #include "batch/svg_figure.hpp"
 #include "data/table.hpp"
 #include "io/csv_reader.hpp"
-#include "io/directory_listing.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -105,47 +105,109 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
 
 }  // namespace
 
-Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables) {
-  Operands result;
-  std::vector<Job>& jobs = result.jobs;
-  bool stdin_used = false;
-  for (const std::string& op : operands) {
-    if (is_table_operand(op, tables) && !(op != "-" && fs::is_directory(fs::path(op)))) {
-      if (op == "-" && stdin_used) {
-        jobs.push_back({{"-", "", std::nullopt}, "standard input was already read", {}, "-"});
-        continue;
-      }
-      stdin_used = stdin_used || op == "-";
-      if (auto usage = add_table(op, in, op == "-", tables, jobs)) {
-        result.usage = usage;
-        return result;
-      }
-      continue;
+void JobList::add_path(std::string_view path) {
+  paths_.push_back(path);
+  last_ = paths_.size();
+}
+
+void JobList::add(Job job) {
+  const std::size_t at = paths_.size();
+  add_path(job.figure_name);
+  whole_.emplace(at, std::move(job));
+}
+
+void JobList::keep_part(int k, int n) {
+  const std::size_t total = paths_.size();
+  const auto bound = [&](int part) {
+    return static_cast<std::size_t>(static_cast<unsigned long long>(total) * static_cast<unsigned>(part) /
+                                    static_cast<unsigned>(n));
+  };
+  first_ = bound(k - 1);
+  last_ = bound(k);
+}
+
+Job JobList::operator[](std::size_t i) const {
+  const std::size_t at = first_ + i;
+  if (auto w = whole_.find(at); w != whole_.end()) return w->second;
+  const std::string path(paths_[at]);
+  return {{path, path, std::nullopt}, std::nullopt, {}, path};
+}
+
+std::string_view JobList::figure_name(std::size_t i) const { return paths_[first_ + i]; }
+
+std::optional<std::string> OperandExpansion::add(const std::string& op) {
+  if (is_table_operand(op, tables_) && !(op != "-" && fs::is_directory(fs::path(op)))) {
+    if (op == "-" && stdin_used_) {
+      jobs_.add({{"-", "", std::nullopt}, "standard input was already read", {}, "-"});
+      return std::nullopt;
     }
-    if (op == "-") {
-      Job j{{"-", "", std::nullopt}, std::nullopt};
-      if (stdin_used) {
-        j.refusal = "standard input was already read";
-      } else {
-        stdin_used = true;
-        j.source.text = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      }
-      j.figure_name = "-";
-      jobs.push_back(std::move(j));
-      continue;
-    }
-    std::error_code ec;
-    if (fs::is_directory(fs::path(op), ec)) {
-      const std::vector<std::string> names = list_data_files(fs::path(op));
-      if (names.empty()) jobs.push_back({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
-      for (const std::string& n : names) {
-        const std::string path = (fs::path(op) / n).string();
-        jobs.push_back({{path, path, std::nullopt}, std::nullopt, {}, path});
-      }
-      continue;
-    }
-    jobs.push_back({{op, op, std::nullopt}, std::nullopt, {}, op});
+    stdin_used_ = stdin_used_ || op == "-";
+    std::vector<Job> groups;
+    auto usage = add_table(op, in_, op == "-", tables_, groups);
+    for (Job& g : groups) jobs_.add(std::move(g));
+    return usage;
   }
+  if (op == "-") {
+    Job j{{"-", "", std::nullopt}, std::nullopt, {}, "-"};
+    if (stdin_used_) {
+      j.refusal = "standard input was already read";
+    } else {
+      stdin_used_ = true;
+      j.source.text = std::string((std::istreambuf_iterator<char>(in_)), std::istreambuf_iterator<char>());
+    }
+    jobs_.add(std::move(j));
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (fs::is_directory(fs::path(op), ec)) {
+    const NameList names = data_file_names(fs::path(op));
+    if (names.empty()) jobs_.add({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
+    for (std::size_t i = 0; i < names.size(); ++i) jobs_.add_path((fs::path(op) / names[i]).string());
+    return std::nullopt;
+  }
+  jobs_.add_path(op);
+  return std::nullopt;
+}
+
+std::optional<std::string> OperandExpansion::read_list(const std::string& list, std::string& text) {
+  if (list == "-") {
+    if (stdin_used_) return "cannot be read: standard input was already read";
+    stdin_used_ = true;
+    text.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+  } else {
+    std::error_code ec;
+    if (fs::is_directory(fs::path(list), ec)) return "is a folder";
+    std::ifstream file(fs::path(list), std::ios::binary);
+    if (!file) return "cannot be opened";
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) return "cannot be read";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OperandExpansion::add_listed(std::string_view text, bool null_separated) {
+  const char end = null_separated ? '\0' : '\n';
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t stop = std::min(rest.find(end), rest.size());
+    std::string_view name = rest.substr(0, stop);
+    rest.remove_prefix(std::min(stop + 1, rest.size()));
+    // A list written on Windows ends its lines in CR LF.
+    if (!null_separated && !name.empty() && name.back() == '\r') name.remove_suffix(1);
+    if (name.empty()) continue;
+    if (auto usage = add(std::string(name))) return usage;
+  }
+  return std::nullopt;
+}
+
+Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables) {
+  OperandExpansion expansion(in, tables);
+  Operands result;
+  for (const std::string& op : operands) {
+    result.usage = expansion.add(op);
+    if (result.usage) break;
+  }
+  result.jobs = std::move(expansion.jobs());
   return result;
 }
 
@@ -179,11 +241,17 @@ FileResult Worker::result_of(const Job& job) const {
 
 FileWork Worker::operator()(const Job& job) const {
   const FileResult r = result_of(job);
-  FileWork w{writer_.render(r), r.outcome.fitted, shown_name(r.outcome), r.outcome.message, {}, job.figure_name};
-  if (!config_.svg_dir.empty() && r.outcome.fitted) {
+  FileWork w{writer_.render(r), r.outcome.fitted, shown_name(r.outcome), r.outcome.message, {}, job.figure_name,
+             std::nullopt};
+  if (figures_ && r.outcome.fitted) {
     const FigureOptions figure{config_.log_x};
     w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
                             : svg_figure(r.outcome, figure);
+    // A name no other job can claim is written here; a shared one waits for its turn.
+    if (figures_->name_is_its_own(w.figure_name)) {
+      w.figure_written = figures_->write_own(w.figure_name, w.figure);
+      w.figure.clear();
+    }
   }
   return w;
 }

@@ -3,16 +3,21 @@
 // (and the profile or the comparison when asked for), its figure, and its
 // bytes in the run's format.
 
+#include <cstddef>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_fit.hpp"
 #include "batch/config.hpp"
+#include "batch/figure_files.hpp"
 #include "batch/result_writer.hpp"
 #include "batch/table_fit.hpp"
+#include "io/directory_listing.hpp"
 
 namespace orvelant::batch {
 
@@ -25,11 +30,53 @@ struct Job {
   std::string figure_name;                      // as the figure folder names it
 };
 
-// The files of the operands in their order, a table's groups in theirs;
-// standard input is read here, and so are the tables. usage is set when a
-// table's columns cannot be found.
+// The files the operands stand for, in their order, kept packed: a run over
+// a million files holds their names and little else. A job that is more
+// than a path (a refusal, standard input, a table's group) is kept whole.
+class JobList {
+ public:
+  void add_path(std::string_view path);
+  void add(Job job);
+  // Keeps only part k (1-based) of n: the jobs from floor((k-1)T/n) up to
+  // floor(kT/n) of the T there are, so the parts in order are the whole.
+  void keep_part(int k, int n);
+
+  std::size_t size() const { return last_ - first_; }
+  Job operator[](std::size_t i) const;
+  // The name job i's figure is named from.
+  std::string_view figure_name(std::size_t i) const;
+
+ private:
+  NameList paths_;                   // every job's figure name; a plain path's is all it has
+  std::map<std::size_t, Job> whole_;  // by index among all jobs
+  std::size_t first_ = 0;
+  std::size_t last_ = 0;
+};
+
+// What the operands name, in order: each file, each folder's *.dat files, a
+// table's groups in theirs, standard input once; the tables are read here.
+class OperandExpansion {
+ public:
+  OperandExpansion(std::istream& in, const TableConfig& tables) : in_(in), tables_(tables) {}
+  // The usage error when a table's columns cannot be found.
+  std::optional<std::string> add(const std::string& operand);
+  // The bytes of a --files-from list ("-": standard input); the reason when
+  // it cannot be read.
+  std::optional<std::string> read_list(const std::string& list, std::string& text);
+  // The names of such a list, one an entry, each taken as an operand.
+  std::optional<std::string> add_listed(std::string_view text, bool null_separated);
+  JobList& jobs() { return jobs_; }
+
+ private:
+  std::istream& in_;
+  const TableConfig& tables_;
+  bool stdin_used_ = false;
+  JobList jobs_;
+};
+
+// The jobs of the operands, in their order, or the usage error.
 struct Operands {
-  std::vector<Job> jobs;
+  JobList jobs;
   std::optional<std::string> usage;
 };
 Operands expand_operands(const std::vector<std::string>& operands, std::istream& in, const TableConfig& tables = {});
@@ -44,13 +91,16 @@ struct FileWork {
   bool fitted = false;
   std::string name;
   std::string message;  // why the file was refused
-  std::string figure;   // the SVG document, when figures are asked for
+  std::string figure;   // the SVG document, when the run writes it
   std::string figure_name;
+  std::optional<FigureOutcome> figure_written;  // when the worker wrote it
 };
 
 class Worker {
  public:
-  Worker(const BatchConfig& config, const ResultWriter& writer) : config_(config), writer_(writer) {}
+  // figures: where the figures go, or null.
+  Worker(const BatchConfig& config, const ResultWriter& writer, const FigureFolder* figures)
+      : config_(config), writer_(writer), figures_(figures) {}
 
   // Thread-safe: changes nothing but what it returns.
   FileWork operator()(const Job& job) const;
@@ -60,6 +110,7 @@ class Worker {
 
   const BatchConfig& config_;
   const ResultWriter& writer_;
+  const FigureFolder* figures_;
 };
 
 }  // namespace orvelant::batch

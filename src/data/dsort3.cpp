@@ -1,6 +1,8 @@
 #include "data/dsort3.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,15 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
   if (n < 1) throw RunStop{1, "ERROR STOP dsort3: n must be positive."};
   const int carried = std::abs(kflag);
   if (carried < 1 || carried > 4) throw RunStop{1, "ERROR STOP dsort3: kflag must be +/-1, +/-2, +/-3, or +/-4."};
+
+  // Rows already in strictly ascending order (descending for kflag < 0) are
+  // the only arrangement any correct sort can leave, so the partitions,
+  // which cost close to n * n on such rows, are skipped. Ties, NaN and
+  // signed zeros go through the sort, which decides their order.
+  const auto head = x1.first(std::min(x1.size(), static_cast<std::size_t>(n)));
+  const bool in_order = kflag > 0 ? std::adjacent_find(head.begin(), head.end(), std::not_fn(std::less<>())) == head.end()
+                                  : std::adjacent_find(head.begin(), head.end(), std::not_fn(std::greater<>())) == head.end();
+  if (in_order) return;
 
   // 1-based views, so the loop reads like the method it follows.
   auto key = [&](int i) -> double& { return x1[static_cast<std::size_t>(i - 1)]; };

@@ -20,8 +20,9 @@ std::string lower(std::string s) {
 
 }  // namespace
 
-std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
-  std::vector<std::string> names;
+NameList data_file_names(const std::filesystem::path& dir) {
+  NameList names;
+  NameList folded;  // each name's key, made once rather than per comparison
   std::error_code ec;
   std::filesystem::directory_iterator it(dir, ec);
   if (ec) return names;
@@ -32,21 +33,38 @@ std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
     // A name that no printable bytes can open is no use in the listing.
     std::optional<std::string> text = platform::file_name_text(it->path().filename());
     if (!text) continue;
-    std::string name = std::move(*text);
+    std::string& name = *text;
     // A name with a line end cannot stand on one line of the listing.
     if (name.find_first_of("\r\n") != std::string::npos) continue;
-    if (name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".dat") names.push_back(name);
+    if (name.size() < 4) continue;
+    std::string key = lower(name);
+    if (std::string_view(key).substr(key.size() - 4) != ".dat") continue;
+    names.push_back(name);
+    folded.push_back(key);
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string la = lower(a), lb = lower(b);
-    return la != lb ? la < lb : a < b;
+  std::vector<std::uint32_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::string_view fa = folded[a], fb = folded[b];
+    return fa != fb ? fa < fb : names[a] < names[b];
   });
-  return names;
+  NameList sorted;
+  for (std::uint32_t i : order) sorted.push_back(names[i]);
+  return sorted;
+}
+
+std::vector<std::string> list_data_files(const std::filesystem::path& dir) {
+  const NameList names = data_file_names(dir);
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) out.emplace_back(names[i]);
+  return out;
 }
 
 bool write_listing_file(const std::filesystem::path& dir) {
   std::string text;
-  for (const std::string& n : list_data_files(dir)) text += n + '\n';
+  const NameList names = data_file_names(dir);
+  for (std::size_t i = 0; i < names.size(); ++i) (text += names[i]) += '\n';
   const std::filesystem::path path = dir / kListingFile;
   // Opening a named pipe or a device for writing can wait for ever: only a
   // regular file, or none, is written.

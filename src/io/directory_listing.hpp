@@ -3,12 +3,37 @@
 // interpreter: the bare names of the directory's ".dat" files, one a line.
 
 #include <filesystem>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvelant {
 
 inline constexpr const char* kListingFile = "DirContents.txt";
+
+// Names kept in one buffer: the listing of a large folder costs its bytes
+// and an offset per name, not a string each.
+class NameList {
+ public:
+  void push_back(std::string_view name) {
+    bytes_ += name;
+    ends_.push_back(bytes_.size());
+  }
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
+// The names of list_data_files, packed.
+NameList data_file_names(const std::filesystem::path& dir);
 
 // Names of the regular files of dir ending in ".dat" (any case), ordered by
 // name without regard to case, ties in byte order.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -109,6 +110,30 @@ TEST(Dsort3, LongSeriesEndsAscendingWithRowsWhole) {
     EXPECT_EQ(r.x1[i], keys[row]);
     EXPECT_EQ(r.x3[i], 100.0 * r.y1[i]);
   }
+}
+
+// Rows in strictly ascending order (descending for a negative kflag) stay
+// as they are; equal keys, signed zeros among them, still go through the
+// sort: two equal keys change places (worked through by hand: the pivot is
+// row 1, both scans stop at once and exchange the pair).
+TEST(Dsort3, RowsInStrictOrderStayAndTiesStillMove) {
+  std::vector<double> up(1004);
+  std::iota(up.begin(), up.end(), -500.0);
+  Rows a = numbered(up);
+  dsort3(a.x1, a.y1, a.x2, a.x3, 1004, 4);
+  EXPECT_EQ(a.x1, up);
+  EXPECT_EQ(a.x3, numbered(up).x3);
+
+  std::vector<double> down(up.rbegin(), up.rend());
+  Rows d = numbered(down);
+  dsort3(d.x1, d.y1, d.x2, d.x3, 1004, -4);
+  EXPECT_EQ(d.x1, down);
+  EXPECT_EQ(d.y1, numbered(down).y1);
+
+  Rows z = numbered({-0.0, 0.0});
+  dsort3(z.x1, z.y1, z.x2, z.x3, 2, 2);
+  EXPECT_EQ(order_of(z), (std::vector<int>{2, 1}));
+  EXPECT_FALSE(std::signbit(z.x1[0]));
 }
 
 TEST(Dsort3, StopsOnNoRowsAndOnABadKflag) {
