@@ -1,7 +1,7 @@
 # Looks for every library and tool the chosen parts of the build need, all
 # before stopping, so that one message names every missing Debian package
 # and the line that installs them. Sets ORVELANT_CLI11_DIR, ORVELANT_JSON_DIR
-# and ORVELANT_BOOST_DIR for the batch program.
+# and ORVELANT_BOOST_DIR for the batch program, and OpenSSL::Crypto off Windows.
 set(ORVELANT_MISSING_REQUIRED)
 set(ORVELANT_MISSING_OPTIONAL)
 set(ORVELANT_MISSING_REQUIRED_LINES)
@@ -31,6 +31,13 @@ if(ORVELANT_BATCH)
   endif()
   if(NOT ORVELANT_BOOST_DIR)
     orvelant_missing(REQUIRED libboost-dev "Boost.Math, for orvelant-batch")
+  endif()
+  # SHA-256 of the inputs: Windows has it in BCrypt, elsewhere OpenSSL's libcrypto.
+  if(NOT WIN32)
+    find_package(OpenSSL QUIET COMPONENTS Crypto)
+    if(NOT OpenSSL_FOUND OR NOT TARGET OpenSSL::Crypto)
+      orvelant_missing(REQUIRED libssl-dev "OpenSSL's libcrypto (SHA-256), for orvelant-batch")
+    endif()
   endif()
 endif()
 

@@ -213,8 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (four.files != one.files) broken("-j 4 writes other files than -j 1");
   for (const auto& [name, bytes] : one.files) {
-    // A file the run made: never a temporary one left behind.
-    if (!before.count(name) && name.find(".tmp") != std::string::npos) broken("a temporary file was left");
+    // A file the run made: never a temporary one left behind. Only the
+    // writer's own names count: a figure of a data file named "x.tmp-y.dat"
+    // holds ".tmp" too.
+    const std::string base = fs::path(name).filename().string();
+    const bool temporary = base.rfind(".orvelant-batch-", 0) == 0 && base.size() >= 4 &&
+                           base.compare(base.size() - 4, 4, ".tmp") == 0;
+    if (!before.count(name) && temporary) broken("a temporary file was left");
   }
   for (const std::string& e : fuzz::entries_below(fuzz::scratch_dir())) {
     // Whatever is new in the scratch folder is inside the batch folder.

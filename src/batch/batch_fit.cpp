@@ -1,26 +1,17 @@
 #include "batch/batch_fit.hpp"
 
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <algorithm>
 
 #include "batch/polish.hpp"
 #include "data/data_source.hpp"
 #include "report/analyse.hpp"
 #include "report/fit_lines.hpp"
-#include "io/console.hpp"
-#include "io/run_stop.hpp"
-#include "io/screen.hpp"
+#include "io/line_writer.hpp"
 #include "io/text_file.hpp"
-#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::size_t kQuotedText = 40;  // how much of a bad line a message quotes
 
@@ -45,51 +36,24 @@ std::string quote_line(std::string_view line) {
   return "\"" + s + "\"";
 }
 
-std::string kind_of(const fs::file_status& st) {
-  switch (st.type()) {
-    case fs::file_type::directory: return "a folder";
-    case fs::file_type::fifo: return "a pipe";
-    case fs::file_type::socket: return "a socket";
-    case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    default: return "not a regular file";
-  }
-}
-
-// The file's bytes, or why they cannot be had.
-std::optional<std::string> read_bytes(const std::string& path, std::string& why) {
-  std::error_code ec;
-  const fs::path p(path);
-  const fs::file_status st = fs::status(p, ec);
-  if (ec || !fs::exists(st)) {
-    why = ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
-                                                           : "the file does not exist";
-    return std::nullopt;
-  }
-  if (!fs::is_regular_file(st)) {
-    const std::string kind = kind_of(st);
-    why = kind == "not a regular file" ? "it is not a regular file" : "it is not a regular file but " + kind;
-    return std::nullopt;
-  }
-  errno = 0;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
-    const int err = errno;
-    why = "cannot be opened: " + (err ? std::generic_category().message(err) : std::string("the system refused it"));
-    return std::nullopt;
-  }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = "cannot be read";
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 std::string line_error(const std::string& text, int line) {
   std::string why = "line " + std::to_string(line) + " holds " + quote_line(text) + " where a number belongs";
   if (text.find('\r') != std::string::npos) why += " (its line ends are lone CRs: save it with LF or CRLF line ends)";
   return why;
+}
+
+std::vector<double> first(const std::vector<double>& v, int n) {
+  return {v.begin(), v.begin() + std::min<std::ptrdiff_t>(std::max(n, 0), static_cast<std::ptrdiff_t>(v.size()))};
+}
+
+ReadFile read_file_of(const RunRecord& rec) {
+  ReadFile r{rec.modelno, rec.nparam, rec.nxvar, first(rec.pinit, rec.nparam), first(rec.pboundlo_in, rec.nparam),
+             first(rec.pboundhi_in, rec.nparam), {}};
+  r.rows.x1 = first(rec.x1buf, rec.ndata);
+  if (rec.nxvar >= 2) r.rows.x2 = first(rec.x2buf, rec.ndata);
+  if (rec.nxvar >= 3) r.rows.x3 = first(rec.x3buf, rec.ndata);
+  r.rows.y = first(rec.ybuf, rec.ndata);
+  return r;
 }
 
 }  // namespace
@@ -125,24 +89,6 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
   return std::nullopt;
 }
 
-namespace {
-
-std::vector<double> first(const std::vector<double>& v, int n) {
-  return {v.begin(), v.begin() + std::min<std::ptrdiff_t>(std::max(n, 0), static_cast<std::ptrdiff_t>(v.size()))};
-}
-
-ReadFile read_file_of(const RunRecord& rec) {
-  ReadFile r{rec.modelno, rec.nparam, rec.nxvar, first(rec.pinit, rec.nparam), first(rec.pboundlo_in, rec.nparam),
-             first(rec.pboundhi_in, rec.nparam), {}};
-  r.rows.x1 = first(rec.x1buf, rec.ndata);
-  if (rec.nxvar >= 2) r.rows.x2 = first(rec.x2buf, rec.ndata);
-  if (rec.nxvar >= 3) r.rows.x3 = first(rec.x3buf, rec.ndata);
-  r.rows.y = first(rec.ybuf, rec.ndata);
-  return r;
-}
-
-}  // namespace
-
 std::string shown_name(const FileOutcome& o) {
   if (o.group.empty()) return o.name;
   std::string s = o.name + " [";
@@ -152,8 +98,8 @@ std::string shown_name(const FileOutcome& o) {
 
 void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
   o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
-  MemoryConsole console(".", {});
-  Screen out(console);
+  TextCollector lines_text;
+  LineWriter out(lines_text);
   ScreenFitObserver lines(out);
   AnalysisObserver silent;
   if (auto refusal = analyse_record(rec, o.mb, want_text ? static_cast<AnalysisObserver&>(lines) : silent, o.result)) {
@@ -165,17 +111,17 @@ void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
   o.fitted_rows = fitted_rows_of(rec);
   if (want_text) {
     print_report(out, rec, o.result);
-    o.text = console.out();
+    o.text = lines_text.text();
   }
 }
 
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
-  std::string why;
-  const std::optional<std::string> bytes = source.text ? source.text : read_bytes(source.path, why);
+  const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path);
+  const std::optional<std::string>& bytes = read.bytes;
   if (!bytes) {
-    o.message = why;
+    o.message = read.why;
     return o;
   }
   if (bytes->empty()) {
@@ -185,8 +131,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   const DataFileText text(source.name, *bytes);
   // The text format keeps the interactive lines from the model name through
   // the plot's legend.
-  MemoryConsole console(".", {});
-  Screen out(console);
+  TextCollector lines_text;
+  LineWriter out(lines_text);
   ScreenFitObserver lines(out);
   AnalysisObserver silent;
   FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(lines) : silent);
@@ -202,7 +148,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   o.fitted_rows = fitted_rows_of(o_rec);
   if (want_text) {
     print_report(out, o_rec, o.result);
-    o.text = console.out();
+    o.text = lines_text.text();
   }
   // The interactive report above is the fit as it ended; what the batch reports is finished at its bounds.
   polish_file_fit(o_rec, o.mb, o.result);

@@ -13,6 +13,7 @@
 #include "batch/file_digest.hpp"
 #include "batch/general_run.hpp"
 #include "batch/general_figure.hpp"
+#include "batch/html_report.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
 #include "batch/plate_input.hpp"
@@ -178,11 +179,13 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
+  std::vector<ReportPart> report_parts;
   auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
   run_ordered<FileWork>(
-      jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i]); },
+      jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i], i); },
       [&](std::size_t, FileWork w) {
+        if (w.report) report_parts.push_back(std::move(*w.report));
         writer->write(out, w.bytes);
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
@@ -209,9 +212,15 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     streams.err << kProgramName << ": the output file " << config.output << " " << *why << "\n";
     return kUsageError;
   }
-  if (!config.record.empty()) {
-    if (auto why = write_whole_file(config.record, manifest_json(manifest_of(config, jobs, threads)))) {
+  if (!config.record.empty() || !config.report.empty()) {
+    const RunManifest manifest = manifest_of(config, jobs, threads);
+    if (auto why = config.record.empty() ? std::nullopt : write_whole_file(config.record, manifest_json(manifest))) {
       streams.err << kProgramName << ": the record file " << config.record << " " << *why << "\n";
+      return kUsageError;
+    }
+    if (auto why =
+            config.report.empty() ? std::nullopt : write_whole_file(config.report, report_page(report_parts, manifest))) {
+      streams.err << kProgramName << ": the report file " << config.report << " " << *why << "\n";
       return kUsageError;
     }
   }

@@ -1,10 +1,13 @@
 #include "batch/compare.hpp"
 
+#include <algorithm>
 #include <boost/math/distributions/fisher_f.hpp>
 #include <cmath>
 #include <exception>
 #include <limits>
 
+#include "batch/fit_warnings.hpp"
+#include "batch/polish.hpp"
 #include "data/data_arrays.hpp"
 #include "io/run_stop.hpp"
 #include "record/model_catalogue.hpp"
@@ -56,10 +59,49 @@ NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
   const double ssr_l = l->result.stats.ssr;
   t.f = ((ssr_s - ssr_l) / t.df1) / (ssr_l / t.df2);
   if (std::isnan(t.f)) return t;
-  t.p_value = f_test_p_value(t.f, t.df1, t.df2);
   t.computed = true;
+  if (t.f < 0.0 && !t.approximate) {
+    t.not_at_minimum = true;
+    t.p_value = std::numeric_limits<double>::quiet_NaN();
+    return t;
+  }
+  t.p_value = f_test_p_value(t.f, t.df1, t.df2);
   return t;
 }
+
+namespace {
+
+std::string model_list(const std::vector<int>& models) {
+  std::string s;
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    if (i) s += i + 1 == models.size() ? " and " : ", ";
+    s += std::to_string(models[i]);
+  }
+  return s;
+}
+
+bool holds(const std::vector<int>& models, int model) {
+  return std::find(models.begin(), models.end(), model) != models.end();
+}
+
+std::vector<std::string> remarks_of(const Comparison& cmp) {
+  std::vector<std::string> remarks;
+  for (const CandidateFit& c : cmp.candidates) {
+    const std::string m = "model " + std::to_string(c.model);
+    if (c.fitted && !c.ranked) remarks.push_back(m + " is not ranked: " + c.not_ranked);
+    if (c.ranked && c.result.fit.ending != FitEnding::Converged) {
+      remarks.push_back(m + " is ranked but its fit did not converge (" + reported_ending(c.result) + ")");
+    }
+  }
+  for (const NestedTest& t : cmp.tests) {
+    if (!t.not_at_minimum) continue;
+    remarks.push_back("model " + std::to_string(t.larger) + " did not reach its minimum: it fits worse than model " +
+                      std::to_string(t.simpler) + ", which it holds");
+  }
+  return remarks;
+}
+
+}  // namespace
 
 const CandidateFit* Comparison::candidate(int model) const {
   for (const CandidateFit& c : candidates) {
@@ -83,17 +125,32 @@ double f_test_p_value(double f, int df1, int df2) {
   return boost::math::cdf(boost::math::complement(dist, f));
 }
 
-Verdict rank_candidates(std::vector<CandidateFit>& candidates) {
-  Verdict verdict;
-  for (CandidateFit& c : candidates) c.ranked = c.fitted && std::isfinite(c.result.stats.ssr);
+bool NestedTest::rejects() const { return computed && !not_at_minimum && p_value < kSignificance; }
+
+void rank_candidates(std::vector<CandidateFit>& candidates, int rows) {
+  for (CandidateFit& c : candidates) {
+    c.ranked = false;
+    c.not_ranked.clear();
+    c.delta_aicc = 0.0;
+    c.weight = 0.0;
+    if (!c.fitted) continue;
+    if (!std::isfinite(c.result.stats.ssr)) {
+      c.not_ranked = "its sum of squares is not finite";
+      continue;
+    }
+    // The criterion's sentinel is no value to rank by.
+    if (rows - c.k <= 1 || !std::isfinite(c.result.stats.aicc) ||
+        c.result.stats.aicc == std::numeric_limits<double>::max()) {
+      c.not_ranked = "too few rows";
+      continue;
+    }
+    c.ranked = true;
+  }
   const CandidateFit* best = nullptr;
   for (const CandidateFit& c : candidates) {
     if (c.ranked && (!best || c.result.stats.aicc < best->result.stats.aicc)) best = &c;
   }
-  if (!best) {
-    verdict.text = "no candidate could be ranked";
-    return verdict;
-  }
+  if (!best) return;
   const double best_aicc = best->result.stats.aicc;
   double sum = 0.0;
   for (CandidateFit& c : candidates) {
@@ -101,21 +158,76 @@ Verdict rank_candidates(std::vector<CandidateFit>& candidates) {
     c.delta_aicc = c.result.stats.aicc - best_aicc;
     sum += std::exp(-c.delta_aicc / 2.0);
   }
-  const CandidateFit* runner_up = nullptr;
   for (CandidateFit& c : candidates) {
-    if (!c.ranked) continue;
-    c.weight = std::exp(-c.delta_aicc / 2.0) / sum;
-    if (&c != best && (!runner_up || c.delta_aicc < runner_up->delta_aicc)) runner_up = &c;
+    if (c.ranked) c.weight = std::exp(-c.delta_aicc / 2.0) / sum;
   }
-  verdict.best = best->model;
-  if (runner_up && runner_up->delta_aicc < kDiscrimination) {
-    verdict.runner_up = runner_up->model;
-    verdict.text = "cannot discriminate between model " + std::to_string(best->model) + " and model " +
-                   std::to_string(runner_up->model);
+}
+
+std::vector<NestedTest> nested_tests(const Comparison& cmp) {
+  std::vector<NestedTest> tests;
+  for (const Nesting& n : model_nestings()) {
+    if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) tests.push_back(nested_test(cmp, n));
+  }
+  return tests;
+}
+
+Verdict judge(const Comparison& cmp) {
+  Verdict v;
+  v.remarks = remarks_of(cmp);
+  // Within the criterion's window of the best, in model order.
+  std::vector<int> pool;
+  for (const CandidateFit& c : cmp.candidates) {
+    if (c.ranked && c.delta_aicc < kDiscrimination) pool.push_back(c.model);
+  }
+  if (pool.empty()) {
+    v.text = "no candidate could be ranked";
+    return v;
+  }
+  // A simpler model its test rejects gives way to the larger one, wherever that ranks.
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    for (const NestedTest& t : cmp.tests) {
+      if (t.simpler == pool[i] && t.rejects() && !holds(pool, t.larger)) pool.push_back(t.larger);
+    }
+  }
+  std::vector<int> accepted;
+  for (int m : pool) {
+    const bool rejected = std::any_of(cmp.tests.begin(), cmp.tests.end(),
+                                      [m](const NestedTest& t) { return t.simpler == m && t.rejects(); });
+    if (!rejected) accepted.push_back(m);
+  }
+  // Parsimony: a model that holds an accepted simpler one is not needed.
+  std::vector<int> left;
+  for (int m : accepted) {
+    const bool holds_accepted = std::any_of(cmp.tests.begin(), cmp.tests.end(), [&](const NestedTest& t) {
+      return t.larger == m && holds(accepted, t.simpler);
+    });
+    if (!holds_accepted) left.push_back(m);
+  }
+  std::sort(left.begin(), left.end());
+  const CandidateFit* best = nullptr;
+  for (int m : left) {
+    const CandidateFit* c = cmp.candidate(m);
+    if (!best || c->result.stats.aicc < best->result.stats.aicc) best = c;
+  }
+  // Every rejection brings its larger model in, so something is always left.
+  if (!best) {
+    v.text = "no candidate could be ranked";
+    return v;
+  }
+  v.best = best->model;
+  if (left.size() == 1) {
+    v.text = "model " + std::to_string(left[0]);
   } else {
-    verdict.text = "model " + std::to_string(best->model);
+    v.tied = left;
+    v.text = "cannot discriminate between models " + model_list(left);
   }
-  return verdict;
+  return v;
+}
+
+void rank_and_judge(Comparison& cmp) {
+  rank_candidates(cmp.candidates, cmp.rows);
+  cmp.tests = nested_tests(cmp);
+  cmp.verdict = judge(cmp);
 }
 
 CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,
@@ -177,10 +289,10 @@ Comparison compare_models(const FileOutcome& own) {
     }
     cmp.candidates.push_back(fit_candidate(read, model, pinit, lo, hi));
   }
-  cmp.verdict = rank_candidates(cmp.candidates);
-  for (const Nesting& n : model_nestings()) {
-    if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) cmp.tests.push_back(nested_test(cmp, n));
+  for (CandidateFit& c : cmp.candidates) {
+    if (c.fitted) c.warnings = fit_warnings(c.mb, c.result, read.rows.y, nullptr);
   }
+  rank_and_judge(cmp);
   return cmp;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The rival models of a data file fitted to the same rows and ranked: the
 // corrected Akaike criterion and its weights for all of them, the
-// extra-sum-of-squares F test for each nested pair, and a verdict.
+// extra-sum-of-squares F test for each nested pair, and a verdict from both.
 
 #include <optional>
 #include <span>
@@ -27,10 +27,13 @@ struct CandidateFit {
   std::string message;  // why there is no fit, when fitted is false
   MaskBounds mb;
   FileFit result;
-  // Ranked when fitted with a finite SSR; the others have no delta or weight.
+  // Ranked when fitted with a finite SSR and rows enough for a finite
+  // criterion; the others have no delta or weight.
   bool ranked = false;
+  std::string not_ranked;  // why a fitted candidate is not ranked
   double delta_aicc = 0.0;
   double weight = 0.0;
+  std::vector<std::string> warnings;  // of its fit, as a file's own fit has them
 };
 
 // The extra-sum-of-squares F test of a simpler model against a larger one.
@@ -45,17 +48,29 @@ struct NestedTest {
   double f = 0.0;
   int df1 = 0;
   int df2 = 0;
+  // NaN when the larger model did not reach its minimum: it holds the
+  // simpler one exactly, so it can fit no worse, and a negative F says its fit
+  // stopped short. A limit inside bounds can fit worse: p is then 1.
   double p_value = 0.0;
+  bool not_at_minimum = false;
+
+  // The larger model fits significantly better.
+  bool rejects() const;
 };
 
 struct Verdict {
-  std::optional<int> best;       // lowest AICc among the ranked candidates
-  std::optional<int> runner_up;  // set only when within kDiscrimination of the best
+  // The model chosen, or of those left tied the one of lowest AICc (the
+  // figure's solid curve); none when nothing was ranked.
+  std::optional<int> best;
+  std::vector<int> tied;  // the models it cannot tell apart, ascending; empty when one is chosen
+  std::vector<std::string> remarks;  // unranked, unconverged or short fits among the candidates
   std::string text;
 };
 
-// A runner-up closer than this in AICc cannot be told from the best.
+// Candidates closer than this in AICc to the best cannot be told from it by the criterion.
 inline constexpr double kDiscrimination = 2.0;
+// An F test below this p rejects the simpler model.
+inline constexpr double kSignificance = 0.05;
 
 struct Comparison {
   std::string name;
@@ -82,10 +97,23 @@ Comparison compare_models(const FileOutcome& own);
 CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,
                            std::span<const double> hi);
 
-// Marks the candidates with a finite SSR as ranked, gives them their
-// difference in AICc from the best and their Akaike weight, and names the
-// best, or the best and the runner-up when they are too close to tell apart.
-Verdict rank_candidates(std::vector<CandidateFit>& candidates);
+// Marks the candidates with a finite SSR and a finite criterion (more
+// than k + 1 rows) as ranked and gives them their difference in AICc from
+// the best and their Akaike weight.
+void rank_candidates(std::vector<CandidateFit>& candidates, int rows);
+
+// The F test of each nested pair of the catalogue whose models are both candidates.
+std::vector<NestedTest> nested_tests(const Comparison& cmp);
+
+// The verdict of ranked candidates and their tests: of the candidates
+// within kDiscrimination of the best, with a larger model in the place of
+// any of them that its test rejects, those no test rejects; of these, the
+// smallest ones (a model that holds another left is dropped). One left is
+// chosen, several are tied.
+Verdict judge(const Comparison& cmp);
+
+// Ranks the candidates of cmp, runs its tests and gives its verdict.
+void rank_and_judge(Comparison& cmp);
 
 // The F test of a nested pair from the comparison's ranked candidates.
 NestedTest nested_test(const Comparison& cmp, const Nesting& nesting);

@@ -140,6 +140,11 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
                  "Also write the run's record to FILE (JSON: version, command line, inputs with SHA-256, options)")
       ->type_name("FILE")
       ->check(CLI::Validator([](const std::string& f) { return f.empty() ? "FILE is empty" : ""; }, ""));
+  app.add_option("--report", config.report,
+                 "Also write one self-contained HTML page of the run to FILE: summary, a section and figure per "
+                 "file, the record")
+      ->type_name("FILE")
+      ->check(CLI::Validator([](const std::string& f) { return f.empty() ? "FILE is empty" : ""; }, ""));
   app.add_flag("--compare", config.compare, "Fit the rival models of each file's column layout and rank them");
   app.add_flag("--profile", config.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");

@@ -64,6 +64,7 @@ struct BatchConfig {
   std::string share;                    // with --global, the shared parameters: P1,P3 or names
   std::vector<std::string> fix;         // NAME=VALUE, held at the value
   std::string weight = "none";          // none, y, y2, sd or sd:COLUMN
+  std::string report;                   // empty: no HTML page of the run
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
   TableConfig tables;

@@ -67,13 +67,30 @@ void add_parameter_columns(FileColumns& columns) {
   }
 }
 
-// A number, "bound" for an open side, empty when not profiled.
-std::string profile_cell(const FileOutcome& o, std::size_t k, bool upper) {
-  if (!o.profile || k >= o.profile->params.size()) return "";
+const ProfileSide* profiled_side(const FileOutcome& o, std::size_t k, bool upper) {
+  if (!o.profile || k >= o.profile->params.size()) return nullptr;
   const ProfileSide& side = upper ? o.profile->params[k].hi : o.profile->params[k].lo;
-  if (side.kind == SideKind::Limit) return csv_number(side.value);
-  if (side.kind == SideKind::Bound) return "bound";
-  return "";
+  return side.kind == SideKind::None ? nullptr : &side;
+}
+
+// The limit; empty for an open side (its own column says so), a failed one
+// or one not profiled, so that the column holds only numbers.
+std::string profile_cell(const FileOutcome& o, std::size_t k, bool upper) {
+  const ProfileSide* side = profiled_side(o, k, upper);
+  return side && has_limit(*side) ? csv_number(side->value) : "";
+}
+
+// 1 for an open side, 0 for a profiled one that is not; empty when not profiled.
+std::string open_cell(const FileOutcome& o, std::size_t k, bool upper) {
+  const ProfileSide* side = profiled_side(o, k, upper);
+  if (!side) return "";
+  return is_open(*side) ? "1" : "0";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += (s.empty() ? "" : "; ") + line;
+  return csv_field(s);
 }
 
 // The value of a group column, empty for a data file or another table's group.
@@ -108,12 +125,10 @@ FileColumns file_columns(const std::vector<std::string>& by) {
   for (std::size_t k = 0; k < kCsvParameters; ++k) {
     c.push_back({pname(k) + "_profile_lo", [k](const FileOutcome& o) { return profile_cell(o, k, false); }});
     c.push_back({pname(k) + "_profile_hi", [k](const FileOutcome& o) { return profile_cell(o, k, true); }});
+    c.push_back({pname(k) + "_profile_lo_open", [k](const FileOutcome& o) { return open_cell(o, k, false); }});
+    c.push_back({pname(k) + "_profile_hi_open", [k](const FileOutcome& o) { return open_cell(o, k, true); }});
   }
-  c.push_back({"warnings", [](const FileOutcome& o) {
-                 std::string joined;
-                 for (const std::string& w : fit_warnings(o)) joined += (joined.empty() ? "" : "; ") + w;
-                 return csv_field(joined);
-               }});
+  c.push_back({"warnings", [](const FileOutcome& o) { return joined(fit_warnings(o)); }});
   c.push_back({"message", [](const FileOutcome& o) { return o.fitted ? "" : csv_field(o.message); }, true});
   return c;
 }
@@ -160,7 +175,8 @@ CandidateColumns candidate_columns() {
       {"f", tested([](const NestedTest& t) { return csv_number(t.f); })},
       {"df1", tested([](const NestedTest& t) { return std::to_string(t.df1); })},
       {"df2", tested([](const NestedTest& t) { return std::to_string(t.df2); })},
-      {"p_value", tested([](const NestedTest& t) { return csv_number(t.p_value); })},
+      // Empty where the larger model did not reach its minimum: there is no p to give.
+      {"p_value", tested([](const NestedTest& t) { return t.not_at_minimum ? std::string() : csv_number(t.p_value); })},
       {"approximate",
        [](const CandidateRow& r) {
          const NestedTest* t = r.cmp.test_of(r.c->model);
@@ -176,11 +192,19 @@ CandidateColumns candidate_columns() {
                    return shown(*r.c) && has_errors(*r.c) ? csv_number(r.c->result.errors.separ[k]) : "";
                  }});
   }
+  c.push_back({"ranked", fitted([](const CandidateFit& f) { return std::string(f.ranked ? "1" : "0"); })});
+  c.push_back({"warnings", [](const CandidateRow& r) {
+                 std::vector<std::string> w = r.c->warnings;
+                 if (!r.c->not_ranked.empty()) w.insert(w.begin(), "not ranked: " + r.c->not_ranked);
+                 if (!r.c->fitted) w.insert(w.begin(), "not fitted: " + r.c->message);
+                 return joined(w);
+               }});
   c.push_back({"verdict",
                [](const CandidateRow& r) {
                  return csv_field(r.cmp.compared ? r.cmp.verdict.text : "refused: " + r.cmp.message);
                },
                true});
+  c.push_back({"verdict_remarks", [](const CandidateRow& r) { return joined(r.cmp.verdict.remarks); }});
   return c;
 }
 

@@ -5,18 +5,12 @@
 #include <random>
 #include <system_error>
 
+#include "io/text_helpers.hpp"
+
 namespace orvelant::batch {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string folded(std::string_view s) {
-  std::string f(s);
-  for (char& c : f) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return f;
-}
 
 }  // namespace
 
@@ -28,7 +22,7 @@ std::string figure_stem(std::string_view source_name) {
   const std::size_t slash = source_name.find_last_of('/');
 #endif
   std::string stem(slash == std::string_view::npos ? source_name : source_name.substr(slash + 1));
-  if (stem.size() > 4 && folded(stem.substr(stem.size() - 4)) == ".dat") stem.resize(stem.size() - 4);
+  if (stem.size() > 4 && lowercase(stem.substr(stem.size() - 4)) == ".dat") stem.resize(stem.size() - 4);
   return stem.empty() ? "unnamed" : stem;
 }
 
@@ -36,12 +30,12 @@ FigureNames::FigureNames(const std::vector<std::string>& source_names) {
   for (const std::string& n : source_names) add(n);
 }
 
-void FigureNames::add(std::string_view source_name) { ++own_[folded(figure_stem(source_name))]; }
+void FigureNames::add(std::string_view source_name) { ++own_[lowercase(figure_stem(source_name))]; }
 
 // A numbered name is never another operand's stem, so a stem that only one
 // operand has is taken by no one else.
 bool FigureNames::is_own(std::string_view source_name) const {
-  const auto it = own_.find(folded(figure_stem(source_name)));
+  const auto it = own_.find(lowercase(figure_stem(source_name)));
   return it != own_.end() && it->second == 1;
 }
 
@@ -49,8 +43,8 @@ std::string FigureNames::take(std::string_view source_name) {
   const std::string stem = figure_stem(source_name);
   std::string name = stem;
   int k = 1;
-  while (taken_.count(folded(name)) || (k > 1 && own_.count(folded(name)) > 0)) name = stem + "-" + std::to_string(++k);
-  taken_.insert(folded(name));
+  while (taken_.count(lowercase(name)) || (k > 1 && own_.count(lowercase(name)) > 0)) name = stem + "-" + std::to_string(++k);
+  taken_.insert(lowercase(name));
   return name;
 }
 

@@ -11,12 +11,11 @@ namespace {
 
 bool near_bound(double p, double b) { return std::fabs(p - b) <= kAtBoundTolerance * std::max(1.0, std::fabs(b)); }
 
+// An open side keeps the word the box shows for it; the results leave its number out.
 LimitSide side_of(const ProfileSide& s) {
-  switch (s.kind) {
-    case SideKind::Limit: return {LimitSide::Value, s.value};
-    case SideKind::Bound: return {LimitSide::Bound, s.value};
-    default: return {};
-  }
+  if (has_limit(s)) return {LimitSide::Value, s.value};
+  if (is_open(s)) return {LimitSide::Bound, 0.0};
+  return {};
 }
 
 std::vector<FigureParameter> parameters_of(int modelno, int nparam, const MaskBounds& mb, const FileFit& f,

@@ -16,9 +16,9 @@ std::string pname(std::size_t k) { return "P" + std::to_string(k + 1); }
 // Four significant digits, no locale; a broken matrix's huge values stay short.
 std::string four_digits(double v) { return number_chars(v, std::chars_format::general, 4); }
 
-void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
-  if (!o.profile) return;
-  const ProfileLimits& pl = *o.profile;
+void profile_warnings(const ProfileLimits* profile, std::vector<std::string>& w) {
+  if (!profile) return;
+  const ProfileLimits& pl = *profile;
   if (pl.restarts > 0) {
     w.emplace_back("a profile refit found a smaller sum of squares than the fit: the fit was restarted from there");
   }
@@ -28,10 +28,10 @@ void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
     return;
   }
   for (std::size_t k = 0; k < pl.params.size(); ++k) {
-    if (pl.params[k].lo.kind == SideKind::Bound) {
+    if (is_open(pl.params[k].lo)) {
       w.push_back("the profile of " + pname(k) + " is open below: its lower bound comes before the threshold");
     }
-    if (pl.params[k].hi.kind == SideKind::Bound) {
+    if (is_open(pl.params[k].hi)) {
       w.push_back("the profile of " + pname(k) + " is open above: its upper bound comes before the threshold");
     }
   }
@@ -46,9 +46,16 @@ void profile_warnings(const FileOutcome& o, std::vector<std::string>& w) {
 std::vector<std::string> fit_warnings(const FileOutcome& o) {
   std::vector<std::string> w = o.notes;
   if (!o.fitted) return w;
-  const FitResult& fit = o.result.fit;
-  const ErrorAnalysis& errors = o.result.errors;
-  const MaskBounds& mb = o.mb;
+  const std::vector<std::string> of_fit = fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
+  w.insert(w.end(), of_fit.begin(), of_fit.end());
+  return w;
+}
+
+std::vector<std::string> fit_warnings(const MaskBounds& mb, const FileFit& result, std::span<const double> rates,
+                                      const ProfileLimits* profile) {
+  std::vector<std::string> w;
+  const FitResult& fit = result.fit;
+  const ErrorAnalysis& errors = result.errors;
   const std::size_t np = fit.params.size();
 
   std::vector<std::size_t> free;
@@ -98,20 +105,19 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
   } else {
     w.emplace_back("the error analysis was abandoned: its matrix could not be inverted");
   }
-  const std::vector<double>& rates = o.read.rows.y;
   if (!rates.empty()) {
     double sum_y2 = 0.0;
     for (double y : rates) sum_y2 += y * y;
     if (static_cast<int>(rates.size()) - mb.unmasked <= 0) {
       w.emplace_back("no residual degrees of freedom are left: the standard errors are only floors");
-    } else if (o.result.stats.ssr <= kExactShare * sum_y2) {
+    } else if (result.stats.ssr <= kExactShare * sum_y2) {
       w.emplace_back("the fit is exact: the standard errors are only floors");
     }
   }
   if (fit.ending != FitEnding::Converged) {
     w.push_back("the fit stopped without converging (" + std::string(ending_name(fit.ending)) + ")");
   }
-  profile_warnings(o, w);
+  profile_warnings(profile, w);
   return w;
 }
 

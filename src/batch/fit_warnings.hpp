@@ -2,6 +2,7 @@
 // The reasons not to trust a fitted file's errors and limits, as lines a
 // reader can act on.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,10 @@ inline constexpr double kCorrelationLimit = 0.99;
 // open at a bound and profile sides that could not be followed. Empty for a
 // refused file.
 std::vector<std::string> fit_warnings(const FileOutcome& o);
+
+// The same for any fit of the given rates (a comparison candidate's), with
+// its profile when it has one.
+std::vector<std::string> fit_warnings(const MaskBounds& mb, const FileFit& fit, std::span<const double> rates,
+                                      const ProfileLimits* profile);
 
 }  // namespace orvelant::batch

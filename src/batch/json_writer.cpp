@@ -26,17 +26,20 @@ using Json = nlohmann::ordered_json;
 
 std::string pname(std::size_t k) { return "P" + std::to_string(k + 1); }
 
-// profile_lo95 and profile_hi95: a number, "bound" for an open side, null
-// when not asked for or not found.
+// profile_lo95 and profile_hi95: a number, or null for an open side, one
+// not found or not asked for; profile_lo95_open and profile_hi95_open say
+// which sides are open (null when not profiled).
 void add_profile(Json& parameter, const FileOutcome& o, std::size_t k) {
   for (bool upper : {false, true}) {
     Json v = nullptr;
+    Json open = nullptr;
     if (o.profile && k < o.profile->params.size()) {
       const ProfileSide& side = upper ? o.profile->params[k].hi : o.profile->params[k].lo;
-      if (side.kind == SideKind::Limit) v = side.value;
-      if (side.kind == SideKind::Bound) v = "bound";
+      if (has_limit(side)) v = side.value;
+      if (side.kind != SideKind::None) open = is_open(side);
     }
     parameter[upper ? "profile_hi95" : "profile_lo95"] = v;
+    parameter[upper ? "profile_hi95_open" : "profile_lo95_open"] = open;
   }
 }
 
@@ -168,6 +171,7 @@ Json candidate_object(const CandidateFit& c) {
   j["ssr"] = f.stats.ssr;
   j["aicc"] = f.stats.aicc;
   j["ranked"] = c.ranked;
+  j["not_ranked"] = c.not_ranked.empty() ? Json(nullptr) : Json(c.not_ranked);
   j["delta_aicc"] = c.ranked ? Json(c.delta_aicc) : Json(nullptr);
   j["weight"] = c.ranked ? Json(c.weight) : Json(nullptr);
   auto params = Json::array();
@@ -178,6 +182,7 @@ Json candidate_object(const CandidateFit& c) {
                       {"std_error", has_errors(c) ? Json(f.errors.separ[k]) : Json(nullptr)}});
   }
   j["parameters"] = params;
+  j["warnings"] = c.warnings;
   return j;
 }
 
@@ -186,7 +191,8 @@ Json test_object(const NestedTest& t) {
   j["f"] = t.computed ? Json(t.f) : Json(nullptr);
   j["df1"] = t.computed ? Json(t.df1) : Json(nullptr);
   j["df2"] = t.computed ? Json(t.df2) : Json(nullptr);
-  j["p_value"] = t.computed ? Json(t.p_value) : Json(nullptr);
+  j["p_value"] = t.computed && !t.not_at_minimum ? Json(t.p_value) : Json(nullptr);
+  j["not_at_minimum"] = t.not_at_minimum;
   return j;
 }
 
@@ -206,7 +212,8 @@ Json comparison_object(const Comparison& cmp) {
     for (const NestedTest& t : cmp.tests) tests.push_back(test_object(t));
     j["tests"] = tests;
     j["verdict"] = {{"best", cmp.verdict.best ? Json(*cmp.verdict.best) : Json(nullptr)},
-                    {"runner_up", cmp.verdict.runner_up ? Json(*cmp.verdict.runner_up) : Json(nullptr)},
+                    {"tied", cmp.verdict.tied},
+                    {"remarks", cmp.verdict.remarks},
                     {"text", cmp.verdict.text}};
   }
   j["program"] = program();

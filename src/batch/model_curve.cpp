@@ -10,16 +10,6 @@
 
 namespace orvelant::batch {
 
-ModelCurve::ModelCurve(const RunRecord& rec, std::span<const double> params) {
-  rec_.nparam = rec.nparam;
-  rec_.nxvar = rec.nxvar;
-  rec_.nconst = rec.nconst;
-  rec_.eqntext = rec.eqntext;
-  rec_.var = rec.var;
-  take_parameters(params);
-  compile();
-}
-
 ModelCurve::ModelCurve(int modelno, std::span<const double> params) {
   if (modelno < 1 || modelno > kModelCount) return;
   set_model(rec_, modelno);

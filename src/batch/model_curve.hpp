@@ -3,10 +3,9 @@
 // catalogue's equation prepared as the fit prepares it and evaluated by the
 // same engine, one X2 level at a time.
 
+#include <optional>
 #include <span>
 #include <vector>
-
-#include <optional>
 
 #include "expr/compiled_model.hpp"
 #include "record/run_record.hpp"
@@ -15,8 +14,6 @@ namespace orvelant::batch {
 
 class ModelCurve {
  public:
-  // The fitted model of a record, with the equation the fit used.
-  ModelCurve(const RunRecord& rec, std::span<const double> params);
   // Any model of the catalogue with the given parameters (missing ones read as NaN).
   ModelCurve(int modelno, std::span<const double> params);
   ModelCurve(const ModelCurve&) = delete;

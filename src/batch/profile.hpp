@@ -27,6 +27,12 @@ struct ProfileSide {
   double value = 0.0;
 };
 
+// The side is open: the parameter's bound comes before the threshold, so
+// there is no limit on that side, only the word for it.
+inline bool is_open(const ProfileSide& side) { return side.kind == SideKind::Bound; }
+// The side has a limit, its value.
+inline bool has_limit(const ProfileSide& side) { return side.kind == SideKind::Limit; }
+
 struct ParameterProfile {
   ProfileSide lo, hi;
   int refits = 0;

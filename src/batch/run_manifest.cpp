@@ -84,6 +84,7 @@ std::string manifest_json(const RunManifest& m) {
       {"share", o.share.empty() ? ordered_json(nullptr) : ordered_json(o.share)},
       {"fix", o.fix},
       {"weight", o.weight},
+      {"report", o.report.empty() ? ordered_json(nullptr) : ordered_json(o.report)},
       {"no_header", o.no_header},
       {"files_from", o.files_from.empty() ? ordered_json(nullptr) : ordered_json(o.files_from)},
       {"null", o.null_separated},

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "batch/batch_fit.hpp"
+#include "batch/fit_warnings.hpp"
 #include "data/data_arrays.hpp"
 #include "data/table_units.hpp"
 #include "record/model_catalogue.hpp"
@@ -166,15 +167,14 @@ GroupComparison compare_table_group(const std::string& name, const TableGroupJob
       c.hi = o.read.hi;
       c.mb = o.mb;
       c.result = o.result;
+      // The fit's own; the group's notes are the same for every candidate.
+      c.warnings = fit_warnings(o.mb, o.result, o.read.rows.y, nullptr);
     }
     cmp.candidates.push_back(std::move(c));
     fits.push_back(std::move(o));
   }
-  cmp.verdict = rank_candidates(cmp.candidates);
   cmp.rows = static_cast<int>(job.s.size());
-  for (const Nesting& n : model_nestings()) {
-    if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) cmp.tests.push_back(nested_test(cmp, n));
-  }
+  rank_and_judge(cmp);
   for (std::size_t k = 0; k < fits.size(); ++k) {
     if (cmp.verdict.best && cmp.candidates[k].model == *cmp.verdict.best) {
       cmp.candidates[k].own = true;

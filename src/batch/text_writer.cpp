@@ -138,6 +138,10 @@ std::string candidate_line(const CandidateFit& c) {
                   left(c.own ? "own" : "", 3) + "  " + std::to_string(c.k);
   if (!c.fitted) return trimmed_line(s + "  not fitted: " + c.message);
   s += "  " + right(sci(c.result.stats.ssr), kNumberWidth) + "  " + right(sci(c.result.stats.aicc), kNumberWidth);
+  if (!c.not_ranked.empty()) {
+    return trimmed_line(s + "  " + right("not ranked: " + c.not_ranked, 2 * kShortWidth + 2) + "  " +
+                        reported_ending(c.result));
+  }
   s += "  " + right(c.ranked ? brief(c.delta_aicc) : "-", kShortWidth);
   s += "  " + right(c.ranked ? brief(c.weight) : "-", kShortWidth);
   return trimmed_line(s + "  " + reported_ending(c.result));
@@ -157,10 +161,23 @@ std::string parameter_line(const CandidateFit& c, int columns) {
 std::string test_line(const NestedTest& t) {
   std::string s = right(std::to_string(t.simpler), 4) + " against " + std::to_string(t.larger) + ":  ";
   if (!t.computed) return s + "not computed\n";
-  s += "F = " + brief(t.f) + ", df " + std::to_string(t.df1) + " and " + std::to_string(t.df2) +
-       ", p = " + brief(t.p_value);
-  if (t.approximate) s += "  (approximate: the simpler model is a limit of the larger)";
+  s += "F = " + brief(t.f) + ", df " + std::to_string(t.df1) + " and " + std::to_string(t.df2);
+  if (t.not_at_minimum) {
+    return s + ": model " + std::to_string(t.larger) + " did not reach its minimum (it holds model " +
+           std::to_string(t.simpler) + " and fits worse)\n";
+  }
+  s += ", p = " + brief(t.p_value);
+  if (t.approximate) s += "  (approximate (conservative): the simpler model is a limit of the larger)";
   return s + "\n";
+}
+
+// Each candidate's warnings under its number; nothing when none has any.
+std::string warnings_block(const Comparison& cmp) {
+  std::string s;
+  for (const CandidateFit& c : cmp.candidates) {
+    for (const std::string& w : c.warnings) s += right(std::to_string(c.model), 4) + "  " + w + "\n";
+  }
+  return s.empty() ? s : "\nWarnings:\n" + s;
 }
 
 std::string comparison_block(const Comparison& cmp) {
@@ -183,7 +200,10 @@ std::string comparison_block(const Comparison& cmp) {
     s += "\nExtra-sum-of-squares F tests:\n";
     for (const NestedTest& t : cmp.tests) s += test_line(t);
   }
-  return s + "\nVerdict: " + cmp.verdict.text + "\n\n";
+  s += warnings_block(cmp);
+  s += "\nVerdict: " + cmp.verdict.text + "\n";
+  for (const std::string& r : cmp.verdict.remarks) s += "   " + r + "\n";
+  return s + "\n";
 }
 
 // A general fit: what was fitted how, its parameters with errors and limits,

@@ -239,19 +239,23 @@ FileResult Worker::result_of(const Job& job) const {
   return r;
 }
 
-FileWork Worker::operator()(const Job& job) const {
+FileWork Worker::operator()(const Job& job, std::size_t index) const {
   const FileResult r = result_of(job);
   FileWork w{writer_.render(r), r.outcome.fitted, shown_name(r.outcome), r.outcome.message, {}, job.figure_name,
              std::nullopt};
-  if (figures_ && r.outcome.fitted) {
+  if ((figures_ || !config_.report.empty()) && r.outcome.fitted) {
     const FigureOptions figure{config_.log_x};
     w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
                             : svg_figure(r.outcome, figure);
+  }
+  // The page shows the same figure as the figure folder.
+  if (!config_.report.empty()) w.report = report_part(r, index, w.figure, {config_.log_x});
+  if (!figures_) {
+    w.figure.clear();
+  } else if (r.outcome.fitted && figures_->name_is_its_own(w.figure_name)) {
     // A name no other job can claim is written here; a shared one waits for its turn.
-    if (figures_->name_is_its_own(w.figure_name)) {
-      w.figure_written = figures_->write_own(w.figure_name, w.figure);
-      w.figure.clear();
-    }
+    w.figure_written = figures_->write_own(w.figure_name, w.figure);
+    w.figure.clear();
   }
   return w;
 }

@@ -15,6 +15,7 @@
 #include "batch/batch_fit.hpp"
 #include "batch/config.hpp"
 #include "batch/figure_files.hpp"
+#include "batch/html_report.hpp"
 #include "batch/result_writer.hpp"
 #include "batch/table_fit.hpp"
 #include "io/directory_listing.hpp"
@@ -94,6 +95,7 @@ struct FileWork {
   std::string figure;   // the SVG document, when the run writes it
   std::string figure_name;
   std::optional<FigureOutcome> figure_written;  // when the worker wrote it
+  std::optional<ReportPart> report;             // its part of the page, with --report
 };
 
 class Worker {
@@ -102,8 +104,9 @@ class Worker {
   Worker(const BatchConfig& config, const ResultWriter& writer, const FigureFolder* figures)
       : config_(config), writer_(writer), figures_(figures) {}
 
-  // Thread-safe: changes nothing but what it returns.
-  FileWork operator()(const Job& job) const;
+  // The file at position index in operand order. Thread-safe: changes
+  // nothing but what it returns.
+  FileWork operator()(const Job& job, std::size_t index) const;
 
  private:
   FileResult result_of(const Job& job) const;

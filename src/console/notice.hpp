@@ -1,5 +1,6 @@
 #pragma once
-// The maker's notice lines shown in the banner and on the notice screen.
+// The maker's notice lines shown in the banner and on the notice screen,
+// and the two blocks of them that both show.
 
 #include <string_view>
 

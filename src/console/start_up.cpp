@@ -22,21 +22,6 @@ bool platform_check(Screen& out) {
   return passed;
 }
 
-void notice::write_head(Screen& out) {
-  out.free({notice::kRule});
-  out.free({notice::kTitle});
-  out.free({notice::kCopyright});
-}
-
-void notice::write_disclaimer(Screen& out) {
-  for (auto line : notice::kDisclaimer) out.free({line});
-  out.free({notice::kRule});
-  out.free();
-  out.free({notice::kQuestions});
-  out.free({notice::kHelp});
-  out.free({notice::kLicenceHelp});
-}
-
 void write_banner(Screen& out) {
   out.free();
   notice::write_head(out);

@@ -55,6 +55,11 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
   };
 
   std::vector<std::pair<int, int>> stack;
+  // Each split takes its pivot at a fraction r of the segment that wanders
+  // between 0.41 and 0.63 (up by 5/128, back by 7/32): a fixed middle lets
+  // patterned columns (organ pipes, repeated blocks) force the quadratic
+  // worst case. The steps are exact binary fractions, so the pivot, and with
+  // it the order that equal keys end in, is the same on every machine.
   double r = 0.375;
   int i = 1;
   int j = n;

@@ -9,15 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "io/line_writer.hpp"
+
 namespace orvelant {
 
-class Console {
+class Console : public TextSink {
  public:
-  virtual ~Console() = default;
   // One line without its line end (a CR right before the LF is dropped);
   // nullopt once input has ended or cannot be read.
   virtual std::optional<std::string> read_line() = 0;
-  virtual void write(std::string_view text) = 0;
+  void write(std::string_view text) override = 0;
   virtual void error(std::string_view text) = 0;
   virtual void pause_seconds(int seconds) = 0;
   virtual std::filesystem::path current_directory() = 0;

@@ -1,7 +1,6 @@
 #include "io/directory_listing.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -9,17 +8,9 @@
 #include <system_error>
 
 #include "io/platform.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
-namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
-
 NameList data_file_names(const std::filesystem::path& dir) {
   NameList names;
   NameList folded;  // each name's key, made once rather than per comparison
@@ -37,7 +28,7 @@ NameList data_file_names(const std::filesystem::path& dir) {
     // A name with a line end cannot stand on one line of the listing.
     if (name.find_first_of("\r\n") != std::string::npos) continue;
     if (name.size() < 4) continue;
-    std::string key = lower(name);
+    std::string key = lowercase(name);
     if (std::string_view(key).substr(key.size() - 4) != ".dat") continue;
     names.push_back(name);
     folded.push_back(key);

@@ -1,5 +1,6 @@
 #include "io/text_file.hpp"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
@@ -8,16 +9,47 @@
 
 namespace orvelant {
 
-std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::path& path) {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string kind_of(const fs::file_status& st) {
+  switch (st.type()) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "";
+  }
+}
+
+FileBytes refused(std::string why) { return {std::nullopt, std::move(why)}; }
+
+}  // namespace
+
+FileBytes read_file_bytes(const fs::path& path) {
   std::error_code ec;
-  // Directories, devices and pipes are not data files; reading them could fail or never end.
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    return refused(ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
+                                                                    : "the file does not exist");
+  }
+  if (!fs::is_regular_file(st)) {
+    const std::string kind = kind_of(st);
+    return refused(kind.empty() ? "it is not a regular file" : "it is not a regular file but " + kind);
+  }
+  errno = 0;
   const platform::File in = platform::open_file(path, "rb");
-  if (!in) return std::nullopt;
+  if (!in) {
+    const int err = errno;
+    return refused("cannot be opened: " +
+                   (err ? std::generic_category().message(err) : std::string("the system refused it")));
+  }
   // In large pieces straight into the text: a character at a time costs
   // more than the rest of the reading. The size is a first guess; the file
   // is read to its end whatever it holds by then.
-  const std::uintmax_t expected = std::filesystem::file_size(path, ec);
+  const std::uintmax_t expected = fs::file_size(path, ec);
   std::string bytes(ec ? 0 : static_cast<std::size_t>(expected) + 1, '\0');
   std::size_t had = 0;
   for (;;) {
@@ -26,10 +58,15 @@ std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::p
     had += got;
     if (got == 0) break;
   }
-  if (std::ferror(in.get())) return std::nullopt;
+  if (std::ferror(in.get())) return refused("cannot be read");
   bytes.resize(had);
+  return {std::move(bytes), {}};
+}
 
-  return split_text_lines(bytes);
+std::optional<std::vector<std::string>> read_text_lines(const fs::path& path) {
+  FileBytes read = read_file_bytes(path);
+  if (!read.bytes) return std::nullopt;
+  return split_text_lines(*read.bytes);
 }
 
 std::vector<std::string> split_text_lines(std::string_view bytes) {

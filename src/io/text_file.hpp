@@ -12,6 +12,18 @@ namespace orvelant {
 // The lines of a text; a CR right before an LF belongs to the line end.
 std::vector<std::string> split_text_lines(std::string_view bytes);
 
+// A file's bytes, or why they cannot be had, in the words a message about
+// the file uses ("the file does not exist", "it is not a regular file but a
+// folder", "cannot be opened: ...", "cannot be read").
+struct FileBytes {
+  std::optional<std::string> bytes;
+  std::string why;
+};
+
+// Directories, devices and pipes are refused: reading them could fail or
+// never end.
+FileBytes read_file_bytes(const std::filesystem::path& path);
+
 // nullopt when the path names no regular file or it cannot be read.
 std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::path& path);
 

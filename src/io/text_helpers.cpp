@@ -56,6 +56,14 @@ std::string uppercase(std::string_view text) {
   return out;
 }
 
+std::string lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 bool ch_is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 std::filesystem::path resolve_in(const std::filesystem::path& dir, std::string_view name) {

@@ -32,8 +32,11 @@ std::size_t ch_index(std::string_view text, char c);
 // original length.
 std::string removesp(std::string_view text);
 
-// "a" to "z" to upper case, everything else unchanged.
+// "a" to "z" to upper case, everything else unchanged (whatever the locale).
 std::string uppercase(std::string_view text);
+
+// "A" to "Z" to lower case, everything else unchanged (whatever the locale).
+std::string lowercase(std::string_view text);
 
 // True for a blank and the control characters 9 to 13.
 bool ch_is_space(char c);

@@ -88,6 +88,42 @@ constexpr std::array<Rival, 20> kRivals{{
 // constant gone to infinity: limits.
 constexpr std::array<Nesting, 4> kNestings{{{1, 2, false}, {3, 6, true}, {4, 6, false}, {5, 6, true}}};
 
+constexpr std::array<RateLaw, 10> kLaws{{
+    {"michaelis-menten", 1, "ONE SITE MICHAELIS-MENTEN MODEL", kModels[0].equation, 2, 1, false, {"Km", "Vmax"},
+     "S, v", 0b10, 0, 0},
+    {"hill", 2, "ONE SITE SIGMOIDAL HILL MODEL", kModels[1].equation, 3, 1, false, {"K", "Vmax", "n"}, "S, v", 0b10, 0b100, 0},
+    {"competitive", 3, "COMPETITIVE INHIBITION MODEL", kModels[2].equation, 3, 2, false, {"Km", "Vmax", "Ki"},
+     "S, I, v", 0b10, 0, 0},
+    {"noncompetitive", 4, "NONCOMPETITIVE INHIBITION MODEL", kModels[3].equation, 3, 2, false, {"Km", "Vmax", "Ki"},
+     "S, I, v", 0b10, 0, 0},
+    {"uncompetitive", 5, "UNCOMPETITIVE INHIBITION MODEL", kModels[4].equation, 3, 2, false, {"Km", "Vmax", "Ki"},
+     "S, I, v", 0b10, 0, 0},
+    {"mixed", 6, "MIXED NONCOMPETITIVE MODEL", kModels[5].equation, 4, 2, false, {"Km", "Vmax", "Ki1", "Ki2"},
+     "S, I, v", 0b10, 0, 0},
+    // Michaelis-Menten with a second, dead-end substrate site: Ksi -> infinity gives it back.
+    {"substrate-inhibition", 0, "SUBSTRATE INHIBITION MODEL", "y = P2*X1/(P1 + X1*(C1 + X1/P3))", 3, 1, false,
+     {"Km", "Vmax", "Ksi"}, "S, v", 0b10, 0, 0},
+    // Morrison's quadratic: the free inhibitor depleted by the enzyme it binds.
+    {"tight-binding", 0, "TIGHT-BINDING INHIBITION MODEL",
+     "y = P1*(C1 - ((C2 + X1 + P2) - SQRT((C2 + X1 + P2)^2 - 4*C2*X1))/(2*C2))", 2, 1, true, {"V0", "Kapp"}, "I, v", 0b01, 0, 0},
+    // The same inhibition with the enzyme's share of the inhibitor neglected.
+    {"hyperbolic-inhibition", 0, "HYPERBOLIC INHIBITION MODEL", "y = P1/(C1 + X1/P2)", 2, 1, false, {"V0", "Kapp"},
+     "I, v", 0b01, 0, 0},
+    {"dose-response", 0, "FOUR-PARAMETER LOGISTIC MODEL", "y = P1 + (P2 - P1)/(C1 + (X1/P3)^P4)", 4, 1, false,
+     {"bottom", "top", "IC50", "h"}, "I, v", 0b0011, 0b1000, 0b0001},
+}};
+
+// The four-parameter logistic's rival with its bottom at 0 is a law of its
+// own, so that it has its own name in the comparison.
+constexpr RateLaw kThreeParameterLogistic{"dose-response-3", 0, "THREE-PARAMETER LOGISTIC MODEL",
+                                          "y = P1/(C1 + (X1/P2)^P3)", 3, 1, false, {"top", "IC50", "h"}, "I, v", 0b001, 0b100, 0};
+
+constexpr std::array<LawNesting, 3> kLawNestings{{
+    {"michaelis-menten", "substrate-inhibition", true},  // Ksi -> infinity
+    {"dose-response-3", "dose-response", false},         // bottom = 0
+    {"michaelis-menten", "hill", false},
+}};
+
 constexpr std::size_t kTextLength = 512;
 
 }  // namespace
@@ -126,6 +162,44 @@ std::span<const ParameterSource> parameter_sources(int file_model, int candidate
 }
 
 std::span<const Nesting> model_nestings() { return kNestings; }
+
+std::span<const RateLaw> rate_laws() { return kLaws; }
+
+ModelDefinition model_definition(int modelno) {
+  const Model& m = catalogue_model(modelno);
+  ModelDefinition d{std::string(m.name), std::string(m.equation), m.nparam, m.nxvar, {}, {}};
+  for (int k = 0; k < m.nconst; ++k) d.constants.push_back(static_cast<double>(k + 1));
+  for (int k = 0; k < m.nparam; ++k) d.names.emplace_back(parameter_meaning(modelno, k));
+  return d;
+}
+
+ModelDefinition model_definition(const RateLaw& law, double enzyme) {
+  if (law.number >= 1) return model_definition(law.number);
+  ModelDefinition d{std::string(law.title), std::string(law.equation), law.nparam, law.nxvar, {1.0}, {}};
+  if (law.needs_enzyme) d.constants.push_back(enzyme);
+  for (int k = 0; k < law.nparam; ++k) d.names.emplace_back(law.meanings[static_cast<std::size_t>(k)]);
+  return d;
+}
+
+const RateLaw* rate_law(std::string_view name) {
+  for (const RateLaw& law : kLaws) {
+    if (law.name == name) return &law;
+  }
+  return name == kThreeParameterLogistic.name ? &kThreeParameterLogistic : nullptr;
+}
+
+const RateLaw& rate_law(int number) { return kLaws[static_cast<std::size_t>(number - 1)]; }
+
+std::vector<std::string_view> rival_laws(std::string_view name, bool with_enzyme) {
+  if (name == "substrate-inhibition" || name == "michaelis-menten") return {name, name == "michaelis-menten" ? "substrate-inhibition" : "michaelis-menten"};
+  if (name == "dose-response") return {name, kThreeParameterLogistic.name};
+  if (name == "dose-response-3") return {name, "dose-response"};
+  if (name == "tight-binding") return {name, "hyperbolic-inhibition"};
+  if (name == "hyperbolic-inhibition" && with_enzyme) return {name, "tight-binding"};
+  return {name};
+}
+
+std::span<const LawNesting> law_nestings() { return kLawNestings; }
 
 std::span<const std::string> model_list_lines() {
   static const std::vector<std::string> lines = [] {

@@ -98,6 +98,57 @@ struct Nesting {
 
 std::span<const Nesting> model_nestings();
 
+// The batch program's rate laws: the six by name, and the laws it fits
+// beside them. C1 is 1 in every equation; C2 is the enzyme concentration
+// where the law needs one.
+struct RateLaw {
+  std::string_view name;      // as --model takes it
+  int number;                 // 1 to 6 for the six, 0 for the others
+  std::string_view title;     // as the results name it
+  std::string_view equation;  // in the engine's grammar
+  int nparam;
+  int nxvar;
+  bool needs_enzyme;
+  std::array<std::string_view, kMostParameters> meanings;  // P1 first
+  std::string_view columns;                               // the data columns, Y last
+  // Which parameters enter linearly (bit k for P(k+1)): the self-start of a
+  // law beyond the six solves them and searches the others on a grid.
+  unsigned linear;
+  unsigned exponents;    // the parameters that are exponents (searched from 0.5 to 4)
+  unsigned either_sign;  // the parameters that may fall below 0 (bounded around the start by Y's size)
+};
+
+std::span<const RateLaw> rate_laws();
+// nullptr for a name that is no law's.
+const RateLaw* rate_law(std::string_view name);
+const RateLaw& rate_law(int number);
+
+// The rival laws of a law beyond the six, itself first; and whether the
+// pair is nested (and how).
+std::vector<std::string_view> rival_laws(std::string_view name, bool with_enzyme);
+struct LawNesting {
+  std::string_view simpler;
+  std::string_view larger;
+  bool approximate;  // a limit rather than a constraint
+};
+std::span<const LawNesting> law_nestings();
+
+// A model as the fit takes it: the engine's equation, the counts and the
+// constants C1, C2, ... at their values.
+struct ModelDefinition {
+  std::string title;     // as the results name it
+  std::string equation;  // in the engine's grammar, "y = ..."
+  int nparam = 0;
+  int nxvar = 0;
+  std::vector<double> constants;
+  std::vector<std::string> names;  // the parameters' names, P1 first
+};
+
+// The six as the interactive program fits them: C1, C2, C3 are 1, 2, 3.
+ModelDefinition model_definition(int modelno);
+// A law at the enzyme concentration given (C2, where the law needs it).
+ModelDefinition model_definition(const RateLaw& law, double enzyme);
+
 // The start-up model list block, which the model help screen shows again:
 // for each model its title, both display forms, the column note and a rule.
 std::span<const std::string> model_list_lines();

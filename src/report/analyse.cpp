@@ -75,10 +75,19 @@ std::optional<Refusal> refusal_after_reading(const SourceRead& read) {
 
 std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, AnalysisObserver& observer,
                                       FileFit& result) {
+  return analyse_definition(rec, model_definition(rec.modelno), mb, observer, result);
+}
+
+std::optional<Refusal> analyse_definition(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
+                                          AnalysisObserver& observer, FileFit& result) {
   try {
+    rec.nparam = model.nparam;
+    rec.nxvar = model.nxvar;
+    rec.nconst = static_cast<int>(model.constants.size());
     build_data_arrays(rec);
-    put_constants(rec);
-    const auto prepared = prepare_equation(funchar(rec.modelno));
+    std::copy(model.constants.begin(), model.constants.end(), rec.var.begin() + (rec.nparam + rec.nxvar));
+    // Padded as the interactive program has always handed the engine its text.
+    const auto prepared = prepare_equation(pad_to(model.equation, std::max<std::size_t>(512, model.equation.size())));
     if (const auto* error = std::get_if<ParenthesesError>(&prepared)) {
       return Refusal{RefusalKind::Equation, 0, 0, error->equation, std::string(parentheses_message(error->kind))};
     }
@@ -88,9 +97,9 @@ std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, Anal
     if (const auto* error = std::get_if<EquationError>(&compiled)) {
       return Refusal{RefusalKind::Equation, 0, 0, {}, error->message};
     }
-    const CompiledModel& model = std::get<CompiledModel>(compiled);
-    rec.ycalc[0] = first_model_value(rec, model, observer);
-    result = fit_record(rec, model, mb, observer);
+    const CompiledModel& compiled_model = std::get<CompiledModel>(compiled);
+    rec.ycalc[0] = first_model_value(rec, compiled_model, observer);
+    result = fit_record(rec, compiled_model, mb, observer);
   } catch (const RunStop& stop) {
     return Refusal{RefusalKind::Stopped, 0, 0, {}, stop.message};
   }

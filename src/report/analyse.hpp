@@ -13,6 +13,7 @@
 #include "expr/compiled_model.hpp"
 #include "fit/bounds.hpp"
 #include "fit/fit_observer.hpp"
+#include "record/model_catalogue.hpp"
 #include "record/run_record.hpp"
 #include "report/fit_report.hpp"
 
@@ -76,6 +77,11 @@ FileReport analyse(const DataSource& source, AnalysisObserver& observer);
 // refusal when it cannot.
 std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, AnalysisObserver& observer,
                                       FileFit& result);
+
+// analyse_record for a model given by its definition: the record's counts,
+// constants and equation are the definition's; its title is left as it is.
+std::optional<Refusal> analyse_definition(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
+                                          AnalysisObserver& observer, FileFit& result);
 
 // The refusal of a read source, from the reader's findings and the record
 // it filled; none when it can be fitted.

@@ -3,14 +3,14 @@
 // line per reported pass, the stop messages, the closing line and the
 // engine's warnings where they happen.
 
-#include "io/screen.hpp"
+#include "io/line_writer.hpp"
 #include "report/fit_report.hpp"
 
 namespace orvelant {
 
 class ScreenFitObserver : public AnalysisObserver {
  public:
-  explicit ScreenFitObserver(Screen& out) : out_(out) {}
+  explicit ScreenFitObserver(LineWriter& out) : out_(out) {}
   void bounds(std::span<const double> lo, std::span<const double> hi) override;
   void start(int ndata, int nparam) override;
   void pass(int number, double ssr, std::optional<double> lambda) override;
@@ -20,7 +20,7 @@ class ScreenFitObserver : public AnalysisObserver {
   void model(std::string_view modelname, const PreparedEquation& equation) override;
 
  private:
-  Screen& out_;
+  LineWriter& out_;
 };
 
 }  // namespace orvelant

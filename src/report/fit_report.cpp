@@ -27,7 +27,7 @@ double first_model_value(const RunRecord& rec, const CompiledModel& model, Model
   return model.value(rec.var, std::span(zeros, static_cast<std::size_t>(std::clamp(rec.nxvar, 0, 3))), 0, warnings);
 }
 
-void print_model_block(Screen& out, std::string_view modelname) {
+void print_model_block(LineWriter& out, std::string_view modelname) {
   out.free();
   out.free({trim_right(modelname)});
   out.free({"Parameters: P1, P2, P3, P4 (e.g., Km, Vmax, Ki)"});
@@ -35,7 +35,7 @@ void print_model_block(Screen& out, std::string_view modelname) {
   out.free({"Constants: C1, C2 and C3 (e.g., 1.0, 2.0 and 3.0)"});
 }
 
-void print_model_equation(Screen& out, const std::variant<PreparedEquation, ParenthesesError>& prepared) {
+void print_model_equation(LineWriter& out, const std::variant<PreparedEquation, ParenthesesError>& prepared) {
   if (const auto* error = std::get_if<ParenthesesError>(&prepared)) {
     out.write("(/1X,A)",
               {"Error: Mismatched parentheses in character function. Correct function syntax and try again."});
@@ -59,7 +59,7 @@ FileFit fit_record(RunRecord& rec, const CompiledModel& model, const MaskBounds&
   return r;
 }
 
-void print_report(Screen& out, const RunRecord& rec, const FileFit& result) {
+void print_report(LineWriter& out, const RunRecord& rec, const FileFit& result) {
   print_error_analysis(out, result.errors, rec.eqntext);
   print_final_parameters(out, result.fit.params, result.errors);
   print_statistics(out, rec.x1, rec.y1, result.stats, result.resid);

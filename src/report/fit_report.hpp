@@ -6,7 +6,7 @@
 #include "fit/bound_polish.hpp"
 #include "fit/bounds.hpp"
 #include "fit/fit_model.hpp"
-#include "io/screen.hpp"
+#include "io/line_writer.hpp"
 #include "record/run_record.hpp"
 #include "report/output_statistics.hpp"
 #include "report/parameter_errors.hpp"
@@ -43,8 +43,8 @@ double first_model_value(const RunRecord& rec, const CompiledModel& model, Model
 
 // The model block before the fit: the model's name, the operand lines and
 // the equation, or the parentheses error of one that does not balance.
-void print_model_block(Screen& out, std::string_view modelname);
-void print_model_equation(Screen& out, const std::variant<PreparedEquation, ParenthesesError>& prepared);
+void print_model_block(LineWriter& out, std::string_view modelname);
+void print_model_equation(LineWriter& out, const std::variant<PreparedEquation, ParenthesesError>& prepared);
 
 // Fits the prepared record (data arrays built, constants in, model compiled)
 // from its initial estimates; leaves the fitted parameters in rec.var and the
@@ -56,6 +56,6 @@ FileFit fit_record(RunRecord& rec, const CompiledModel& model, const MaskBounds&
 // The report after the fit's lines: error analysis, final parameters,
 // statistics, comparison table and plot; equation as the error analysis
 // shows it.
-void print_report(Screen& out, const RunRecord& rec, const FileFit& result);
+void print_report(LineWriter& out, const RunRecord& rec, const FileFit& result);
 
 }  // namespace orvelant

@@ -37,7 +37,7 @@ FitStatistics compute_statistics(const FitData& data, std::span<const double> va
   return st;
 }
 
-void print_statistics(Screen& out, std::span<const double> x1, std::span<const double> y1, const FitStatistics& stats,
+void print_statistics(LineWriter& out, std::span<const double> x1, std::span<const double> y1, const FitStatistics& stats,
                       std::span<const double> resid) {
   out.free();
   out.write("(1X,A)", {"Statistics:"});

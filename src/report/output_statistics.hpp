@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fit/residuals_jacobian.hpp"
-#include "io/screen.hpp"
+#include "io/line_writer.hpp"
 
 namespace orvelant {
 
@@ -22,7 +22,7 @@ FitStatistics compute_statistics(const FitData& data, std::span<const double> va
 
 // The statistics lines and the comparison table; the Residual column is the
 // fit's resid.
-void print_statistics(Screen& out, std::span<const double> x1, std::span<const double> y1, const FitStatistics& stats,
+void print_statistics(LineWriter& out, std::span<const double> x1, std::span<const double> y1, const FitStatistics& stats,
                       std::span<const double> resid);
 
 // Corrected Akaike information criterion.

@@ -1,12 +1,13 @@
 #include "report/parameter_errors.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "io/text_helpers.hpp"
+#include "report/lumatinv.hpp"
+#include "report/t2t95.hpp"
 
 namespace orvelant {
 namespace {
@@ -14,9 +15,6 @@ namespace {
 constexpr double kFloor = 2.22e-16;  // the literal, not the machine epsilon
 constexpr double kAbortedError = 99999.999999;
 constexpr double kAbortedHalfWidth = 99999.9999;
-
-constexpr std::array<double, 20> kStudentT{12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
-                                           2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086};
 
 // Keeps an insensitive parameter from making the matrix exactly singular.
 void apply_floor(Matrix& m, int n) {
@@ -64,80 +62,7 @@ std::vector<double> floor_scales(const FitData& data, std::span<const double> pa
   return r;
 }
 
-double t2t95(int dof) {
-  const double c1 = 0.0019850567083815607;  // ln(2.086/2.045)/10
-  const double c2 = 0.0007416869644939928;  // ln(2.045/2.000)/30
-  if (dof < 1) dof = 1;
-  if (dof <= 20) return kStudentT[static_cast<std::size_t>(dof - 1)];
-  if (dof <= 29) return std::exp(-(dof - 20) * c1) * 2.086;
-  if (dof <= 59) return std::exp(-(dof - 30) * c2) * 2.045;
-  if (dof <= 999) return std::exp(-(dof - 60) / 100.0) * 0.04 + 1.96;
-  return 1.96;
-}
-
-void lumatinv(Matrix& a, int n, int& info) {
-  info = 0;
-  Matrix w = a;
-  std::vector<int> piv(static_cast<std::size_t>(std::max(n, 0)));
-  for (int k = 0; k < n - 1; ++k) {
-    int l = k;
-    for (int i = k + 1; i < n; ++i) {
-      if (std::fabs(w(i, k)) > std::fabs(w(l, k))) l = i;
-    }
-    piv[static_cast<std::size_t>(k)] = l;
-    if (w(l, k) == 0.0) {
-      info = k + 1;
-      return;
-    }
-    if (l != k) std::swap(w(l, k), w(k, k));
-    for (int i = k + 1; i < n; ++i) w(i, k) = -(w(i, k) / w(k, k));
-    for (int j = k + 1; j < n; ++j) {
-      const double t = w(l, j);
-      if (l != k) {
-        w(l, j) = w(k, j);
-        w(k, j) = t;
-      }
-      for (int i = k + 1; i < n; ++i) w(i, j) += t * w(i, k);
-    }
-  }
-  if (n >= 1) {
-    piv[static_cast<std::size_t>(n - 1)] = n - 1;
-    if (w(n - 1, n - 1) == 0.0) {
-      info = n;
-      return;
-    }
-  }
-  // Inverse of the upper factor.
-  for (int k = 0; k < n; ++k) {
-    w(k, k) = 1.0 / w(k, k);
-    const double t = -w(k, k);
-    for (int i = 0; i < k; ++i) w(i, k) = t * w(i, k);
-    for (int j = k + 1; j < n; ++j) {
-      const double tj = w(k, j);
-      w(k, j) = 0.0;
-      for (int i = 0; i <= k; ++i) w(i, j) += tj * w(i, k);
-    }
-  }
-  // Times the inverse of the lower factor, undoing the row exchanges.
-  std::vector<double> saved(static_cast<std::size_t>(std::max(n, 0)));
-  for (int k = n - 2; k >= 0; --k) {
-    for (int i = k + 1; i < n; ++i) {
-      saved[static_cast<std::size_t>(i)] = w(i, k);
-      w(i, k) = 0.0;
-    }
-    for (int j = k + 1; j < n; ++j) {
-      const double t = saved[static_cast<std::size_t>(j)];
-      for (int i = 0; i < n; ++i) w(i, k) += t * w(i, j);
-    }
-    const int l = piv[static_cast<std::size_t>(k)];
-    if (l != k) {
-      for (int i = 0; i < n; ++i) std::swap(w(i, k), w(i, l));
-    }
-  }
-  a = std::move(w);
-}
-
-void corrprint(Screen& out, int n, const Matrix& c, std::string_view title) {
+void corrprint(LineWriter& out, int n, const Matrix& c, std::string_view title) {
   out.write("(1X,A,1X,A)", {trim_right(title), "MATRIX:"});
   for (int i = 0; i < n; ++i) {
     std::vector<Item> items{"P(", i + 1, ")"};
@@ -219,7 +144,7 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
   return e;
 }
 
-void print_error_analysis(Screen& out, const ErrorAnalysis& errors, std::string_view eqntext) {
+void print_error_analysis(LineWriter& out, const ErrorAnalysis& errors, std::string_view eqntext) {
   if (errors.abandoned) {
     out.free({" *** ", std::string(pad_to("MATRIX INVERSION: Matrix Inversion Error!", 50)), "...Analysis Aborted!"});
     out.free();
@@ -230,7 +155,7 @@ void print_error_analysis(Screen& out, const ErrorAnalysis& errors, std::string_
   corrprint(out, errors.corrmat.rows(), errors.corrmat, "Correlation");
 }
 
-void print_final_parameters(Screen& out, std::span<const double> params, const ErrorAnalysis& errors) {
+void print_final_parameters(LineWriter& out, std::span<const double> params, const ErrorAnalysis& errors) {
   out.write("(1X,A)", {"Final parameters, standard errors, and 95% CL:"});
   for (std::size_t k = 0; k < params.size(); ++k) {
     const double p = params[k];

@@ -10,7 +10,7 @@
 #include "fit/fit_model.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"
-#include "io/screen.hpp"
+#include "io/line_writer.hpp"
 
 namespace orvelant {
 
@@ -32,7 +32,7 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
 
 // The analysis lines: the abandon line, or the masked count, the model and
 // the correlation matrix.
-void print_error_analysis(Screen& out, const ErrorAnalysis& errors, std::string_view eqntext);
+void print_error_analysis(LineWriter& out, const ErrorAnalysis& errors, std::string_view eqntext);
 
 // The largest power of two not above |x|; 1 for 0 and for a value that is
 // not finite.
@@ -43,15 +43,8 @@ double power_of_two_at_or_below(double x);
 // largest |Y|. Both are powers of two, so the floors carry no rounding.
 std::vector<double> floor_scales(const FitData& data, std::span<const double> params, const MaskBounds& mb);
 
-// Inverse in place by LU with partial pivoting; info = k (1-based) at an
-// exactly zero pivot, A then unchanged.
-void lumatinv(Matrix& a, int n, int& info);
+void corrprint(LineWriter& out, int n, const Matrix& c, std::string_view title);
 
-// Two-sided 95 % Student t critical value.
-double t2t95(int dof);
-
-void corrprint(Screen& out, int n, const Matrix& c, std::string_view title);
-
-void print_final_parameters(Screen& out, std::span<const double> params, const ErrorAnalysis& errors);
+void print_final_parameters(LineWriter& out, std::span<const double> params, const ErrorAnalysis& errors);
 
 }  // namespace orvelant

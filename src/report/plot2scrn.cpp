@@ -67,7 +67,7 @@ std::string real2str(double v) {
   return pad_to(mantissa + exponent, 25);
 }
 
-void plot2scrn(Screen& out, std::string_view title, std::span<const double> x1, std::span<const double> y1,
+void plot2scrn(LineWriter& out, std::string_view title, std::span<const double> x1, std::span<const double> y1,
                std::span<const double> ycalc) {
   const std::size_t n = x1.size();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "io/screen.hpp"
+#include "io/line_writer.hpp"
 
 namespace orvelant {
 
-void plot2scrn(Screen& out, std::string_view title, std::span<const double> x1, std::span<const double> y1,
+void plot2scrn(LineWriter& out, std::string_view title, std::span<const double> x1, std::span<const double> y1,
                std::span<const double> ycalc);
 
 // Compact label text of a number, 25 characters, blank-padded: 0.525 gives

@@ -29,4 +29,8 @@ std::string report_stretch(const std::string& screen);
 // RFC 4180 records of a CSV text.
 std::vector<std::vector<std::string>> read_csv(const std::string& text);
 
+// The index of a named column of a CSV header; a missing one fails the test
+// and gives the header's size.
+std::size_t column(const std::vector<std::string>& header, const std::string& name);
+
 }  // namespace orvelant::testing

@@ -138,7 +138,7 @@ TEST(BatchCsvJson, AgreeWithTheTextReportToThePrintedDigits) {
   ASSERT_EQ(rows.size(), 9u);
   ASSERT_EQ(doc.size(), 8u);
   const std::vector<std::string>& header = rows[0];
-  ASSERT_EQ(header.size(), 38u);
+  ASSERT_EQ(header.size(), 46u);
   auto col = [&](const std::string& name) {
     return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
   };
@@ -471,7 +471,7 @@ TEST(BatchCompareFigure, DrawsTheBestRivalsAndTheFilesOwnModel) {
       {"mixed_model6", {}, 2},
       {"mixed_model6", {"--rivals", "all"}, 3},
       {"mixed_model6", {"--rivals", "0"}, 0},
-      {"noncompetitive_model4", {"--rivals", "0"}, 1},  // the verdict is model 6: 4 is the file's own
+      {"competitive_model3", {"--rivals", "0"}, 1},  // the verdict is model 6: 3 is the file's own
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + (c.extra.empty() ? "" : c.extra.back()));
@@ -485,13 +485,14 @@ TEST(BatchCompareFigure, DrawsTheBestRivalsAndTheFilesOwnModel) {
     const std::string svg = read_file(dir.path() / (std::string(c.file) + ".svg"));
     const auto rows = read_csv(csv.out);
     ASSERT_EQ(rows.size(), 5u);
-    const std::string verdict = rows[1].back();
+    const std::string verdict = rows[1][column(rows[0], "verdict")];
     EXPECT_NE(svg.find(">Verdict: " + verdict + "</text>"), std::string::npos) << verdict;
-    // Candidates other than the verdict's best, by their delta_aicc.
+    // Candidates other than the verdict's one model, by their delta_aicc.
+    ASSERT_EQ(verdict.rfind("model ", 0), 0u) << verdict;
     std::vector<std::pair<double, std::size_t>> others;
     std::string best;
     for (std::size_t i = 1; i < rows.size(); ++i) {
-      if (rows[i][8] == "0") {
+      if (rows[i][1] == verdict.substr(6)) {
         best = rows[i][1];
         continue;
       }

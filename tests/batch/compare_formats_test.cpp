@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "batch/result_text.hpp"
 #include "batch/result_writer.hpp"
 #include "compare_fixture.hpp"
+#include "fit/fit_observer.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing::compare {
@@ -122,7 +124,16 @@ void expect_same(const std::string& cell, double v) {
 const std::vector<std::string> kColumns{"file",  "candidate", "candidate_name", "own",    "k",     "ending",
                                         "ssr",   "aicc",      "delta_aicc",     "weight", "f",     "df1",
                                         "df2",   "p_value",   "approximate",    "p1",     "p1_se", "p2",
-                                        "p2_se", "p3",        "p3_se",          "p4",     "p4_se", "verdict"};
+                                        "p2_se", "p3",        "p3_se",          "p4",     "p4_se", "ranked",
+                                        "warnings", "verdict", "verdict_remarks"};
+constexpr std::size_t kVerdictColumn = 25;
+
+// A candidate's warnings cell: its fit's warnings joined as the CSV joins them.
+std::string joined_warnings(const batch::CandidateFit& c) {
+  std::string s;
+  for (const std::string& w : c.warnings) s += (s.empty() ? "" : "; ") + w;
+  return s;
+}
 
 TEST_F(CompareRun, CsvHasOneRowPerCandidateHoldingTheComparisonsDoubles) {
   const BatchRun r = run_batch_args({"--compare", "-f", "csv", "-q", folder(), empty_file()});
@@ -141,8 +152,12 @@ TEST_F(CompareRun, CsvHasOneRowPerCandidateHoldingTheComparisonsDoubles) {
   // The folder's empty.dat and the operand after it: two refusals.
   ASSERT_EQ(by_file[empty_file()].size(), 2u);
   for (const auto& row : by_file[empty_file()]) {
-    for (std::size_t col = 1; col + 1 < kColumns.size(); ++col) EXPECT_EQ(row[col], "") << kColumns[col];
-    EXPECT_EQ(row.back(), "refused: the file is empty");
+    for (std::size_t col = 1; col < kColumns.size(); ++col) {
+      if (col != kVerdictColumn) {
+        EXPECT_EQ(row[col], "") << kColumns[col];
+      }
+    }
+    EXPECT_EQ(row[kVerdictColumn], "refused: the file is empty");
   }
 
   for (const auto& [name, cmp] : expected_) {
@@ -181,7 +196,9 @@ TEST_F(CompareRun, CsvHasOneRowPerCandidateHoldingTheComparisonsDoubles) {
           EXPECT_EQ(row[col + 1], "");
         }
       }
-      EXPECT_EQ(row.back(), cmp.verdict.text);
+      EXPECT_EQ(row[23], c.ranked ? "1" : "0");
+      EXPECT_EQ(row[24], joined_warnings(c));
+      EXPECT_EQ(row[kVerdictColumn], cmp.verdict.text);
     }
   }
 }
@@ -222,6 +239,7 @@ TEST_F(CompareRun, JsonHasAnObjectPerFileWithCandidatesTestsAndVerdict) {
       for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
         EXPECT_EQ(j.at("parameters")[k].at("value").get<double>(), c.result.fit.params[k]);
       }
+      EXPECT_EQ(j.at("warnings").get<std::vector<std::string>>(), c.warnings);
     }
     const auto& tests = file.at("tests");
     ASSERT_EQ(tests.size(), cmp.tests.size());
@@ -233,7 +251,8 @@ TEST_F(CompareRun, JsonHasAnObjectPerFileWithCandidatesTestsAndVerdict) {
     }
     EXPECT_EQ(file.at("verdict").at("text"), cmp.verdict.text);
     EXPECT_EQ(file.at("verdict").at("best"), *cmp.verdict.best);
-    EXPECT_EQ(file.at("verdict").at("runner_up").is_null(), !cmp.verdict.runner_up);
+    EXPECT_EQ(file.at("verdict").at("tied").get<std::vector<int>>(), cmp.verdict.tied);
+    EXPECT_EQ(file.at("verdict").at("remarks").get<std::vector<std::string>>(), cmp.verdict.remarks);
   }
 }
 
@@ -297,7 +316,7 @@ TEST_F(CompareRun, FittedFilesAloneExitWithSuccessAndTheOutputFileIsWhole) {
   EXPECT_EQ(r.out, "");
   const auto records = read_csv(read_file(target));
   ASSERT_EQ(records.size(), 5u);
-  for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i].back(), "model 5");
+  for (std::size_t i = 1; i < records.size(); ++i) EXPECT_EQ(records[i][kVerdictColumn], "model 5");
 }
 
 TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
@@ -322,6 +341,95 @@ TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
   result.comparison = batch::compare_models(result.outcome);
   const std::string printed = batch::make_text_writer({true})->render(result);
   EXPECT_EQ(shown, printed);
+}
+
+// A comparison with what the shipped examples never show: a candidate not
+// ranked, a larger model short of its minimum in an exact pair, an
+// unconverged candidate and a candidate's warning.
+batch::Comparison troubled_comparison() {
+  batch::Comparison cmp;
+  cmp.name = "troubled.dat";
+  cmp.compared = true;
+  cmp.own_model = 4;
+  cmp.rows = 20;
+  struct Fit {
+    int model, k;
+    double ssr, aicc;
+    FitEnding ending;
+  };
+  // AICc of 20 rows as tests/batch/verdict_reference.R works them out.
+  for (const Fit& f : {Fit{3, 3, std::numeric_limits<double>::quiet_NaN(), 1.0, FitEnding::Converged},
+                       Fit{4, 3, 10.0, -6.3629436111989062, FitEnding::Converged},
+                       Fit{5, 3, 30.0, 15.609302162163289, FitEnding::PassLimit},
+                       Fit{6, 4, 10.2, -2.8002243986086461, FitEnding::Converged}}) {
+    batch::CandidateFit c;
+    c.model = f.model;
+    c.k = f.k;
+    c.own = f.model == 4;
+    c.fitted = true;
+    c.result.stats.ssr = f.ssr;
+    c.result.stats.aicc = f.aicc;
+    c.result.fit.ending = f.ending;
+    c.result.fit.params.assign(static_cast<std::size_t>(f.k), 1.0);
+    c.result.errors.separ.assign(static_cast<std::size_t>(f.k), 0.5);
+    if (f.model == 6) c.warnings = {"P4 is at its upper bound"};
+    cmp.candidates.push_back(c);
+  }
+  batch::rank_and_judge(cmp);
+  return cmp;
+}
+
+TEST(CompareFormats, ShowTheVerdictsRemarksTheCandidatesWarningsAndAShortFit) {
+  batch::WriterOptions compare;
+  compare.compare = true;
+  batch::FileResult result;
+  result.comparison = troubled_comparison();
+  const std::vector<std::string> remarks{
+      "model 3 is not ranked: its sum of squares is not finite",
+      "model 5 is ranked but its fit did not converge (pass_limit)",
+      "model 6 did not reach its minimum: it fits worse than model 4, which it holds"};
+  ASSERT_EQ(result.comparison->verdict.remarks, remarks);
+  ASSERT_EQ(result.comparison->verdict.text, "model 4");
+
+  const std::string text = batch::make_text_writer(compare)->render(result);
+  EXPECT_NE(text.find("\n   4 against 6:  F = -0.3137, df 1 and 16: model 6 did not reach its minimum (it holds model 4 "
+                      "and fits worse)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nWarnings:\n   6  P4 is at its upper bound\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nVerdict: model 4\n   " + remarks[0] + "\n   " + remarks[1] + "\n   " + remarks[2] + "\n\n"),
+            std::string::npos)
+      << text;
+
+  const auto rows = read_csv(batch::make_csv_writer(compare)->render(result));
+  ASSERT_EQ(rows.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& row = rows[i];
+    ASSERT_EQ(row.size(), kColumns.size());
+    SCOPED_TRACE(row[1]);
+    EXPECT_EQ(row[kVerdictColumn + 1], remarks[0] + "; " + remarks[1] + "; " + remarks[2]);
+    if (row[1] == "3") {
+      EXPECT_EQ(row[23], "0");
+      EXPECT_EQ(row[24], "not ranked: its sum of squares is not finite");
+    }
+    if (row[1] == "4") {
+      EXPECT_EQ(row[10].substr(0, 7), "-0.3137");
+      EXPECT_EQ(row[13], "");  // no p where the larger model is short of its minimum
+    }
+    if (row[1] == "6") {
+      EXPECT_EQ(row[24], "P4 is at its upper bound");
+    }
+  }
+
+  const auto doc = nlohmann::json::parse(batch::make_json_writer(compare)->render(result));
+  EXPECT_EQ(doc.at("verdict").at("remarks").get<std::vector<std::string>>(), remarks);
+  EXPECT_TRUE(doc.at("verdict").at("tied").empty());
+  EXPECT_EQ(doc.at("candidates")[0].at("not_ranked"), "its sum of squares is not finite");
+  EXPECT_EQ(doc.at("candidates")[3].at("warnings"), nlohmann::json::array({"P4 is at its upper bound"}));
+  for (const auto& t : doc.at("tests")) {
+    EXPECT_EQ(t.at("not_at_minimum"), t.at("simpler") == 4) << t;
+    EXPECT_EQ(t.at("p_value").is_null(), t.at("simpler") == 4 || t.at("simpler") == 3) << t;
+  }
 }
 
 TEST(CompareOption, IsInTheUsage) {

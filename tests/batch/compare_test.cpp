@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "compare_fixture.hpp"
+#include "fit/fit_observer.hpp"
 
 namespace orvelant::testing::compare {
 namespace {
 
 using batch::CandidateFit;
 using batch::Comparison;
+using ::orvelant::FitEnding;
 
 const std::string kMichaelisMentenRows = "0.1 30\n0.2 47\n0.5 71\n1 84\n2 90\n5 97\n";
 
@@ -105,7 +107,8 @@ TEST(CompareCandidates, ARefusedFileIsRefusedForTheSameReason) {
 }
 
 TEST(CompareCandidates, TooFewRowsForALargerCandidateLeaveItUnfitted) {
-  // Two rows fit Michaelis-Menten exactly; the Hill model has three parameters.
+  // Two rows fit Michaelis-Menten exactly, with no rows left for a
+  // criterion; the Hill model has three parameters.
   const Comparison cmp =
       batch::compare_models(read_and_fit("two.dat", "1\n0.1, 200\n0.001, 1\n1, 10000\n0.02 76\n0.06 97\n"));
   ASSERT_TRUE(cmp.compared);
@@ -114,8 +117,12 @@ TEST(CompareCandidates, TooFewRowsForALargerCandidateLeaveItUnfitted) {
   EXPECT_FALSE(hill->fitted);
   EXPECT_FALSE(hill->ranked);
   EXPECT_EQ(hill->message, "the file has 2 data rows, fewer than the model's 3 parameters");
-  EXPECT_EQ(cmp.verdict.best, 1);
-  EXPECT_EQ(cmp.verdict.text, "model 1");
+  const CandidateFit* mm = cmp.candidate(1);
+  ASSERT_TRUE(mm && mm->fitted);
+  EXPECT_FALSE(mm->ranked);
+  EXPECT_EQ(cmp.verdict.best, std::nullopt);
+  EXPECT_EQ(cmp.verdict.text, "no candidate could be ranked");
+  EXPECT_EQ(cmp.verdict.remarks, std::vector<std::string>{"model 1 is not ranked: too few rows"});
   ASSERT_NE(cmp.test_of(1), nullptr);
   EXPECT_FALSE(cmp.test_of(1)->computed);
 }
@@ -170,14 +177,10 @@ TEST_P(GeneratedMechanism, RanksTheMechanismThatMadeTheData) {
         EXPECT_GT(weight_of(cmp, 6), 0.9);
         continue;
       }
-      // Mixed inhibition holds each one-constant mechanism: it may come
-      // first or be too close to tell apart, but nothing else may.
-      if (best != made_by) {
-        EXPECT_EQ(best, 6) << cmp.verdict.text;
-        EXPECT_EQ(cmp.verdict.runner_up, made_by) << cmp.verdict.text;
-      } else if (cmp.verdict.runner_up) {
-        EXPECT_EQ(*cmp.verdict.runner_up, 6) << cmp.verdict.text;
-      }
+      // Mixed inhibition holds each one-constant mechanism and only its
+      // test can choose it; no other model may be named.
+      EXPECT_TRUE(best == made_by || best == 6) << cmp.verdict.text;
+      for (int tied : cmp.verdict.tied) EXPECT_TRUE(tied == made_by || tied == 6) << cmp.verdict.text;
       const double one_constant = weight_of(cmp, 3) + weight_of(cmp, 4) + weight_of(cmp, 5);
       EXPECT_GT(weight_of(cmp, made_by) / one_constant, 0.9);
     }
@@ -233,82 +236,265 @@ TEST(GeneratedData, TheNestedTestsPairEachSimplerModelWithTheLargerOne) {
 }
 
 // ---------------------------------------------------------------------------
-// Ranking rules on chosen criteria
-
-CandidateFit scored(int model, double ssr, double aicc, bool fitted = true) {
-  CandidateFit c;
-  c.model = model;
-  c.fitted = fitted;
-  c.result.stats.ssr = ssr;
-  c.result.stats.aicc = aicc;
-  return c;
-}
+// The verdict on chosen fits
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSentinel = std::numeric_limits<double>::max();
 
-struct RankCase {
-  const char* what;
-  std::vector<CandidateFit> candidates;
-  std::optional<int> best;
-  std::optional<int> runner_up;
-  std::string text;
-  std::vector<double> weights;  // NaN: not ranked
+struct Scored {
+  int model;
+  int k;
+  double ssr;
+  double aicc;
+  FitEnding ending = FitEnding::Converged;
+  bool fitted = true;
 };
 
-TEST(RankCandidates, FollowTheCriterionAndTheDiscriminationLimit) {
-  const std::vector<RankCase> cases{
-      {"a difference of exactly 2 discriminates",
-       {scored(3, 1.0, 10.0), scored(4, 1.0, 12.0), scored(5, 1.0, 15.0)},
-       3,
-       std::nullopt,
-       "model 3",
-       {0.6896720861245036, 0.25371618163502524, 0.05661173224047129}},
-      {"just under 2 does not",
-       {scored(3, 1.0, 10.0), scored(4, 1.0, 11.999), scored(5, 1.0, 15.0)},
-       3,
-       4,
-       "cannot discriminate between model 3 and model 4",
-       {0.6895845848671187, 0.2538108654330021, 0.05660454969987927}},
-      {"the runner-up is the closest, wherever it stands",
-       {scored(3, 1.0, 15.0), scored(4, 1.0, 11.0), scored(5, 1.0, 12.0), scored(6, 1.0, 10.0)},
-       6,
-       4,
-       "cannot discriminate between model 6 and model 4",
-       {}},
-      {"a NaN sum of squares is not ranked, whatever its criterion",
-       {scored(3, kNaN, -100.0), scored(4, 1.0, 20.0), scored(5, 1.0, 10.0)},
-       5,
-       std::nullopt,
-       "model 5",
-       {kNaN, 0.006692850924284856, 0.9933071490757153}},
-      {"nor an infinite one, nor a candidate without a fit",
-       {scored(1, kInf, -100.0), scored(2, 1.0, 10.0, false)},
-       std::nullopt,
-       std::nullopt,
-       "no candidate could be ranked",
-       {kNaN, kNaN}},
-      {"a tie goes to the lower model number",
-       {scored(1, 2.0, 10.0), scored(2, 1.0, 10.0)},
-       1,
-       2,
-       "cannot discriminate between model 1 and model 2",
-       {0.5, 0.5}},
-  };
-  for (RankCase rc : cases) {
-    SCOPED_TRACE(rc.what);
-    const batch::Verdict v = batch::rank_candidates(rc.candidates);
-    EXPECT_EQ(v.best, rc.best);
-    EXPECT_EQ(v.runner_up, rc.runner_up);
-    EXPECT_EQ(v.text, rc.text);
-    for (std::size_t i = 0; i < rc.weights.size(); ++i) {
-      const CandidateFit& c = rc.candidates[i];
-      EXPECT_EQ(c.ranked, !std::isnan(rc.weights[i])) << c.model;
+struct TestWanted {
+  int simpler;
+  double f;
+  double p;  // NaN: the larger model did not reach its minimum
+};
+
+struct VerdictCase {
+  const char* what;
+  int rows;
+  std::vector<Scored> candidates;
+  std::string text;
+  std::optional<int> best;
+  std::vector<int> tied;
+  std::vector<std::string> remarks;
+  std::vector<double> weights;  // in candidate order; NaN: not ranked; empty: not checked
+  std::vector<TestWanted> tests;
+};
+
+Comparison scored_comparison(const VerdictCase& vc) {
+  Comparison cmp;
+  cmp.compared = true;
+  cmp.rows = vc.rows;
+  for (const Scored& s : vc.candidates) {
+    CandidateFit c;
+    c.model = s.model;
+    c.k = s.k;
+    c.fitted = s.fitted;
+    c.result.stats.ssr = s.ssr;
+    c.result.stats.aicc = s.aicc;
+    c.result.fit.ending = s.ending;
+    cmp.candidates.push_back(c);
+  }
+  return cmp;
+}
+
+// The criteria and tests are R's (tests/batch/verdict_reference.R); the
+// inhibition cases have 20 rows, so the tests have 1 and 16 degrees of freedom.
+const std::vector<VerdictCase> kVerdictCases{
+    {"three models within 2 and no test against the larger rejecting: all three named",
+     20,
+     {{3, 3, 10.0, -6.3629436111989062},
+      {4, 3, 10.5, -5.3871403278102648},
+      {5, 3, 11.0, -4.456740015112409},
+      {6, 4, 9.8, -3.6003310908826278}},
+     "cannot discriminate between models 3, 4 and 5",
+     3,
+     {3, 4, 5},
+     {},
+     {},
+     {{3, 0.32653061224489677, 0.57564910597032526},
+      {4, 1.1428571428571417, 0.30091325420832721},
+      {5, 1.9591836734693864, 0.18069072500001071}}},
+    {"the larger model within 2 but its test does not reject: parsimony keeps the simpler",
+     20,
+     {{3, 3, 30.0, 15.609302162163289},
+      {4, 3, 10.0, -6.3629436111989062},
+      {5, 3, 30.0, 15.609302162163289},
+      {6, 4, 8.8, -5.7529443747299371}},
+     "model 4",
+     4,
+     {},
+     {},
+     {},
+     {{4, 2.1818181818181803, 0.15906157840039345}}},
+    {"a simpler model within 2 that its test rejects gives way to the larger",
+     20,
+     {{3, 3, 30.0, 15.609302162163289},
+      {4, 3, 10.0, -6.3629436111989062},
+      {5, 3, 30.0, 15.609302162163289},
+      {6, 4, 7.76, -8.2683321205106051}},
+     "model 6",
+     6,
+     {},
+     {},
+     {},
+     {{4, 4.6185567010309283, 0.047275561377538751}}},
+    {"a rejected simpler model does not keep the larger where another simpler one stands",
+     20,
+     {{3, 3, 10.5, -5.3871403278102648},
+      {4, 3, 10.0, -6.3629436111989062},
+      {5, 3, 30.0, 15.609302162163289},
+      {6, 4, 8.148, -7.2925288371219654}},
+     "model 4",
+     4,
+     {},
+     {},
+     {},
+     {{3, 4.6185567010309283, 0.047275561377538751}, {4, 3.6367206676485035, 0.074636678809031201}}},
+    {"a negative F of an exact pair: the larger fit did not reach its minimum, no p",
+     20,
+     {{3, 3, 30.0, 15.609302162163289},
+      {4, 3, 10.0, -6.3629436111989062},
+      {5, 3, 30.0, 15.609302162163289},
+      {6, 4, 10.2, -2.8002243986086461}},
+     "model 4",
+     4,
+     {},
+     {"model 6 did not reach its minimum: it fits worse than model 4, which it holds"},
+     {},
+     {{4, -0.31372549019607732, kNaN}, {3, 31.058823529411768, 4.2017889522831662e-05}}},
+    {"a negative F of a limit is a bounded minimum: p is 1",
+     20,
+     {{3, 3, 30.0, 15.609302162163289},
+      {4, 3, 30.0, 15.609302162163289},
+      {5, 3, 10.0, -6.3629436111989062},
+      {6, 4, 10.2, -2.8002243986086461}},
+     "model 5",
+     5,
+     {},
+     {},
+     {},
+     {{5, -0.31372549019607732, 1.0}}},
+    {"an unconverged candidate is ranked and named in the remarks",
+     20,
+     {{3, 3, 10.0, -6.3629436111989062},
+      {4, 3, 10.5, -5.3871403278102648, FitEnding::PassLimit},
+      {5, 3, 11.0, -4.456740015112409},
+      {6, 4, 9.8, -3.6003310908826278, FitEnding::LambdaTooLarge}},
+     "cannot discriminate between models 3, 4 and 5",
+     3,
+     {3, 4, 5},
+     {"model 4 is ranked but its fit did not converge (pass_limit)",
+      "model 6 is ranked but its fit did not converge (lambda_too_large)"},
+     {},
+     {}},
+    {"Michaelis-Menten best by AICc with five rows, but Hill's test rejects it (p = 0.020)",
+     5,
+     {{1, 2, 25.252525252525256, 18.097441241438009}, {2, 3, 1.0, 21.952810437829498}},
+     "model 2",
+     2,
+     {},
+     {},
+     {},
+     {{1, 48.505050505050512, 0.02}}},
+    {"every candidate at the criterion's sentinel: none ranked, no weights",
+     3,
+     {{1, 2, 2.0, kSentinel}, {2, 3, 0.0, kSentinel}},
+     "no candidate could be ranked",
+     std::nullopt,
+     {},
+     {"model 1 is not ranked: too few rows", "model 2 is not ranked: too few rows"},
+     {kNaN, kNaN},
+     {}},
+    {"one at the sentinel takes no weight",
+     4,
+     {{1, 2, 2.0, 13.227411277760218}, {2, 3, 1.0, kSentinel}},
+     "model 1",
+     1,
+     {},
+     {"model 2 is not ranked: too few rows"},
+     {1.0, kNaN},
+     {}},
+    {"a difference of exactly 2 discriminates",
+     20,
+     {{3, 3, 10.0, -6.3629436111989062}, {4, 3, 11.051709180756477, -4.3629436111989044},
+      {5, 3, 12.840254166877415, -1.3629436111989079}},
+     "model 3",
+     3,
+     {},
+     {},
+     // exp(-Δ/2) normalised: 1, e^-1, e^-2.5 over their sum, by hand.
+     {0.6896720861245036, 0.25371618163502524, 0.05661173224047129},
+     {}},
+    {"just under 2 does not",
+     20,
+     {{3, 3, 10.0, -6.3629436111989062}, {4, 3, 11.051156609111846, -4.3639436111989056},
+      {5, 3, 12.840254166877415, -1.3629436111989079}},
+     "cannot discriminate between models 3 and 4",
+     3,
+     {3, 4},
+     {},
+     {},
+     {}},
+    {"a NaN sum of squares is not ranked, whatever its criterion",
+     20,
+     {{3, 3, kNaN, -100.0}, {4, 3, 1.0, 20.0}, {5, 3, 1.0, 10.0}},
+     "model 5",
+     5,
+     {},
+     {"model 3 is not ranked: its sum of squares is not finite"},
+     {kNaN, 0.006692850924284856, 0.9933071490757153},
+     {}},
+    {"nor an infinite one, nor a candidate without a fit",
+     20,
+     {{1, 2, kInf, -100.0}, {2, 3, 1.0, 10.0, FitEnding::Converged, false}},
+     "no candidate could be ranked",
+     std::nullopt,
+     {},
+     {"model 1 is not ranked: its sum of squares is not finite"},
+     {kNaN, kNaN},
+     {}},
+};
+
+TEST(Verdict, FollowsTheCriterionTheTestsAndParsimony) {
+  for (const VerdictCase& vc : kVerdictCases) {
+    SCOPED_TRACE(vc.what);
+    Comparison cmp = scored_comparison(vc);
+    batch::rank_and_judge(cmp);
+    EXPECT_EQ(cmp.verdict.text, vc.text);
+    EXPECT_EQ(cmp.verdict.best, vc.best);
+    EXPECT_EQ(cmp.verdict.tied, vc.tied);
+    EXPECT_EQ(cmp.verdict.remarks, vc.remarks);
+    for (std::size_t i = 0; i < vc.weights.size(); ++i) {
+      const CandidateFit& c = cmp.candidates[i];
+      EXPECT_EQ(c.ranked, !std::isnan(vc.weights[i])) << c.model;
       if (c.ranked) {
-        EXPECT_NEAR(c.weight, rc.weights[i], 1e-15) << c.model;
+        EXPECT_NEAR(c.weight, vc.weights[i], 1e-15) << c.model;
+      } else {
+        EXPECT_EQ(c.weight, 0.0) << c.model;
+      }
+    }
+    for (const TestWanted& w : vc.tests) {
+      const batch::NestedTest* t = cmp.test_of(w.simpler);
+      ASSERT_NE(t, nullptr) << w.simpler;
+      ASSERT_TRUE(t->computed) << w.simpler;
+      EXPECT_NEAR(t->f, w.f, 1e-12 * std::fabs(w.f)) << w.simpler;
+      EXPECT_EQ(t->not_at_minimum, std::isnan(w.p)) << w.simpler;
+      if (std::isnan(w.p)) {
+        EXPECT_TRUE(std::isnan(t->p_value)) << w.simpler;
+        EXPECT_FALSE(t->rejects()) << w.simpler;
+      } else {
+        EXPECT_NEAR(t->p_value, w.p, 1e-9 * w.p) << w.simpler;
       }
     }
   }
+}
+
+// The shipped noncompetitive example: mixed inhibition is within 2 of the
+// noncompetitive model in AICc, but 4 against 6 gives p = 0.1002 (R's pf of
+// the printed F = 2.871 with 1 and 31), so the simpler model is chosen.
+TEST(Verdict, TheShippedNoncompetitiveExampleIsNoncompetitive) {
+  const std::string path = std::string(ORVELANT_SOURCE_DIR) + "/examples/noncompetitive_model4.dat";
+  const Comparison cmp =
+      batch::compare_models(batch::fit_source(batch::DataSource{"noncompetitive_model4.dat", path, std::nullopt}, false));
+  ASSERT_TRUE(cmp.compared) << cmp.message;
+  ASSERT_LT(cmp.candidate(6)->delta_aicc, batch::kDiscrimination);
+  const batch::NestedTest* t = cmp.test_of(4);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NEAR(t->f, 2.871, 5e-4);
+  EXPECT_NEAR(t->p_value, 0.100214, 1e-4);
+  EXPECT_EQ(cmp.verdict.text, "model 4");
+  EXPECT_EQ(cmp.verdict.best, 4);
+  EXPECT_TRUE(cmp.verdict.tied.empty());
+  EXPECT_TRUE(cmp.verdict.remarks.empty());
 }
 
 // ---------------------------------------------------------------------------

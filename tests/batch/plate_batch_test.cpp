@@ -74,13 +74,10 @@ TEST(PlateBatch, ScreenGivesEachCompoundItsMechanism) {
     EXPECT_EQ(g["rows"], 60);
     const Json& verdict = g["verdict"];
     // Mixed inhibition holds the other three (noncompetitive with equal
-    // constants, competitive and uncompetitive as limits): the verdict may
-    // not tell the mixed model from the true one, but must not pass it by.
-    if (verdict["best"] == 6) {
-      EXPECT_EQ(verdict["runner_up"], expected[k].second) << verdict["text"];
-    } else {
-      EXPECT_EQ(verdict["best"], expected[k].second) << verdict["text"];
-    }
+    // constants, competitive and uncompetitive as limits), so the verdict
+    // prefers the true one unless its test rejects it.
+    EXPECT_EQ(verdict["best"], expected[k].second) << verdict["text"];
+    EXPECT_TRUE(verdict["tied"].empty()) << verdict["text"];
     for (const Json& c : g["candidates"]) {
       if (c["model"] != expected[k].second) continue;
       // Km, V and Ki near the generating ones (rates in uM/s by the scale).

@@ -176,12 +176,6 @@ const std::vector<Reference> kPuromycin{
 // Half a unit of the fourth significant digit.
 double four_digits(double v) { return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 3); }
 
-std::size_t column(const std::vector<std::string>& header, const std::string& name) {
-  const auto it = std::find(header.begin(), header.end(), name);
-  EXPECT_NE(it, header.end()) << name;
-  return static_cast<std::size_t>(it - header.begin());
-}
-
 TEST(ProfileLimits, PuromycinAgreesWithAnIndependentComputation) {
   for (const Reference& ref : kPuromycin) {
     SCOPED_TRACE(ref.file);
@@ -260,7 +254,13 @@ TEST(ProfileWarnings, AParameterAtItsBoundHasAnOpenSide) {
   const auto rows = read_csv(run_batch_args({"--profile", "-f", "csv", file}).out);
   ASSERT_EQ(rows.size(), 2u);
   const auto& r = rows[1];
-  EXPECT_EQ(r[column(rows[0], "p1_profile_lo")], "bound");
+  // The open side: no number in its cell, its own column says it is open.
+  EXPECT_EQ(r[column(rows[0], "p1_profile_lo")], "");
+  EXPECT_EQ(r[column(rows[0], "p1_profile_lo_open")], "1");
+  EXPECT_EQ(r[column(rows[0], "p1_profile_hi_open")], "0");
+  EXPECT_EQ(r[column(rows[0], "p2_profile_lo_open")], "0");
+  EXPECT_EQ(r[column(rows[0], "p2_profile_hi_open")], "0");
+  EXPECT_NE(r[column(rows[0], "warnings")].find("the profile of P1 is open below"), std::string::npos);
   const double km = std::stod(r[column(rows[0], "p1")]);
   EXPECT_GT(std::stod(r[column(rows[0], "p1_profile_hi")]), km);
   // Vmax has a closed interval around its value.
@@ -270,7 +270,10 @@ TEST(ProfileWarnings, AParameterAtItsBoundHasAnOpenSide) {
   EXPECT_NE(r[column(rows[0], "warnings")].find("P1 is at its lower bound"), std::string::npos);
 
   const nlohmann::json j = nlohmann::json::parse(run_batch_args({"--profile", "-f", "json", file}).out)[0];
-  EXPECT_EQ(j["parameters"][0]["profile_lo95"], "bound");
+  EXPECT_TRUE(j["parameters"][0]["profile_lo95"].is_null());
+  EXPECT_EQ(j["parameters"][0]["profile_lo95_open"], true);
+  EXPECT_EQ(j["parameters"][0]["profile_hi95_open"], false);
+  EXPECT_TRUE(j["parameters"][0]["profile_hi95"].is_number());
   EXPECT_EQ(j["warnings"][0], "P1 is at its lower bound");
 
   const std::string text = run_batch_args({"--profile", file}).out;
@@ -317,14 +320,21 @@ TEST(ProfileLimits, CellsAreEmptyWhereThereIsNoParameterOrNoFit) {
   const std::vector<std::string>& h = rows[0];
   // After p4_hi and before message, in this order.
   const std::vector<std::string> tail(h.begin() + static_cast<std::ptrdiff_t>(column(h, "p4_hi")) + 1, h.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"p1_profile_lo", "p1_profile_hi", "p2_profile_lo", "p2_profile_hi",
-                                            "p3_profile_lo", "p3_profile_hi", "p4_profile_lo", "p4_profile_hi",
-                                            "warnings", "message"}));
-  for (const std::string c : {"p1_profile_lo", "p2_profile_hi", "warnings"}) EXPECT_EQ(rows[1][column(h, c)], "");
-  for (const std::string c : {"p3_profile_lo", "p3_profile_hi", "p4_profile_lo", "p4_profile_hi"}) {
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "p1_profile_lo", "p1_profile_hi", "p1_profile_lo_open", "p1_profile_hi_open",
+                      "p2_profile_lo", "p2_profile_hi", "p2_profile_lo_open", "p2_profile_hi_open",
+                      "p3_profile_lo", "p3_profile_hi", "p3_profile_lo_open", "p3_profile_hi_open",
+                      "p4_profile_lo", "p4_profile_hi", "p4_profile_lo_open", "p4_profile_hi_open",
+                      "warnings", "message"}));
+  for (const std::string c : {"p1_profile_lo", "p2_profile_hi", "p1_profile_lo_open", "warnings"}) {
+    EXPECT_EQ(rows[1][column(h, c)], "");
+  }
+  for (const std::string c : {"p3_profile_lo", "p3_profile_hi", "p4_profile_lo", "p4_profile_hi",
+                              "p3_profile_lo_open", "p4_profile_hi_open"}) {
     EXPECT_EQ(rows[2][column(h, c)], "");
   }
   EXPECT_NE(rows[2][column(h, "p1_profile_lo")], "");
+  EXPECT_EQ(rows[2][column(h, "p1_profile_lo_open")], "0");
 }
 
 TEST(ProfileLimits, SameBytesForEveryJobCount) {

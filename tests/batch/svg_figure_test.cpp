@@ -620,16 +620,16 @@ TEST(FigureAxes, LogXPlacesByTheLogarithm) {
 // curves solid at each level, the file's own model dashed and named with
 // its difference in AICc.
 TEST(ComparisonFigure, TheVerdictsModelIsSolid) {
-  const FileOutcome o = fit_example("noncompetitive_model4");
+  const FileOutcome o = fit_example("competitive_model3");
   ASSERT_TRUE(o.fitted);
   const Comparison cmp = compare_models(o);
   ASSERT_TRUE(cmp.verdict.best);
-  ASSERT_EQ(*cmp.verdict.best, 6);  // within 2 of model 4 in AICc, as the text report says
+  ASSERT_EQ(*cmp.verdict.best, 6);  // 3 against 6 rejects the file's own model, as the text report says
   const CandidateFit* best = cmp.candidate(6);
-  const CandidateFit* own = cmp.candidate(4);
+  const CandidateFit* own = cmp.candidate(3);
   const std::string svg = comparison_figure(o, cmp);
   EXPECT_EQ(texts_of(svg, "heading"), std::vector<std::string>{"Verdict: " + cmp.verdict.text});
-  expect_curves_on_model(svg, "curve", 6, best->result.fit.params, {0, 100, 200, 300, 400}, 700);
+  expect_curves_on_model(svg, "curve", 6, best->result.fit.params, {0, 1, 3}, largest_x1(o));
   EXPECT_NE(svg.find(">\u0394AICc = " + display_number(own->delta_aicc, 4) + ", the file&apos;s model</text>"),
             std::string::npos);
   // The box is the solid model's: four parameters, Ki2 among them.

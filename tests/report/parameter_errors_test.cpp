@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "report/lumatinv.hpp"
+#include "report/t2t95.hpp"
 #include "support/model_fixture.hpp"
 
 namespace orvelant::testing {
