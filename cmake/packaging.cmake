@@ -25,8 +25,8 @@ install(TARGETS ${ORVELANT_PROGRAMS} RUNTIME DESTINATION ${ORVELANT_INSTALL_BIND
 install(FILES README.md DESTINATION ${ORVELANT_INSTALL_DOCDIR})
 # The figure the README shows, where its link points.
 install(FILES docs/mixed_model6.png DESTINATION ${ORVELANT_INSTALL_DOCDIR}/docs)
-# Only the data files: a run in the source folder leaves its listing there.
-install(DIRECTORY examples/ DESTINATION ${ORVELANT_INSTALL_EXAMPLESDIR} FILES_MATCHING PATTERN "*.dat")
+# Only the data files and tables: a run in the source folder leaves its listing there.
+install(DIRECTORY examples/ DESTINATION ${ORVELANT_INSTALL_EXAMPLESDIR} FILES_MATCHING PATTERN "*.dat" PATTERN "*.csv" PATTERN "plate" EXCLUDE)
 
 set(ORVELANT_PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(ORVELANT_PACKAGING_FILES)

@@ -250,6 +250,7 @@ CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const doub
 Comparison compare_models(const FileOutcome& own) {
   Comparison cmp;
   cmp.name = own.name;
+  cmp.group = own.group;
   if (!own.fitted) {
     cmp.message = own.message;
     return cmp;

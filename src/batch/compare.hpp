@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_fit.hpp"
@@ -74,6 +75,7 @@ inline constexpr double kSignificance = 0.05;
 
 struct Comparison {
   std::string name;
+  std::vector<std::pair<std::string, std::string>> group;  // a table's group, as its fit names it
   bool compared = false;
   std::string message;  // the refusal of the file, when compared is false
   int own_model = 0;

@@ -11,6 +11,7 @@
 
 #include "batch/result_text.hpp"
 #include "io/list_input.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 #include "record/version.hpp"
 
@@ -18,7 +19,7 @@ namespace orvelant::batch {
 namespace {
 
 int usage_error(std::ostream& err, std::string_view why) {
-  err << kProgramName << ": " << why << "\nRun with --help for more information.\n";
+  err << kProgramName << ": " << escaped_text(why) << "\nRun with --help for more information.\n";
   return kUsageError;
 }
 
@@ -93,8 +94,7 @@ std::optional<std::string> flag_values(const std::string& text, RateFlags& flags
 bool is_table_operand(const std::string& operand, const TableConfig& tables) {
   if (tables.all) return true;
   if (operand.size() < 4) return false;
-  std::string tail = operand.substr(operand.size() - 4);
-  for (char& c : tail) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string tail = lowercase(operand.substr(operand.size() - 4));
   return tail == ".csv" || tail == ".tsv";
 }
 
@@ -279,6 +279,14 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   if ((any_table || (plates && !plate.rates_only)) && t.model == 0 && !config.compare) {
     return usage_error(streams.err, std::string(plates ? "plates need" : "a table needs") + " a model: choose one with --model N (1 to " +
                                         std::to_string(kModelCount) + ") or rank the candidates with --compare");
+  }
+  if ((any_table || plates) && config.compare && t.model != 0) {
+    return usage_error(streams.err, "--model and --compare cannot be combined: the comparison fits the candidates");
+  }
+  if ((any_table || plates) && config.compare && !(start.empty() && lower.empty() && upper.empty())) {
+    return usage_error(streams.err,
+                       "--start, --lower and --upper go with --model: the candidates' parameters differ, so the "
+                       "comparison starts each candidate itself");
   }
   if (t.wide && (!t.by.empty() || t.substrate || t.inhibitor || t.rate)) {
     return usage_error(streams.err, "--wide takes its columns from the sheet's layout: no --by, --s, --i or --v");

@@ -94,11 +94,21 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // The value of a group column, empty for a data file or another table's group.
-std::string group_cell(const FileOutcome& o, const std::string& name) {
-  for (const auto& [column, value] : o.group) {
+std::string group_cell(const std::vector<std::pair<std::string, std::string>>& group, const std::string& name) {
+  for (const auto& [column, value] : group) {
     if (column == name) return csv_field(value);
   }
   return "";
+}
+
+// One column per group column after the file's, headed by its name.
+template <class Row, class Group>
+void add_group_columns(std::vector<Column<Row>>& columns, const std::vector<std::string>& by, Group group) {
+  for (std::size_t k = 0; k < by.size(); ++k) {
+    const std::string name = by[k];
+    columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(1 + k),
+                   {csv_field(name), [name, group](const Row& r) { return group_cell(group(r), name); }, true});
+  }
 }
 
 FileColumns file_columns(const std::vector<std::string>& by) {
@@ -116,11 +126,7 @@ FileColumns file_columns(const std::vector<std::string>& by) {
       {"aicc", [](const FileOutcome& o) { return csv_number(o.result.stats.aicc); }},
       {"masked", [](const FileOutcome& o) { return std::to_string(o.result.errors.masked); }},
   };
-  for (std::size_t k = 0; k < by.size(); ++k) {
-    const std::string name = by[k];
-    c.insert(c.begin() + static_cast<std::ptrdiff_t>(1 + k),
-             {csv_field(name), [name](const FileOutcome& o) { return group_cell(o, name); }, true});
-  }
+  add_group_columns(c, by, [](const FileOutcome& o) -> const auto& { return o.group; });
   add_parameter_columns(c);
   for (std::size_t k = 0; k < kCsvParameters; ++k) {
     c.push_back({pname(k) + "_profile_lo", [k](const FileOutcome& o) { return profile_cell(o, k, false); }});
@@ -148,7 +154,7 @@ const NestedTest* computed_test(const CandidateRow& r) {
   return t && t->computed ? t : nullptr;
 }
 
-CandidateColumns candidate_columns() {
+CandidateColumns candidate_columns(const std::vector<std::string>& by) {
   auto fitted = [](auto cell) {
     return [cell](const CandidateRow& r) { return r.c->fitted ? cell(*r.c) : std::string(); };
   };
@@ -205,6 +211,7 @@ CandidateColumns candidate_columns() {
                },
                true});
   c.push_back({"verdict_remarks", [](const CandidateRow& r) { return joined(r.cmp.verdict.remarks); }});
+  add_group_columns(c, by, [](const CandidateRow& r) -> const auto& { return r.cmp.group; });
   return c;
 }
 
@@ -289,7 +296,8 @@ class CsvWriter final : public ResultWriter {
       : compare_(options.compare),
         header_(!options.no_header),
         general_(options.general),
-        file_columns_(file_columns(options.by)) {}
+        file_columns_(file_columns(options.by)),
+        candidate_columns_(candidate_columns(options.by)) {}
 
   void begin(std::ostream& out) override {
     if (!header_) return;
@@ -318,7 +326,7 @@ class CsvWriter final : public ResultWriter {
   bool general_;
   SetColumns set_columns_ = set_columns();
   FileColumns file_columns_;
-  CandidateColumns candidate_columns_ = candidate_columns();
+  CandidateColumns candidate_columns_;
 };
 
 }  // namespace

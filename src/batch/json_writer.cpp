@@ -51,16 +51,19 @@ Json t_values(const FileOutcome& o) {
            {{"value", p.applicable ? Json(p.t) : Json(nullptr)}, {"from", "exact"}, {"dof", p.dof}}}};
 }
 
+// A table's group: its columns and their values, in the group's order.
+Json group_object(const std::vector<std::pair<std::string, std::string>>& group) {
+  Json j = Json::object();
+  for (const auto& [column, value] : group) j[column] = value;
+  return j;
+}
+
 Json program() { return {{"name", kProgramName}, {"version", std::string(version::kFull)}}; }
 
 Json file_object(const FileOutcome& o) {
   Json j;
   j["file"] = o.name;
-  if (!o.group.empty()) {
-    Json group = Json::object();
-    for (const auto& [column, value] : o.group) group[column] = value;
-    j["group"] = group;
-  }
+  if (!o.group.empty()) j["group"] = group_object(o.group);
   j["status"] = o.fitted ? "fitted" : "refused";
   if (!o.fitted) {
     j["message"] = o.message;
@@ -199,6 +202,7 @@ Json test_object(const NestedTest& t) {
 Json comparison_object(const Comparison& cmp) {
   Json j;
   j["file"] = cmp.name;
+  if (!cmp.group.empty()) j["group"] = group_object(cmp.group);
   j["status"] = cmp.compared ? "compared" : "refused";
   if (!cmp.compared) {
     j["message"] = cmp.message;

@@ -54,6 +54,8 @@ void unscale(FileOutcome& o, const std::vector<double>& pf, double rate) {
   f.stats.stderror /= rate;
   for (double& y : f.stats.ycalc) y /= rate;
   for (double& r : f.resid) r /= rate;
+  // n ln(SSR/n) takes the change of the sum's units.
+  f.stats.aicc -= 2.0 * static_cast<double>(f.stats.ycalc.size()) * std::log(rate);
 }
 
 }  // namespace
@@ -102,8 +104,9 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
   o.group = job.group;
   o.notes = job.notes;
   if (!job.left_out.empty()) {
-    o.notes.push_back(std::to_string(job.left_out.size()) + " rows left out for a missing value (line" +
-                      (job.left_out.size() > 1 ? "s " : " ") + lines_text(job.left_out) + ")");
+    const bool one = job.left_out.size() == 1;
+    o.notes.push_back(std::to_string(job.left_out.size()) + (one ? " row" : " rows") +
+                      " left out for a missing value (line" + (one ? " " : "s ") + lines_text(job.left_out) + ")");
   }
   const Model& model = catalogue_model(tables.model);
   const std::size_t n = job.s.size();
@@ -149,6 +152,7 @@ GroupComparison compare_table_group(const std::string& name, const TableGroupJob
   GroupComparison g;
   Comparison& cmp = g.comparison;
   cmp.name = name;
+  cmp.group = job.group;
   const bool inhibited = !job.i.empty();
   std::vector<FileOutcome> fits;
   for (int model = 1; model <= kModelCount; ++model) {

@@ -7,11 +7,10 @@
 #include <utility>
 
 #include "io/list_input.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
 namespace {
-
-constexpr std::size_t kQuotedText = 40;  // how much of a bad cell a message quotes
 
 constexpr std::array<std::string_view, 6> kSubstrateWords{"s", "[s]", "substrate", "x1", "conc", "concentration"};
 constexpr std::array<std::string_view, 4> kInhibitorWords{"i", "[i]", "inhibitor", "x2"};
@@ -27,11 +26,9 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string header_list(const std::vector<std::string>& header) {
   std::string s;
-  for (std::size_t k = 0; k < header.size(); ++k) s += (k ? ", " : "") + quoted_cell(header[k]);
+  for (std::size_t k = 0; k < header.size(); ++k) s += (k ? ", " : "") + quoted_text(header[k]);
   return s;
 }
 
@@ -57,7 +54,7 @@ Found find_named(const std::vector<std::string>& header, const std::string& name
   }
   if (hits.size() == 1) return {hits[0], {}};
   const std::string what = hits.empty() ? "no column " : std::to_string(hits.size()) + " columns ";
-  return {{}, usage(std::string(option) + " " + quoted_cell(name) + ": the header has " + what + "of that name; its columns are " +
+  return {{}, usage(std::string(option) + " " + quoted_text(name) + ": the header has " + what + "of that name; its columns are " +
                     header_list(header))};
 }
 
@@ -123,7 +120,7 @@ Cell read_cell(const std::vector<std::string>& fields, std::size_t column, const
   const std::optional<double> v = cell_number(text, decimal_comma);
   if (v && std::isfinite(*v)) return {v, {}};
   return {{}, TableProblem{TableProblem::Kind::Refused,
-                           "line " + std::to_string(line) + ", column " + quoted_cell(name) + ": " + quoted_cell(text) +
+                           "line " + std::to_string(line) + ", column " + quoted_text(name) + ": " + quoted_text(text) +
                                (v ? " is beyond the range of numbers" : " is not a number"),
                            line}};
 }
@@ -213,7 +210,7 @@ std::optional<TableProblem> read_long(CsvReader& reader, const TableOptions& opt
   for (std::size_t a = 0; a < used.size(); ++a) {
     for (std::size_t b = a + 1; b < used.size(); ++b) {
       if (used[a] == used[b]) {
-        return usage("the column " + quoted_cell(header[used[a]]) + " cannot be two of substrate, inhibitor and rate");
+        return usage("the column " + quoted_text(header[used[a]]) + " cannot be two of substrate, inhibitor and rate");
       }
     }
   }
@@ -272,7 +269,7 @@ std::optional<TableProblem> read_wide(CsvReader& reader, const TableOptions& opt
   if (inhibited && !numbered) {
     for (std::size_t k = 1; k < header.size(); ++k) {
       if (!header_level(header[k], decimal_comma)) {
-        return usage("a wide table's column " + std::to_string(k + 1) + " is headed " + quoted_cell(header[k]) +
+        return usage("a wide table's column " + std::to_string(k + 1) + " is headed " + quoted_text(header[k]) +
                      ", not an inhibitor concentration; its columns are " + header_list(header));
       }
     }
@@ -308,8 +305,8 @@ std::optional<TableProblem> read_wide(CsvReader& reader, const TableOptions& opt
 
 std::string header_word(std::string_view name) {
   std::string w;
-  for (char c : name) {
-    if (!is_blank(c)) w += lower(c);
+  for (char c : lowercase(name)) {
+    if (!is_blank(c)) w += c;
   }
   // A trailing unit goes; a name that is all brackets ("[s]") stays.
   if (!w.empty() && (w.back() == ')' || w.back() == ']')) {
@@ -353,27 +350,6 @@ bool is_missing_cell(std::string_view cell) {
   return cell == kUnreadable || std::find(kMissingCells.begin(), kMissingCells.end(), cell) != kMissingCells.end();
 }
 
-std::string quoted_cell(std::string_view text) {
-  std::string s;
-  for (char c : text.substr(0, std::min(text.size(), kQuotedText))) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\r') {
-      s += "\\r";
-    } else if (c == '\n') {
-      s += "\\n";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (u < 32 || u == 127) {
-      s += "\\x";
-      s += "0123456789abcdef"[u >> 4];
-      s += "0123456789abcdef"[u & 15];
-    } else {
-      s += c;
-    }
-  }
-  if (text.size() > kQuotedText) s += "...";
-  return "\"" + s + "\"";
-}
 
 TableRead read_table(CsvReader& reader, const TableOptions& options) {
   Table table;

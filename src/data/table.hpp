@@ -77,7 +77,4 @@ std::optional<double> cell_number(std::string_view cell, bool decimal_comma);
 // Cells that mark a missing value: empty, NA, NaN, nan, N/A, #N/A, - or ?????.
 bool is_missing_cell(std::string_view cell);
 
-// A text as a message quotes it: control characters escaped, long texts cut.
-std::string quoted_cell(std::string_view text);
-
 }  // namespace orvelant

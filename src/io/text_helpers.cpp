@@ -79,4 +79,27 @@ bool file_name_exists(const std::filesystem::path& dir, std::string_view name) {
   return std::filesystem::exists(resolve_in(dir, trimmed), ec) && !ec;
 }
 
+std::string quoted_text(std::string_view text) {
+  constexpr std::size_t kQuotedText = 40;  // how much of a text a message quotes
+  std::string s;
+  for (char c : text.substr(0, std::min(text.size(), kQuotedText))) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\r') {
+      s += "\\r";
+    } else if (c == '\n') {
+      s += "\\n";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (u < 32 || u == 127) {
+      s += "\\x";
+      s += "0123456789abcdef"[u >> 4];
+      s += "0123456789abcdef"[u & 15];
+    } else {
+      s += c;
+    }
+  }
+  if (text.size() > kQuotedText) s += "...";
+  return "\"" + s + "\"";
+}
+
 }  // namespace orvelant

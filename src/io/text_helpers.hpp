@@ -38,6 +38,10 @@ std::string uppercase(std::string_view text);
 // "A" to "Z" to lower case, everything else unchanged (whatever the locale).
 std::string lowercase(std::string_view text);
 
+// A text as a message quotes it, in double quotes: CR, LF, tab and the other
+// control characters as escapes, a text longer than 40 characters cut with "...".
+std::string quoted_text(std::string_view text);
+
 // True for a blank and the control characters 9 to 13.
 bool ch_is_space(char c);
 

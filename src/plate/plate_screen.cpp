@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "data/table.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant {
 namespace {
@@ -64,8 +65,8 @@ std::variant<PlateScreen, std::string> plate_screen(const std::vector<PlateRates
       keys.push_back({std::nullopt});
     } else {
       std::string list;
-      for (const std::string& c : columns) list += (list.empty() ? "" : ", ") + quoted_cell(c);
-      return "--by " + quoted_cell(name) + ": the map has no column of that name; its columns are " + list;
+      for (const std::string& c : columns) list += (list.empty() ? "" : ", ") + quoted_text(c);
+      return "--by " + quoted_text(name) + ": the map has no column of that name; its columns are " + list;
     }
   }
 

@@ -203,7 +203,7 @@ TEST(HtmlReport, TableGroupsAreNamedByTheirValues) {
   EXPECT_NE(page.find("<a href=\"#file-1\">" + table + " [compound=A]</a>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"#file-2\">" + table + " [compound=&lt;b&gt;]</a>"), std::string::npos);
   EXPECT_EQ(page.find("<b>"), std::string::npos);
-  EXPECT_NE(section_of_page(page, 1).find("<li>1 rows left out for a missing value (line 12)"), std::string::npos);
+  EXPECT_NE(section_of_page(page, 1).find("<li>1 row left out for a missing value (line 12)"), std::string::npos);
 }
 
 // --- In a real browser ---------------------------------------------------

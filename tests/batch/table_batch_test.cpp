@@ -97,7 +97,7 @@ TEST(TableBatch, GroupsAreNamedInEveryFormat) {
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("==> " + table.string() + " [compound=A, plate=2] <=="), std::string::npos);
   EXPECT_LT(text.out.find("[compound=A, plate=2]"), text.out.find("[compound=B, plate=2]"));
-  EXPECT_NE(text.out.find("1 rows left out for a missing value (line 12)"), std::string::npos);
+  EXPECT_NE(text.out.find("1 row left out for a missing value (line 12)"), std::string::npos);
 
   const BatchRunResult c = run_batch_args({"-q", "-f", "csv", "--model", "1", "--by", "compound,plate", table.string()});
   const auto records = read_csv(c.out);
@@ -176,6 +176,46 @@ TEST(TableBatch, ATableOfAHundredThousandRowsIsOneGroup) {
   EXPECT_EQ(r[1][3], "100000");
   EXPECT_EQ(r[1][5], "fitted");
   EXPECT_NEAR(std::stod(r[1][12]), 3.0, 0.05);
+}
+
+TEST(TableBatch, TheShippedTablesFitAndCompareByGroup) {
+  const std::string screen = std::string(ORVELANT_SOURCE_DIR) + "/examples/screen.csv";
+  const auto fits = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "3", "--by", "compound", screen}).out);
+  ASSERT_EQ(fits.size(), 4u);
+  // The screen was made with Km 2, Vmax 45, 44 and 46 and Ki 1.5, 8 and 0.4, 3 % noise.
+  const std::vector<double> ki{1.5, 8.0, 0.4};
+  for (std::size_t g = 0; g < 3; ++g) {
+    EXPECT_EQ(fits[g + 1][1], "AX-10" + std::to_string(g + 1));
+    EXPECT_NEAR(std::stod(fits[g + 1][13]), 2.0, 0.2);
+    EXPECT_NEAR(std::stod(fits[g + 1][21]), ki[g], 0.15 * ki[g]);
+  }
+  // Line 10 of the screen is a missing rate of AX-101.
+  std::size_t warnings = 0;
+  while (warnings < fits[0].size() && fits[0][warnings] != "warnings") ++warnings;
+  ASSERT_LT(warnings, fits[0].size());
+  EXPECT_NE(fits[1][warnings].find("1 row left out for a missing value (line 10)"), std::string::npos);
+  EXPECT_EQ(fits[2][warnings].find("left out"), std::string::npos);
+  const auto cmp = read_csv(run_batch_args({"-q", "-f", "csv", "--compare", "--by", "compound", screen}).out);
+  ASSERT_EQ(cmp.size(), 13u);  // four candidates of each compound
+  EXPECT_EQ(cmp[0][1], "compound");
+  EXPECT_EQ(cmp[5][1], "AX-102");
+  EXPECT_EQ(cmp[5][2], "3");
+  const BatchRunResult wide = run_batch_args(
+      {"-q", "-f", "csv", "--wide", "--model", "4", std::string(ORVELANT_SOURCE_DIR) + "/examples/noncompetitive_wide.csv"});
+  const auto w = read_csv(wide.out);
+  ASSERT_EQ(w.size(), 2u) << wide.err;
+  EXPECT_EQ(w[1][3], "18");
+  EXPECT_NEAR(std::stod(w[1][12]), 6.0, 1.0);
+}
+
+TEST(TableBatch, AGroupsFigureNameHoldsOnlyWhatAFileNameCan) {
+  write(scratch("odd.csv"), "well,S,v\nA/1:x,1,2\nA/1:x,2,3\nA/1:x,4,3.6\nA/1:x,8,4\n");
+  const fs::path figures = scratch("odd-figures");
+  fs::remove_all(figures);
+  const BatchRunResult r = run_batch_args(
+      {"-q", "--model", "1", "--by", "well", "--svg", figures.string(), scratch("odd.csv").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(figures / "odd-well=A_1_x.svg"));
 }
 
 TEST(TableBatch, UsageErrorsNameTheProblem) {
