@@ -46,7 +46,8 @@ void profile_warnings(const ProfileLimits* profile, std::vector<std::string>& w)
 std::vector<std::string> fit_warnings(const FileOutcome& o) {
   std::vector<std::string> w = o.notes;
   if (!o.fitted) return w;
-  const std::vector<std::string> of_fit = fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
+  const std::vector<std::string> of_fit =
+      o.fit_findings ? *o.fit_findings : fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
   w.insert(w.end(), of_fit.begin(), of_fit.end());
   return w;
 }
