@@ -373,14 +373,8 @@ void check_run_end(int status, const MemoryConsole& console, const Scene& scene,
   after.erase("DirContents.txt");
   std::set<std::string> before = scene.entries;
   before.erase("DirContents.txt");
-  // A listing file that is a link is written where the link leads, when
-  // nothing stood there before (a link to a folder is refused).
-  std::error_code ec;
-  const fs::path listing = fs::weakly_canonical(folder / "DirContents.txt", ec);
-  if (!ec) {
-    const std::string target = listing.lexically_relative(fs::weakly_canonical(folder, ec)).string();
-    if (!before.count(target)) after.erase(target);
-  }
+  // The listing replaces whatever stood at its name and writes nowhere
+  // else: not where a link there led, not into a file it shared.
   if (after != before) __builtin_trap();
 }
 

@@ -1,15 +1,18 @@
 #include "batch/batch_fit.hpp"
 
 #include <algorithm>
+#include <istream>
+#include <new>
 
 #include "batch/polish.hpp"
 #include "data/data_source.hpp"
-#include "report/analyse.hpp"
-#include "report/fit_lines.hpp"
 #include "io/line_writer.hpp"
+#include "io/list_input.hpp"
 #include "io/text_file.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
+#include "report/analyse.hpp"
+#include "report/fit_lines.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -25,8 +28,13 @@ std::vector<double> first(const std::vector<double>& v, int n) {
 }
 
 ReadFile read_file_of(const RunRecord& rec) {
-  ReadFile r{rec.modelno, rec.nparam, rec.nxvar, first(rec.pinit, rec.nparam), first(rec.pboundlo_in, rec.nparam),
-             first(rec.pboundhi_in, rec.nparam), {}};
+  ReadFile r{rec.modelno,
+             rec.nparam,
+             rec.nxvar,
+             first(rec.pinit, rec.nparam),
+             first(rec.pboundlo_in, rec.nparam),
+             first(rec.pboundhi_in, rec.nparam),
+             {}};
   r.rows.x1 = first(rec.x1buf, rec.ndata);
   if (rec.nxvar >= 2) r.rows.x2 = first(rec.x2buf, rec.ndata);
   if (rec.nxvar >= 3) r.rows.x3 = first(rec.x3buf, rec.ndata);
@@ -39,10 +47,11 @@ ReadFile read_file_of(const RunRecord& rec) {
 std::string refusal_reason(const Refusal& r) {
   switch (r.kind) {
     case RefusalKind::BlankLines: return "it holds only blank lines";
-    case RefusalKind::ModelNumber: return "the model number " + std::to_string(r.number) + " is not 1 to " + std::to_string(kModelCount);
+    case RefusalKind::ModelNumber:
+      return "the model number " + std::to_string(r.number) + " is not 1 to " + std::to_string(kModelCount);
     case RefusalKind::EstimateCount:
-      return "line 2 holds " + std::to_string(r.count) + " estimates where the model has " +
-             std::to_string(r.number) + " parameters";
+      return "line 2 holds " + std::to_string(r.count) + " estimates where the model has " + std::to_string(r.number) +
+             " parameters";
     case RefusalKind::EstimateNotFinite: return "an initial estimate on line 2 is infinite or not a number";
     case RefusalKind::LowerNotFinite: return "a lower bound on line 3 is infinite or not a number";
     case RefusalKind::UpperNotFinite: return "an upper bound on line 4 is infinite or not a number";
@@ -51,6 +60,11 @@ std::string refusal_reason(const Refusal& r) {
     case RefusalKind::TooFewRows:
       return "it has " + std::to_string(r.count) + " data rows, fewer than the model's " + std::to_string(r.number) +
              " parameters";
+    case RefusalKind::CrossedBounds:
+      return "the lower bound of P" + std::to_string(r.number) + " on line 3 is above its upper bound on line 4";
+    case RefusalKind::IncompleteRow:
+      return "the file ends before data row " + std::to_string(r.number) + " is complete";
+    case RefusalKind::OutOfMemory: return "out of memory reading or fitting it";
     case RefusalKind::RowNotFinite:
       return "data row " + std::to_string(r.number) + " holds a value that is infinite or not a number";
     case RefusalKind::NotANumber: return line_error(r.text, r.number);
@@ -60,12 +74,95 @@ std::string refusal_reason(const Refusal& r) {
   return r.detail;
 }
 
+namespace {
+
+// Equal bounds held a parameter where they are: it was not fitted, so it has
+// no standard error and no limits, whatever the error analysis computed.
+void blank_held_errors(const MaskBounds& mb, FileFit& result) {
+  for (std::size_t k = 0; k < mb.pboundlo.size() && k < mb.pboundhi.size(); ++k) {
+    if (mb.pboundlo[k] != mb.pboundhi[k]) continue;
+    if (k < result.errors.separ.size()) result.errors.separ[k] = std::nan("");
+    if (k < result.errors.clpar.size()) result.errors.clpar[k] = std::nan("");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string long_line_reason(int line) {
+  return "line " + std::to_string(line) + " is longer than 1 MiB (" + std::to_string(kLongestLine) +
+         " bytes): no data file holds such a line";
+}
+
+}  // namespace
+
+std::optional<std::string> read_data_stream(std::istream& in, std::string& why) {
+  std::string bytes;
+  std::size_t line_start = 0;  // where the line being read began in bytes
+  std::size_t scanned = 0;     // bytes already looked at for line ends
+  int line = 1;
+  char piece[1 << 16];
+  for (;;) {
+    in.read(piece, sizeof piece);
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    bytes.append(piece, static_cast<std::size_t>(got));
+    for (; scanned <= bytes.size(); ++scanned) {
+      const bool end = scanned == bytes.size();
+      if (scanned - line_start > kLongestLine) {
+        why = long_line_reason(line);
+        return std::nullopt;
+      }
+      if (end) break;
+      if (bytes[scanned] != '\n') continue;
+      line_start = scanned + 1;
+      ++line;
+    }
+  }
+  if (in.bad()) {
+    why = "cannot be read";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result) {
   AnalysisObserver silent;
   if (auto refusal = analyse_record(rec, mb, silent, result)) return refusal_reason(*refusal);
   polish_file_fit(rec, mb, result);
+  blank_held_errors(mb, result);
   return std::nullopt;
 }
+
+namespace {
+
+// Data lines that hold more numbers than the model reads: the rest of such a
+// line is passed over, and a decimal comma ("0,02 76") reads as two numbers.
+std::vector<std::string> extra_value_warnings(std::string_view bytes, const RunRecord& rec) {
+  const std::vector<std::string> lines = split_text_lines(bytes);
+  const int wanted = rec.nxvar + 1;
+  int first = 0, held = 0, more = 0;
+  const int last = std::min<int>(4 + rec.ndata, static_cast<int>(lines.size()));
+  for (int i = 4; i < last; ++i) {
+    const int n = count_list_values(lines[static_cast<std::size_t>(i)]);
+    if (n <= wanted) continue;
+    if (first == 0) {
+      first = i + 1;
+      held = n;
+    } else {
+      ++more;
+    }
+  }
+  if (first == 0) return {};
+  std::string w = "line " + std::to_string(first) + " holds " + std::to_string(held) +
+                  " numbers where the model reads " + std::to_string(wanted) +
+                  ": the rest are passed over (a decimal comma?)";
+  if (more > 0) w += "; so do " + std::to_string(more) + " more data lines";
+  return {w};
+}
+
+}  // namespace
 
 std::string shown_name(const std::string& name, const std::vector<std::pair<std::string, std::string>>& group) {
   if (group.empty()) return name;
@@ -96,10 +193,10 @@ void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
-  const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path);
+  const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path, kLongestLine);
   const std::optional<std::string>& bytes = read.bytes;
   if (!bytes) {
-    o.message = read.why;
+    o.message = read.long_line > 0 ? long_line_reason(read.long_line) : read.why;
     return o;
   }
   if (bytes->empty()) {
@@ -114,6 +211,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   ScreenFitObserver lines(out);
   AnalysisObserver silent;
   FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(lines) : silent);
+  // The worker refuses a file for want of memory, and the pool may try it again alone.
+  if (report.refusal && report.refusal->kind == RefusalKind::OutOfMemory) throw std::bad_alloc();
   if (report.refusal) {
     o.message = refusal_reason(*report.refusal);
     return o;
@@ -124,12 +223,14 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   o.fitted = true;
   o.read = read_file_of(o_rec);
   o.fitted_rows = fitted_rows_of(o_rec);
+  o.read_warnings = extra_value_warnings(*bytes, o_rec);
   if (want_text) {
     print_report(out, o_rec, o.result);
     o.text = lines_text.text();
   }
   // The interactive report above is the fit as it ended; what the batch reports is finished at its bounds.
   polish_file_fit(o_rec, o.mb, o.result);
+  blank_held_errors(o.mb, o.result);
   return o;
 }
 

@@ -3,6 +3,7 @@
 // wrong with a file, then the same reader, model, fit and report as the
 // interactive run.
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,11 +41,20 @@ struct FileOutcome {
   // units than the outcome's (a scaled table group): the at-bound and
   // exact-fit tests have absolute parts that a change of units would move.
   std::optional<std::vector<std::string>> fit_findings;
+  std::vector<std::string> read_warnings;  // what the reading passed over
 };
 
 // "FILE [compound=A, plate=2]" for a table's group, the name alone otherwise.
 std::string shown_name(const std::string& name, const std::vector<std::pair<std::string, std::string>>& group);
 inline std::string shown_name(const FileOutcome& o) { return shown_name(o.name, o.group); }
+
+// The longest line a data file may hold: a longer one is no line of numbers
+// (a file of zeros, a binary file), and reading stops there.
+inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
+// The stream's bytes to its end; nullopt when a line is longer than
+// kLongestLine, why then naming the line, or the stream fails.
+std::optional<std::string> read_data_stream(std::istream& in, std::string& why);
 
 // Reads, checks and fits one file. With want_text the interactive report's
 // lines are kept in text.

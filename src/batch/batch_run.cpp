@@ -1,11 +1,14 @@
 #include "batch/batch_run.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
+#include <system_error>
 #include <thread>
 #include <tuple>
 
@@ -24,10 +27,40 @@
 namespace orvelant::batch {
 namespace {
 
+namespace fs = std::filesystem;
+
 int cannot_start(std::ostream& err, std::string_view what, const std::string& path, const std::string& why) {
-  err << kProgramName << ": " << what << " " << path << " " << why << "\nRun with --help for more information.\n";
+  err << kProgramName << ": " << what << " " << escaped_text(path) << " " << escaped_text(why)
+      << "\nRun with --help for more information.\n";
   return kUsageError;
 }
+
+// One line saying where the results could not go, with the system's reason.
+int output_failure(std::ostream& err, const BatchConfig& config, int error) {
+  err << kProgramName << ": "
+      << (config.output.empty() ? std::string("standard output") : "the output file " + escaped_text(config.output))
+      << " could not be written: "
+      << (error ? std::generic_category().message(error) : std::string("the system refused it")) << "\n";
+  return kUsageError;
+}
+
+// The pool's notes as lines on the error stream.
+class PoolLines final : public PoolNotes {
+ public:
+  PoolLines(ProgressLine& progress, const JobList& jobs) : progress_(progress), jobs_(jobs) {}
+  void fewer_threads(unsigned wanted, unsigned running) override {
+    progress_.say(std::string(kProgramName) + ": could not start " + std::to_string(wanted) +
+                  " worker threads: running with " + std::to_string(running));
+  }
+  void alone_from(std::size_t item) override {
+    progress_.say(std::string(kProgramName) + ": memory ran short beside the other threads: " +
+                  jobs_[item].source.name + " and the files after it fitted one at a time");
+  }
+
+ private:
+  ProgressLine& progress_;
+  const JobList& jobs_;
+};
 
 std::optional<FigureFolder> figure_folder(const BatchConfig& config, const JobList& jobs) {
   if (config.svg_dir.empty()) return std::nullopt;
@@ -118,9 +151,19 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   JobList& jobs = expansion.jobs();
   for (Job& j : plates.jobs) jobs.add(std::move(j));
   jobs.keep_part(config.shard, config.shards);
+  std::optional<FigureFolder> figures = figure_folder(config, jobs);
+  if (!config.output.empty()) {
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < jobs.size(); ++i) inputs.push_back(jobs[i].source.path);
+    const std::vector<fs::path> figure_paths =
+        figures ? figures->possible_paths(jobs.size(), [&](std::size_t i) { return jobs.figure_name(i); })
+                : std::vector<fs::path>{};
+    if (auto why = output_clash(config.output, inputs, figure_paths)) {
+      return cannot_start(streams.err, "the output file", config.output, *why);
+    }
+  }
   ResultOutput output(config.output, streams.out);
   if (auto why = output.open()) return cannot_start(streams.err, "the output file", config.output, *why);
-  std::optional<FigureFolder> figures = figure_folder(config, jobs);
   if (auto why = figures ? figures->prepare() : std::nullopt) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
@@ -131,18 +174,26 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();
   bool any_failed = false;
+  std::optional<int> write_error;
   std::vector<ReportPart> report_parts;
   auto last_flush = std::chrono::steady_clock::now();
   writer->begin(out);
+  PoolLines notes(progress, jobs);
   run_ordered<FileWork>(
       jobs.size(), threads, [&](std::size_t i) { return worker(jobs[i], i); },
       [&](std::size_t, FileWork w) {
+        // Results that cannot go where they are asked to end the run.
+        if (write_error) return false;
         if (w.report) report_parts.push_back(std::move(*w.report));
+        errno = 0;
         writer->write(out, w.bytes);
+        if (!out) {
+          write_error = errno;
+          return false;
+        }
         if (!w.fitted) progress.say(std::string(kProgramName) + ": " + w.name + ": " + w.message);
         if (figures && w.fitted) {
-          const FigureOutcome figure =
-              w.figure_written ? *w.figure_written : figures->write(w.figure_name, w.figure);
+          const FigureOutcome figure = w.figure_written ? *w.figure_written : figures->write(w.figure_name, w.figure);
           if (!figure.message.empty()) progress.say(std::string(kProgramName) + ": " + w.name + ": " + figure.message);
           any_failed = any_failed || !figure.written;
         }
@@ -154,14 +205,21 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
       // every 50 ms: a flush per file would be a system call per file.
       [&] {
         const auto now = std::chrono::steady_clock::now();
-        if (now - last_flush < std::chrono::milliseconds(50)) return;
+        if (write_error || now - last_flush < std::chrono::milliseconds(50)) return;
+        errno = 0;
         out.flush();
+        if (!out) write_error = errno;
         last_flush = now;
-      });
+      },
+      [](const FileWork& w) { return w.out_of_memory; }, notes);
   progress.finish();
+  if (write_error) return output_failure(streams.err, config, *write_error);
+  errno = 0;
   writer->end(out);
+  out.flush();
+  if (!out) return output_failure(streams.err, config, errno);
   if (auto why = output.finish()) {
-    streams.err << kProgramName << ": the output file " << config.output << " " << *why << "\n";
+    streams.err << kProgramName << ": the output file " << escaped_text(config.output) << " " << *why << "\n";
     return kUsageError;
   }
   if (!config.record.empty() || !config.report.empty()) {
@@ -170,8 +228,8 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
       streams.err << kProgramName << ": the record file " << config.record << " " << *why << "\n";
       return kUsageError;
     }
-    if (auto why =
-            config.report.empty() ? std::nullopt : write_whole_file(config.report, report_page(report_parts, manifest))) {
+    if (auto why = config.report.empty() ? std::nullopt
+                                         : write_whole_file(config.report, report_page(report_parts, manifest))) {
       streams.err << kProgramName << ": the report file " << config.report << " " << *why << "\n";
       return kUsageError;
     }

@@ -19,7 +19,7 @@ namespace orvelant::batch {
 namespace {
 
 int usage_error(std::ostream& err, std::string_view why) {
-  err << kProgramName << ": " << why << "\nRun with --help for more information.\n";
+  err << kProgramName << ": " << escaped_text(why) << "\nRun with --help for more information.\n";
   return kUsageError;
 }
 

@@ -70,6 +70,8 @@ struct BatchConfig {
 inline constexpr int kAllFitted = 0;
 inline constexpr int kSomeRefused = 1;
 inline constexpr int kUsageError = 2;
+// Memory ran out outside any one file's work; the run could not go on.
+inline constexpr int kCannotGoOn = 3;
 
 struct BatchStreams {
   std::istream& in;

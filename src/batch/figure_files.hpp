@@ -2,6 +2,7 @@
 // Where the figures go: one DIR/NAME.svg per fitted file, NAME from the data
 // file's name, written whole or not at all.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,6 +50,19 @@ struct FigureOutcome {
 class FigureFolder {
  public:
   FigureFolder(std::filesystem::path dir, FigureNames names) : dir_(std::move(dir)), names_(std::move(names)) {}
+
+  // Every path a figure of the run may get, before any is written: the
+  // names handed out should every file be fitted (a refused file only lets
+  // later ones take names of this list earlier). source_name(i) is the i-th
+  // of the n files the names were made for.
+  template <class SourceName>
+  std::vector<std::filesystem::path> possible_paths(std::size_t n, SourceName source_name) const {
+    FigureNames all = names_;
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) paths.push_back(dir_ / (all.take(source_name(i)) + ".svg"));
+    return paths;
+  }
 
   // Creates the folder; the reason when it cannot be had.
   std::optional<std::string> prepare() const;

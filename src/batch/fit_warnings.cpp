@@ -49,6 +49,7 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
   const std::vector<std::string> of_fit =
       o.fit_findings ? *o.fit_findings : fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
   w.insert(w.end(), of_fit.begin(), of_fit.end());
+  w.insert(w.end(), o.read_warnings.begin(), o.read_warnings.end());
   return w;
 }
 
@@ -61,7 +62,13 @@ std::vector<std::string> fit_warnings(const MaskBounds& mb, const FileFit& resul
 
   std::vector<std::size_t> free;
   for (std::size_t k = 0; k < np; ++k) {
-    if (mb.pmask[k]) free.push_back(k);
+    // Equal bounds hold a parameter where they are: it was not fitted.
+    if (mb.pboundlo[k] == mb.pboundhi[k]) {
+      w.push_back(pname(k) + " is held at " + number_chars(mb.pboundlo[k]) +
+                  " by equal bounds: it has no standard error or limits");
+    } else if (mb.pmask[k]) {
+      free.push_back(k);
+    }
   }
   std::vector<int> at(np, 0);
   for (std::size_t k : free) {

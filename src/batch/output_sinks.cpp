@@ -1,6 +1,9 @@
 #include "batch/output_sinks.hpp"
 
 #include <ostream>
+#include <system_error>
+
+#include "batch/result_text.hpp"
 
 namespace orvelant::batch {
 
@@ -19,9 +22,46 @@ std::optional<std::string> ResultOutput::finish() {
   return std::nullopt;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// One file, whatever names lead to it; for files that are not there yet,
+// the same place.
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ea, eb;
+  const bool a_there = fs::exists(a, ea);
+  const bool b_there = fs::exists(b, eb);
+  if (a_there && b_there) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+  }
+  if (a_there || b_there) return false;
+  // Folders that may not be there yet either: their names, links followed
+  // as far as they lead.
+  std::error_code ec;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && ca == cb;
+}
+
+}  // namespace
+
+std::optional<std::string> output_clash(const fs::path& output, const std::vector<std::string>& inputs,
+                                        const std::vector<fs::path>& figures) {
+  for (const std::string& in : inputs) {
+    if (!in.empty() && same_file(output, fs::path(in))) return "is the data file " + in;
+  }
+  for (const fs::path& f : figures) {
+    if (same_file(output, f)) return "is where a figure goes, " + f.string();
+  }
+  return std::nullopt;
+}
+
 void ProgressLine::say(std::string_view line) {
   if (shown_) clear();
-  err_ << line << "\n";
+  // Names in the line come from file names, which may hold line feeds.
+  err_ << escaped_text(line) << "\n";
 }
 
 void ProgressLine::advance(bool refused) {

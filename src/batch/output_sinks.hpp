@@ -4,10 +4,12 @@
 // error stream, which the run's messages interrupt.
 
 #include <cstddef>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/whole_file.hpp"
 
@@ -28,6 +30,13 @@ class ResultOutput {
   std::optional<WholeFile> file_;
   std::ostream& standard_output_;
 };
+
+// Why the results may not go to output: it is one of the run's data files,
+// or one of the figures it may write. The files themselves are compared
+// (device and inode, or the system's file identity), not their names; for
+// files yet to be made, their folders and names. nullopt when it is neither.
+std::optional<std::string> output_clash(const std::filesystem::path& output, const std::vector<std::string>& inputs,
+                                        const std::vector<std::filesystem::path>& figures);
 
 // "\r3/10 files, 1 refused" on a terminal, cleared before any message and at the end.
 class ProgressLine {

@@ -4,6 +4,7 @@
 #include <boost/math/distributions/students_t.hpp>
 #include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
+#include <new>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -150,7 +151,8 @@ ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const F
           r.lower_ssr = ssr;
         }
         return ssr;
-      } catch (const RunStop&) {
+      } catch (const RunStop& stop) {
+        if (stop.out_of_memory) throw std::bad_alloc();
         return std::nan("");
       }
     };

@@ -29,6 +29,11 @@ std::string number_chars(double v, std::chars_format format, int precision);
 // nan, inf and -inf for the others.
 std::string csv_number(double v);
 
+// A name or a line as the error stream and the text format show it: each
+// control character as an escape (\n, \r, \t, \xNN), so that a name
+// cannot break a line or forge one.
+std::string escaped_text(std::string_view text);
+
 // A field quoted when it holds a comma, a quote or a line end (RFC 4180).
 std::string csv_field(std::string_view text);
 

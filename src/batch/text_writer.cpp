@@ -102,7 +102,7 @@ std::string after_report(const FileOutcome& o) {
 }
 
 std::string file_block(const FileOutcome& o) {
-  std::string s = "==> " + shown_name(o) + " <==\n";
+  std::string s = "==> " + escaped_text(shown_name(o)) + " <==\n";
   s += o.fitted ? o.text + after_report(o) : "refused: " + o.message + "\n";
   return s + "\n";
 }
@@ -180,7 +180,7 @@ std::string warnings_block(const Comparison& cmp) {
 }
 
 std::string comparison_block(const Comparison& cmp) {
-  std::string s = "==> " + cmp.name + " <==\n";
+  std::string s = "==> " + escaped_text(cmp.name) + " <==\n";
   if (!cmp.compared) return s + "refused: " + cmp.message + "\n\n";
   s += "Candidate models for " + std::to_string(cmp.rows) + " data rows:\n";
   s += trimmed_line("   #  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +

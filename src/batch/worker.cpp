@@ -6,6 +6,7 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 #include "batch/profile.hpp"
@@ -56,7 +57,7 @@ TableOptions table_options(const TableConfig& tables) {
   o.rate = tables.rate;
   o.by = tables.by;
   o.wide = tables.wide;
-  o.inhibitor_use = tables.model == 0 ? InhibitorUse::IfPresent
+  o.inhibitor_use = tables.model == 0                          ? InhibitorUse::IfPresent
                     : catalogue_model(tables.model).nxvar >= 2 ? InhibitorUse::Needed
                                                                : InhibitorUse::Unused;
   return o;
@@ -69,8 +70,10 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
   if (!from_stdin) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::path(op), ec)) {
-      jobs.push_back({{op, op, std::nullopt}, fs::exists(fs::path(op), ec) ? "it is not a regular file"
-                                                                          : "the file does not exist", {}, op});
+      jobs.push_back({{op, op, std::nullopt},
+                      fs::exists(fs::path(op), ec) ? "it is not a regular file" : "the file does not exist",
+                      {},
+                      op});
       return std::nullopt;
     }
     file.open(fs::path(op), std::ios::binary);
@@ -151,15 +154,31 @@ std::optional<std::string> OperandExpansion::add(const std::string& op) {
       j.refusal = "standard input was already read";
     } else {
       stdin_used_ = true;
-      j.source.text = std::string((std::istreambuf_iterator<char>(in_)), std::istreambuf_iterator<char>());
+      std::string why;
+      j.source.text = read_data_stream(in_, why);
+      if (!j.source.text) j.refusal = why;
     }
     jobs_.add(std::move(j));
     return std::nullopt;
   }
   std::error_code ec;
   if (fs::is_directory(fs::path(op), ec)) {
-    const NameList names = data_file_names(fs::path(op));
-    if (names.empty()) jobs_.add({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
+    const FolderScan scan = scan_data_files(fs::path(op));
+    const NameList& names = scan.names;
+    // What the folder could not give is said, never passed over in silence.
+    if (scan.error) {
+      jobs_.add({{op, op, std::nullopt}, "the folder cannot be read: " + *scan.error, {}, op});
+    } else if (names.empty() && scan.names_with_line_ends == 0) {
+      jobs_.add({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
+    }
+    if (scan.names_with_line_ends > 0) {
+      const int n = scan.names_with_line_ends;
+      jobs_.add({{op, op, std::nullopt},
+                 std::to_string(n) + (n == 1 ? " *.dat file was" : " *.dat files were") +
+                     " left out: a name holding a line end cannot be listed",
+                 {},
+                 op});
+    }
     for (std::size_t i = 0; i < names.size(); ++i) jobs_.add_path((fs::path(op) / names[i]).string());
     return std::nullopt;
   }
@@ -218,7 +237,8 @@ FileResult Worker::result_of(const Job& job) const {
   } else {
     try {
       if (job.group && config_.compare) {
-        GroupComparison g = compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
+        GroupComparison g =
+            compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
         o = std::move(g.outcome);
         r.comparison = std::move(g.comparison);
       } else {
@@ -227,6 +247,8 @@ FileResult Worker::result_of(const Job& job) const {
                       : fit_source(job.source, writer_.wants_report_text());
       }
       if (config_.profile && o.fitted && !o.profile) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception& e) {
       o = FileOutcome{};
       o.name = job.source.name;
@@ -239,24 +261,50 @@ FileResult Worker::result_of(const Job& job) const {
 }
 
 FileWork Worker::operator()(const Job& job, std::size_t index) const {
-  const FileResult r = result_of(job);
-  FileWork w{writer_.render(r), r.outcome.fitted, shown_name(r.outcome), r.outcome.message, {}, job.figure_name,
-             std::nullopt};
-  if ((figures_ || !config_.report.empty()) && r.outcome.fitted) {
-    const FigureOptions figure{config_.log_x};
-    w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
-                            : svg_figure(r.outcome, figure);
+  try {
+    const FileResult r = result_of(job);
+    FileWork w{writer_.render(r),
+               r.outcome.fitted,
+               shown_name(r.outcome),
+               r.outcome.message,
+               {},
+               job.figure_name,
+               std::nullopt,
+               {},
+               false};
+    if ((figures_ || !config_.report.empty()) && r.outcome.fitted) {
+      const FigureOptions figure{config_.log_x};
+      w.figure = r.comparison ? comparison_figure(r.outcome, *r.comparison, config_.rivals, figure)
+                              : svg_figure(r.outcome, figure);
+    }
+    // The page shows the same figure as the figure folder.
+    if (!config_.report.empty()) w.report = report_part(r, index, w.figure, {config_.log_x});
+    if (!figures_) {
+      w.figure.clear();
+    } else if (r.outcome.fitted && figures_->name_is_its_own(w.figure_name)) {
+      // A name no other job can claim is written here; a shared one waits for its turn.
+      w.figure_written = figures_->write_own(w.figure_name, w.figure);
+      w.figure.clear();
+    }
+    return w;
+  } catch (const std::bad_alloc&) {
+    // What was built for the file is gone by now: a refusal is small.
+    FileResult refused;
+    refused.outcome.name = job.source.name;
+    refused.outcome.message = "out of memory reading or fitting it";
+    if (config_.compare) refused.comparison = compare_models(refused.outcome);
+    FileWork w{writer_.render(refused),
+               false,
+               shown_name(refused.outcome),
+               refused.outcome.message,
+               {},
+               job.figure_name,
+               std::nullopt,
+               {},
+               true};
+    if (!config_.report.empty()) w.report = report_part(refused, index, w.figure, {config_.log_x});
+    return w;
   }
-  // The page shows the same figure as the figure folder.
-  if (!config_.report.empty()) w.report = report_part(r, index, w.figure, {config_.log_x});
-  if (!figures_) {
-    w.figure.clear();
-  } else if (r.outcome.fitted && figures_->name_is_its_own(w.figure_name)) {
-    // A name no other job can claim is written here; a shared one waits for its turn.
-    w.figure_written = figures_->write_own(w.figure_name, w.figure);
-    w.figure.clear();
-  }
-  return w;
 }
 
 }  // namespace orvelant::batch

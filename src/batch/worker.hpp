@@ -28,7 +28,7 @@ struct Job {
   DataSource source;
   std::optional<std::string> refusal;
   std::shared_ptr<const TableGroupJob> group;  // a table's group, read already
-  std::string figure_name;                      // as the figure folder names it
+  std::string figure_name;                     // as the figure folder names it
 };
 
 // The files the operands stand for, in their order, kept packed: a run over
@@ -48,7 +48,7 @@ class JobList {
   std::string_view figure_name(std::size_t i) const;
 
  private:
-  NameList paths_;                   // every job's figure name; a plain path's is all it has
+  NameList paths_;                    // every job's figure name; a plain path's is all it has
   std::map<std::size_t, Job> whole_;  // by index among all jobs
   std::size_t first_ = 0;
   std::size_t last_ = 0;
@@ -96,6 +96,7 @@ struct FileWork {
   std::string figure_name;
   std::optional<FigureOutcome> figure_written;  // when the worker wrote it
   std::optional<ReportPart> report;             // its part of the page, with --report
+  bool out_of_memory = false;                   // refused for want of memory
 };
 
 class Worker {

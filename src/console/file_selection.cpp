@@ -1,5 +1,7 @@
 #include "console/file_selection.hpp"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "console/help_screens.hpp"
@@ -34,15 +36,19 @@ void dir(Screen& out, std::string& filename) {
   std::vector<std::string> names;
   names.reserve(lines->size());
   for (const std::string& line : *lines) names.push_back(pad_to(line, kFileNameLength));
+  // Three columns hold the numbers up to 999; a longer list gets the
+  // columns its last number needs, and the typed number is read whole.
+  const std::size_t width = std::max<std::size_t>(3, std::to_string(n).size());
+  const std::string numbered = width == 3 ? "(i3,2x,a)" : "(i" + std::to_string(width) + ",2x,a)";
   for (int j = 1; j <= n; ++j) {
-    out.write("(i3,2x,a)", {j, trim_right(names[static_cast<std::size_t>(j - 1)])});
+    out.write(numbered, {j, trim_right(names[static_cast<std::size_t>(j - 1)])});
   }
   out.free();
 
   for (;;) {
     out.write("(a$)", {"Select a file number from the list to curve-fit: "});
     std::string line = read_console_line(out.console(), "file number prompt");
-    auto k = read_i3(line);
+    auto k = width == 3 ? read_i3(line) : read_integer_field(line, std::string_view::npos);
     if (!k || *k < 0 || *k > n) {
       out.write("(/a/)", {"Error: Not a valid data file number!"});
       continue;

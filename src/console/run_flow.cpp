@@ -84,6 +84,12 @@ void fit_one_file(Screen& out) {
       out.free({"Data file has more than 1004 data rows!"});
       return;
     }
+    if (rec.incomplete_row > 0) {
+      // The missing values would be fitted as zeros.
+      out.free();
+      out.free({"Data file ends before data row " + std::to_string(rec.incomplete_row) + " is complete!"});
+      continue;
+    }
     build_data_arrays(rec);
     if (rec.ndata < rec.nparam) {
       // The fit needs at least as many rows as parameters.

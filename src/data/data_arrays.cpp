@@ -13,7 +13,7 @@ std::vector<double> make_array(std::size_t n) {
   try {
     return std::vector<double>(n, 0.0);
   } catch (const std::bad_alloc&) {
-    throw RunStop{1, "Memory request of " + std::to_string(n * sizeof(double)) + " bytes could not be met."};
+    throw RunStop{1, "Memory request of " + std::to_string(n * sizeof(double)) + " bytes could not be met.", 0, true};
   }
 }
 

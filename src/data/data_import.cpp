@@ -53,7 +53,8 @@ int count_file_rows(const std::vector<std::string>& lines) {
   return counted;
 }
 
-std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines) {
+std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines,
+                                                 EstimateCount count) {
   if (!lines) return ReadProblem::CouldNotOpen;
   std::optional<std::string> found;
   // Look at the second line of each pair, passing over comment lines.
@@ -74,14 +75,15 @@ std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector
     }
   }
   if (!found) return ReadProblem::NoData;
-  return s_col_count(*found);
+  return count == EstimateCount::Words ? s_col_count(*found) : count_list_values(*found);
 }
 
-ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model) {
+ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model,
+                             EstimateCount estimates) {
   ReadReport report;
   const int counted = lines ? count_file_rows(*lines) : 0;
   rec.readok = true;
-  const auto count = file_column_count(lines);
+  const auto count = file_column_count(lines, estimates);
   if (const ReadProblem* p = std::get_if<ReadProblem>(&count)) {
     report.diagnostics.push_back({*p});
   } else {
@@ -167,7 +169,10 @@ ReadReport import_data_lines(const std::optional<std::vector<std::string>>& line
       if (rec.nxvar >= 3) rec.x3buf[k] = row[2];
       rec.ybuf[k] = row[width - 1];
     }
-    if (r.status == ReadStatus::EndOfFile) break;
+    if (r.status == ReadStatus::EndOfFile) {
+      rec.incomplete_row = i + 1;
+      break;
+    }
   }
   return report;
 }

@@ -36,9 +36,15 @@ struct ReadReport {
   int columns = -1;
 };
 
+// How the estimates line is counted against the model's parameters: its
+// blank-separated words (the dialogue's rule, under which "0.1,200" is one),
+// or the values a free-form read finds on it (the batch program's).
+enum class EstimateCount { Words, Values };
+
 // Reads the file's lines (nullopt: the file could not be read) into the
 // record's buffers and counts; leaves untouched what the lines do not reach.
-ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model);
+ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model,
+                             EstimateCount count = EstimateCount::Words);
 
 // Lines of the file's text from the top up to the first one that is empty or
 // begins with a double-quote mark, a number sign or an apostrophe (first 100
@@ -47,7 +53,8 @@ int count_file_rows(const std::vector<std::string>& lines);
 
 // Words of the estimates line before any "!"; CouldNotOpen when there are
 // no lines, NoData when none is other than blank.
-std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines);
+std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines,
+                                                 EstimateCount count = EstimateCount::Words);
 
 // Blank-separated words before the first "!"; tabs, unprintable characters
 // and white space count as blanks.

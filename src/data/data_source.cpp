@@ -12,7 +12,8 @@ DataFileText::DataFileText(std::string name, std::string_view bytes)
 SourceRead DataFileText::read() const {
   SourceRead r;
   create_read_buffers(r.rec);
-  r.report = import_data_lines(lines_, r.rec, kMaxModelNumber);
+  // A line 2 such as "0.1,200" ("Save as CSV" writes it so) holds two estimates here.
+  r.report = import_data_lines(lines_, r.rec, kMaxModelNumber, EstimateCount::Values);
   r.lines = lines_;
   return r;
 }

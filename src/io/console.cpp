@@ -1,10 +1,13 @@
 #include "io/console.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "io/platform.hpp"
+#include "io/run_stop.hpp"
 
 namespace orvelant {
 
@@ -13,11 +16,30 @@ std::string strip_cr(std::string line) {
   return line;
 }
 
+namespace {
+
+std::string output_failure(int err) {
+  return "Cannot write to standard output: " +
+         (err ? std::generic_category().message(err) : std::string("the system refused it"));
+}
+
+}  // namespace
+
 StdConsole::StdConsole() { platform::prepare_standard_streams(); }
+
+// A screen that did not reach its reader must not end as a run that did.
+void StdConsole::check_output(bool ok) {
+  if (ok && !std::ferror(stdout)) return;
+  const int err = errno;
+  if (output_failed_) return;
+  output_failed_ = true;
+  throw RunStop{kOutputFailureStatus, output_failure(err)};
+}
 
 std::optional<std::string> StdConsole::read_line() {
   // Prompts end without a line end: show them before waiting for the answer.
-  std::fflush(stdout);
+  errno = 0;
+  check_output(std::fflush(stdout) == 0);
   // As std::getline reads a line: up to the line end, which is dropped, or
   // the end of input; nothing at all read is the end.
   std::string line;
@@ -31,7 +53,10 @@ std::optional<std::string> StdConsole::read_line() {
   return strip_cr(std::move(line));
 }
 
-void StdConsole::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void StdConsole::write(std::string_view text) {
+  errno = 0;
+  check_output(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
+}
 
 void StdConsole::error(std::string_view text) {
   std::fflush(stdout);
@@ -40,8 +65,23 @@ void StdConsole::error(std::string_view text) {
 }
 
 void StdConsole::pause_seconds(int seconds) {
-  std::fflush(stdout);
+  errno = 0;
+  check_output(std::fflush(stdout) == 0);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+int StdConsole::finish(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int flush_err = errno;
+  errno = 0;
+  const bool closed = std::fclose(stdout) == 0;
+  const int err = flushed ? errno : flush_err;
+  if (output_failed_) return kOutputFailureStatus;
+  if (flushed && closed) return status;
+  output_failed_ = true;
+  error(output_failure(err) + "\n");
+  return kOutputFailureStatus;
 }
 
 std::filesystem::path StdConsole::current_directory() {

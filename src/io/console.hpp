@@ -24,7 +24,8 @@ class Console : public TextSink {
   virtual std::filesystem::path current_directory() = 0;
 };
 
-// Standard input, output and error; pauses really wait.
+// Standard input, output and error; pauses really wait. A write to
+// standard output that fails ends the run (RunStop with the system's reason).
 class StdConsole final : public Console {
  public:
   StdConsole();
@@ -33,6 +34,15 @@ class StdConsole final : public Console {
   void error(std::string_view text) override;
   void pause_seconds(int seconds) override;
   std::filesystem::path current_directory() override;
+
+  // At the end of the run: what standard output still holds goes out and it
+  // is closed. The run's status, or the output failure's when this fails
+  // (reported on the error stream unless the run reported it already).
+  int finish(int status);
+
+ private:
+  void check_output(bool ok);
+  bool output_failed_ = false;
 };
 
 class MemoryConsole final : public Console {

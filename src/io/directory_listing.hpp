@@ -2,8 +2,9 @@
 // Writes the listing scratch file DirContents.txt without a command
 // interpreter: the bare names of the directory's ".dat" files, one a line.
 
-#include <filesystem>
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,16 @@ class NameList {
 
 // The names of list_data_files, packed.
 NameList data_file_names(const std::filesystem::path& dir);
+
+// The same, with what was left out: data file names that hold a line end
+// (no line of a listing can show them), and the reason when the folder
+// could not be read (or not to its end).
+struct FolderScan {
+  NameList names;
+  int names_with_line_ends = 0;
+  std::optional<std::string> error;
+};
+FolderScan scan_data_files(const std::filesystem::path& dir);
 
 // Names of the regular files of dir ending in ".dat" (any case), ordered by
 // name without regard to case, ties in byte order.

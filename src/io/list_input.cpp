@@ -175,9 +175,45 @@ ReadResult ListReader::read_integers(std::span<int> targets) {
   return read_list(targets, parse_integer_value, "integer");
 }
 
-std::optional<int> read_i3(std::string_view line) {
+int count_list_values(std::string_view rec) {
+  int values = 0;
+  bool after_comma = true;
+  std::size_t p = 0;
+  for (;;) {
+    while (p < rec.size() && is_blank(rec[p])) ++p;
+    if (p >= rec.size() || rec[p] == '!' || rec[p] == '/') return values;
+    if (rec[p] == ',') {
+      if (after_comma) ++values;  // an empty value
+      after_comma = true;
+      ++p;
+      continue;
+    }
+    const std::size_t start = p;
+    while (p < rec.size() && !ends_value(rec[p])) ++p;
+    std::string_view token = rec.substr(start, p - start);
+    int repeat = 1;
+    if (const std::size_t star = token.find('*'); star != std::string_view::npos) {
+      const auto r = parse_integer_value(token.substr(0, star));
+      if (!r || *r <= 0) return values;
+      repeat = *r;
+      token = token.substr(star + 1);
+    }
+    if (!token.empty() && !parse_real_value(token)) return values;
+    values += repeat;
+    after_comma = false;
+    while (p < rec.size() && is_blank(rec[p])) ++p;
+    if (p < rec.size() && rec[p] == ',') {
+      after_comma = true;
+      ++p;
+    }
+  }
+}
+
+std::optional<int> read_i3(std::string_view line) { return read_integer_field(line, 3); }
+
+std::optional<int> read_integer_field(std::string_view line, std::size_t width) {
   std::string field;
-  for (char c : line.substr(0, 3)) {
+  for (char c : line.substr(0, width)) {
     if (c != ' ') field += c;
   }
   if (field.empty()) return 0;

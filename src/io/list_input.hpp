@@ -34,6 +34,11 @@ class ListReader {
   std::size_t next_record_ = 0;
 };
 
+// The values one record holds for a free-form read, up to a "!", a "/" or
+// the first word that is not a value: each number, each empty value between
+// commas, r of them for a repeat "r*".
+int count_list_values(std::string_view record);
+
 // One value of a free-form list.
 std::optional<double> parse_real_value(std::string_view text);
 std::optional<int> parse_integer_value(std::string_view text);
@@ -41,5 +46,9 @@ std::optional<int> parse_integer_value(std::string_view text);
 // "(i3)": the first three characters of the line as an integer; blanks are
 // ignored, an all-blank field is 0; nullopt for anything else.
 std::optional<int> read_i3(std::string_view line);
+
+// The same rule over the first width characters of the line (all of it for
+// std::string_view::npos).
+std::optional<int> read_integer_field(std::string_view line, std::size_t width);
 
 }  // namespace orvelant

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvelant::platform {
 
@@ -31,8 +32,20 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 File open_file(const std::filesystem::path& path, const char* mode);
 
+// Writes bytes as the whole content of the folder's own regular file at
+// path, never through a link: an entry that is a link, a file with other
+// names too, or a file of another owner is replaced by a fresh regular file
+// made without following links; false when that cannot be done or the entry
+// is something else (a folder, a pipe, a device).
+bool write_own_file(const std::filesystem::path& path, std::string_view bytes);
+
 // Address width of this build in bits.
 int address_bits();
+
+// A standard descriptor (0, 1, 2) that was closed at the start is held by
+// one that fails every transfer, so that no file the program opens takes
+// its number and receives what was meant for the console.
+void hold_closed_standard_descriptors();
 
 // Standard streams in the mode the console expects.
 void prepare_standard_streams();

@@ -1,5 +1,6 @@
 #include "io/text_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +29,9 @@ FileBytes refused(std::string why) { return {std::nullopt, std::move(why)}; }
 
 }  // namespace
 
-FileBytes read_file_bytes(const fs::path& path) {
+FileBytes read_file_bytes(const fs::path& path) { return read_file_bytes(path, 0); }
+
+FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) {
@@ -49,12 +52,26 @@ FileBytes read_file_bytes(const fs::path& path) {
   // In large pieces straight into the text: a character at a time costs
   // more than the rest of the reading. The size is a first guess; the file
   // is read to its end whatever it holds by then.
-  const std::uintmax_t expected = fs::file_size(path, ec);
+  // With a line limit the guess is at most a few lines' worth: a sparse
+  // file's size is no guide to what it holds.
+  std::uintmax_t expected = fs::file_size(path, ec);
+  if (longest_line > 0) expected = std::min<std::uintmax_t>(expected, 4 * std::uintmax_t{longest_line});
   std::string bytes(ec ? 0 : static_cast<std::size_t>(expected) + 1, '\0');
   std::size_t had = 0;
+  std::size_t line_start = 0;  // where the line being read began
+  int line = 1;
   for (;;) {
     if (had == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
     const std::size_t got = std::fread(bytes.data() + had, 1, bytes.size() - had, in.get());
+    if (longest_line > 0) {
+      for (std::size_t i = had; i < had + got; ++i) {
+        if (bytes[i] != '\n') continue;
+        if (i - line_start > longest_line) return {std::nullopt, {}, line};
+        line_start = i + 1;
+        ++line;
+      }
+      if (had + got - line_start > longest_line) return {std::nullopt, {}, line};
+    }
     had += got;
     if (got == 0) break;
   }
@@ -71,6 +88,9 @@ std::optional<std::vector<std::string>> read_text_lines(const fs::path& path) {
 
 std::vector<std::string> split_text_lines(std::string_view bytes) {
   std::vector<std::string> lines;
+  // A UTF-8 byte-order mark, as some editors write, is no part of the text.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);

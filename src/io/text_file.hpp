@@ -1,6 +1,7 @@
 #pragma once
 // A text file read whole, as lines. LF and CRLF line ends read alike.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,7 +10,8 @@
 
 namespace orvelant {
 
-// The lines of a text; a CR right before an LF belongs to the line end.
+// The lines of a text; a CR right before an LF belongs to the line end, a
+// UTF-8 byte-order mark at its start to no line.
 std::vector<std::string> split_text_lines(std::string_view bytes);
 
 // A file's bytes, or why they cannot be had, in the words a message about
@@ -18,11 +20,17 @@ std::vector<std::string> split_text_lines(std::string_view bytes);
 struct FileBytes {
   std::optional<std::string> bytes;
   std::string why;
+  int long_line = 0;  // the line longer than the limit, when that refused it
 };
 
 // Directories, devices and pipes are refused: reading them could fail or
 // never end.
 FileBytes read_file_bytes(const std::filesystem::path& path);
+
+// The same, refused at the first line longer than longest_line bytes (then
+// why is empty and long_line its number): reading stops there, so a file of
+// zeros or a sparse file costs that much, not its size.
+FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t longest_line);
 
 // nullopt when the path names no regular file or it cannot be read.
 std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::path& path);

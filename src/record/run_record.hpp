@@ -21,6 +21,9 @@ struct RunRecord {
   int nxvar = 0;
   int nconst = 0;
   bool readok = false;
+  // The data row the file ended in before it held all its values (1-based),
+  // 0 when every row was filled.
+  int incomplete_row = 0;
   std::string eqntext;
 
   // Read buffers, filled by the reader.

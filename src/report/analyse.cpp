@@ -61,8 +61,14 @@ std::optional<Refusal> refusal_after_reading(const SourceRead& read) {
   if (!finite_all(rec.pinit, np)) return Refusal{RefusalKind::EstimateNotFinite};
   if (!finite_all(rec.pboundlo_in, np)) return Refusal{RefusalKind::LowerNotFinite};
   if (!finite_all(rec.pboundhi_in, np)) return Refusal{RefusalKind::UpperNotFinite};
+  for (int k = 0; k < rec.nparam; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    // A box with no inside: the fit would stop at some point of it and call that converged.
+    if (rec.pboundlo_in[i] > rec.pboundhi_in[i]) return Refusal{RefusalKind::CrossedBounds, k + 1};
+  }
   if (rec.ndata <= 0) return Refusal{RefusalKind::NoRows};
   if (rec.ndata > kMaxRows) return Refusal{RefusalKind::TooManyRows, 0, rec.ndata};
+  if (rec.incomplete_row > 0) return Refusal{RefusalKind::IncompleteRow, rec.incomplete_row};
   if (rec.ndata < rec.nparam) return Refusal{RefusalKind::TooFewRows, rec.nparam, rec.ndata};
   for (std::size_t i = 0; i < static_cast<std::size_t>(rec.ndata); ++i) {
     bool ok = std::isfinite(rec.x1buf[i]) && std::isfinite(rec.ybuf[i]);
@@ -98,9 +104,24 @@ std::optional<Refusal> analyse_definition(RunRecord& rec, const ModelDefinition&
       return Refusal{RefusalKind::Equation, 0, 0, {}, error->message};
     }
     const CompiledModel& compiled_model = std::get<CompiledModel>(compiled);
+    // Equal bounds hold a parameter at their value: the fit leaves it there.
+    FitOptions options;
+    options.held.assign(static_cast<std::size_t>(rec.nparam), 0);
+    for (std::size_t k = 0; k < options.held.size(); ++k) {
+      if (rec.pboundlo_in[k] != rec.pboundhi_in[k]) continue;
+      options.held[k] = 1;
+      rec.pinit[k] = rec.pboundlo_in[k];
+    }
     rec.ycalc[0] = first_model_value(rec, compiled_model, observer);
-    result = fit_record(rec, compiled_model, mb, observer);
+    result = fit_record(rec, compiled_model, mb, observer, options);
+    // A parameter that was not fitted has no standard error and no limits.
+    for (std::size_t k = 0; k < options.held.size(); ++k) {
+      if (!options.held[k]) continue;
+      if (k < result.errors.separ.size()) result.errors.separ[k] = std::nan("");
+      if (k < result.errors.clpar.size()) result.errors.clpar[k] = std::nan("");
+    }
   } catch (const RunStop& stop) {
+    if (stop.out_of_memory) return Refusal{RefusalKind::OutOfMemory};
     return Refusal{RefusalKind::Stopped, 0, 0, {}, stop.message};
   }
   return std::nullopt;

@@ -30,10 +30,13 @@ enum class RefusalKind {
   NoRows,
   TooManyRows,        // count: the rows
   TooFewRows,         // count: the rows, number: the model's parameters
+  IncompleteRow,      // number: the data row the file ended in, 1-based
+  CrossedBounds,      // number: the parameter whose lower bound is above its upper one, 1-based
   RowNotFinite,       // number: the data row, 1-based
   NotANumber,         // number: the line, 1-based; text: the line; detail: the reader's message
   Equation,           // detail: the engine's or the parentheses' message
-  Stopped,            // detail: why the work stopped (a memory request that could not be met)
+  Stopped,            // detail: why the work stopped
+  OutOfMemory,        // a memory request could not be met
 };
 
 struct Refusal {

@@ -17,6 +17,7 @@
 
 #include "batch/batch_run.hpp"
 #include "batch/batch_support.hpp"
+#include "support/child_process.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {
@@ -301,6 +302,18 @@ TEST(BatchRefusals, EachProblemIsNamedTheSameInEveryFormat) {
        "data row 1 holds a value that is infinite or not a number"},
       {"infinite estimate", "1\n1e999 200\n0.001 1\n1 10000\n" + rows,
        "an initial estimate on line 2 is infinite or not a number"},
+      {"estimates counted as values", "1\n0.1,200,3\n0.001 1\n1 10000\n" + rows,
+       "line 2 holds 3 estimates where the model has 2 parameters"},
+      {"crossed bounds", "1\n0.1 200\n0.001 1000\n1 10\n" + rows,
+       "the lower bound of P2 on line 3 is above its upper bound on line 4"},
+      // Rows that the file ends in before their values are all there.
+      {"row split over two lines", head + "0.02\n76\n0.06 97\n0.11 123\n0.22 159\n",
+       "the file ends before data row 5 is complete"},
+      {"missing last rate", head + rows + "0.56\n", "the file ends before data row 5 is complete"},
+      {"empty cell", head + "0.02,76\n0.06,\n0.11,123\n0.22,159\n", "the file ends before data row 4 is complete"},
+      {"two columns for model 3", std::string("3\n1 100 1\n0.01 1 0.1\n10 1000 10\n") +
+       "0.5 40\n1 60\n2 70\n0.5 30\n1 50\n2 60\n0.5 20\n1 40\n2 50\n",
+       "the file ends before data row 5 is complete"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,6 +348,129 @@ TEST(BatchRefusals, MissingFilesFoldersAndEmptyFolders) {
   // A folder named like a data file, given by its name, is a folder: its own *.dat files.
   const BatchRunResult f = run_batch_args({folder_file});
   EXPECT_EQ(f.err, "orvelant-batch: " + folder_file + ": the folder holds no *.dat files\n");
+}
+
+TEST(BatchNames, ControlCharactersAreShownEscapedOnTheErrorStreamAndInTextHeaders) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no line feeds in Windows names";
+#else
+  TempDir dir;
+  // A name made to forge a second error line.
+  const std::string forged = "x.dat: fine\norvelant-batch: y.dat";
+  dir.write(forged, "1\n0.1 200\n0.001 1\n1 10000\n0.02 oops\n");
+  dir.write("ok\tname.dat", read_file(kExamples / "hill_model2.dat"));
+  const std::string base = dir.path().string() + "/";
+  const BatchRunResult r = run_batch_args({"-q", base + forged, base + "ok\tname.dat", base + "gone\r.dat"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "orvelant-batch: " + base + "x.dat: fine\\norvelant-batch: y.dat: line 5 holds \"0.02 oops\" where a number belongs\n"
+                   "orvelant-batch: " + base + "gone\\r.dat: the file does not exist\n");
+  EXPECT_NE(r.out.find("==> " + base + "x.dat: fine\\norvelant-batch: y.dat <==\n"), std::string::npos);
+  EXPECT_NE(r.out.find("==> " + base + "ok\\tname.dat <==\n"), std::string::npos);
+  // CSV and JSON quote the name by their own rules: kept as it is.
+  const auto csv = read_csv(run_batch_args({"-q", "-f", "csv", base + forged}).out);
+  ASSERT_EQ(csv.size(), 2u);
+  EXPECT_EQ(csv[1][0], base + forged);
+  const BatchRunResult bad_output = run_batch_args({"-q", "-o", base + "no\nfolder/out.txt", base + forged});
+  EXPECT_EQ(bad_output.status, 2);
+  EXPECT_EQ(bad_output.err.find('\n'), bad_output.err.find("\nRun with --help"));
+#endif
+}
+
+TEST(BatchReading, EstimatesWrittenWithCommasAndNoBlanksAreCountedAsValues) {
+  TempDir dir;
+  dir.write("blanks.dat", "1\n0.1 200\n0.001 1\n1 10000\n0.02 76\n0.06 97\n0.11 123\n0.22 159\n");
+  dir.write("commas.dat", "1\n0.1,200\n0.001,1\n1,10000\n0.02,76\n0.06,97\n0.11,123\n0.22,159\n");
+  const auto blanks = read_csv(run_batch_args({"-q", "-f", "csv", (dir.path() / "blanks.dat").string()}).out);
+  const BatchRunResult commas = run_batch_args({"-q", "-f", "csv", (dir.path() / "commas.dat").string()});
+  EXPECT_EQ(commas.status, 0) << commas.err;
+  const auto rows = read_csv(commas.out);
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(blanks.size(), 2u);
+  // The same fit, cell for cell, but for the name.
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 1, rows[1].end()),
+            std::vector<std::string>(blanks[1].begin() + 1, blanks[1].end()));
+}
+
+TEST(BatchReading, EqualBoundsHoldAParameterWithNoStandardErrorOrLimits) {
+  TempDir dir;
+  // Km held at 0.1: Vmax alone is fitted, so its value is the least-squares
+  // slope of y on s/(0.1 + s), worked out here independently.
+  const std::vector<double> s{0.02, 0.06, 0.11, 0.22, 0.56, 1.10}, y{76, 97, 123, 159, 191, 207};
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double x = s[i] / (0.1 + s[i]);
+    sxy += x * y[i];
+    sxx += x * x;
+  }
+  dir.write("held.dat", "1\n0.3 200\n0.1 1\n0.1 10000\n0.02 76\n0.06 97\n0.11 123\n0.22 159\n0.56 191\n1.10 207\n");
+  const std::string path = (dir.path() / "held.dat").string();
+  const auto csv = read_csv(run_batch_args({"-q", "-f", "csv", path}).out);
+  ASSERT_EQ(csv.size(), 2u);
+  const auto& h = csv[0];
+  auto cell = [&](const std::string& name) {
+    return csv[1][static_cast<std::size_t>(std::find(h.begin(), h.end(), name) - h.begin())];
+  };
+  EXPECT_EQ(cell("status"), "fitted");
+  EXPECT_EQ(std::stod(cell("p1")), 0.1);
+  EXPECT_EQ(cell("p1_se"), "nan");
+  EXPECT_EQ(cell("p1_lo"), "nan");
+  EXPECT_EQ(cell("p1_hi"), "nan");
+  EXPECT_NEAR(std::stod(cell("p2")), sxy / sxx, 1e-6 * sxy / sxx);
+  EXPECT_NE(cell("warnings").find("P1 is held at 0.1 by equal bounds: it has no standard error or limits"),
+            std::string::npos);
+}
+
+TEST(BatchReading, ADataLineWithMoreNumbersThanTheModelReadsIsNamed) {
+  TempDir dir;
+  dir.write("comma.dat", "1\n0.1 200\n0.001 1\n1 10000\n0,02 76\n0.06 97\n0,11 123\n0.22 159\n0.56 191\n1.10 207\n");
+  dir.write("fine.dat", "1\n0.1 200\n0.001 1\n1 10000\n0.02 76 ! a comment\n0.06 97\n0.11 123\n0.22 159\n");
+  const auto csv = read_csv(run_batch_args({"-q", "-f", "csv", (dir.path() / "comma.dat").string(),
+                                            (dir.path() / "fine.dat").string()})
+                                .out);
+  ASSERT_EQ(csv.size(), 3u);
+  const std::size_t warnings = csv[0].size() - 2;
+  EXPECT_NE(csv[1][warnings].find("line 5 holds 3 numbers where the model reads 2: the rest are passed over (a "
+                                  "decimal comma?); so do 1 more data lines"),
+            std::string::npos)
+      << csv[1][warnings];
+  EXPECT_EQ(csv[2][warnings].find("numbers where the model reads"), std::string::npos) << csv[2][warnings];
+}
+
+TEST(BatchReading, AFolderSaysWhatItLeftOutOrThatItCannotBeRead) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no line feeds in Windows names";
+#else
+  TempDir dir;
+  dir.write("a.dat", read_file(kExamples / "hill_model2.dat"));
+  dir.write("line\nfeed.dat", read_file(kExamples / "hill_model2.dat"));
+  const BatchRunResult r = run_batch_args({"-q", "-f", "csv", dir.path().string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "orvelant-batch: " + dir.path().string() +
+                       ": 1 *.dat file was left out: a name holding a line end cannot be listed\n");
+  EXPECT_EQ(read_csv(r.out).size(), 3u);  // the header, the note and a.dat
+  const std::optional<int> nobody = unprivileged_user();
+  if (!nobody) return;
+  TempDir closed;
+  fs::permissions(closed.path(), fs::perms::none);
+  ChildOptions options;
+  options.user = *nobody;
+  const auto child = run_child(batch_program(), {"-q", closed.path().string()}, options);
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ(child->status, 1);
+  EXPECT_EQ(child->err, "orvelant-batch: " + closed.path().string() + ": the folder cannot be read: Permission denied\n");
+#endif
+}
+
+TEST(BatchInput, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string data = read_file(kExamples / "treated_enzyme_model1.dat");
+  const BatchRunResult plain = run_batch_args({"-f", "csv", "-"}, data);
+  const BatchRunResult marked = run_batch_args({"-f", "csv", "-"}, "\xEF\xBB\xBF" + data);
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(marked.err, "");
+  EXPECT_EQ(marked.out, plain.out);
+  // Only at the start: anywhere else it is text where a number belongs.
+  const BatchRunResult inside = run_batch_args({"-f", "csv", "-"}, "1\n\xEF\xBB\xBF" + data.substr(2));
+  EXPECT_EQ(inside.status, 1);
 }
 
 TEST(BatchInput, StandardInputIsOneDataFile) {

@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_support.hpp"
@@ -135,8 +139,9 @@ TEST(BatchFilesFrom, ListedNamesAreTheOperandsInTheirOrder) {
   for (const std::string& p : paths) nul_list += p + '\0';
   folder.dir().write("list0.txt", nul_list);
   const std::string list0 = (dir / "list0.txt").string();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-q", "-f", "csv", "-0", "--files-from", list0},
-                                               std::vector<std::string>{"-q", "-f", "csv", "--null", "--files-from", "-"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-q", "-f", "csv", "-0", "--files-from", list0},
+        std::vector<std::string>{"-q", "-f", "csv", "--null", "--files-from", "-"}}) {
     const BatchRunResult r = run_batch_args(args, nul_list);
     EXPECT_EQ(r.status, expected.status);
     EXPECT_EQ(r.out, expected.out);
@@ -168,8 +173,8 @@ TEST(BatchFilesFrom, AListThatCannotBeReadAndStandardInputTwice) {
   const BatchRunResult r = run_batch_args({"--files-from", missing});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "orvelant-batch: the file list " + missing +
-                       " cannot be opened\nRun with --help for more information.\n");
+  EXPECT_EQ(r.err,
+            "orvelant-batch: the file list " + missing + " cannot be opened\nRun with --help for more information.\n");
   const BatchRunResult folder = run_batch_args({"--files-from", dir.path().string()});
   EXPECT_EQ(folder.status, 2);
   EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
@@ -185,10 +190,17 @@ TEST(BatchFilesFrom, AListThatCannotBeReadAndStandardInputTwice) {
 
 TEST(BatchUsage, ShardNoHeaderAndNullNeedTheirForms) {
   const std::vector<std::vector<std::string>> bad{
-      {"--shard", "0/3", "x.dat"},  {"--shard", "4/3", "x.dat"}, {"--shard", "1/0", "x.dat"},
-      {"--shard", "a/b", "x.dat"},  {"--shard", "1/2x", "x.dat"}, {"--shard", "-1/2", "x.dat"},
-      {"--shard", "3", "x.dat"},    {"--shard", "/", "x.dat"},    {"--no-header", "x.dat"},
-      {"-f", "json", "--no-header", "x.dat"}, {"-0", "x.dat"},
+      {"--shard", "0/3", "x.dat"},
+      {"--shard", "4/3", "x.dat"},
+      {"--shard", "1/0", "x.dat"},
+      {"--shard", "a/b", "x.dat"},
+      {"--shard", "1/2x", "x.dat"},
+      {"--shard", "-1/2", "x.dat"},
+      {"--shard", "3", "x.dat"},
+      {"--shard", "/", "x.dat"},
+      {"--no-header", "x.dat"},
+      {"-f", "json", "--no-header", "x.dat"},
+      {"-0", "x.dat"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0] + " " + args[1]);
@@ -235,6 +247,81 @@ TEST(OrderedPool, TakesInOrderAndRunsAtMostAWindowAhead) {
         return i < 10;
       });
   EXPECT_EQ(last, 10u);
+}
+
+struct NoteLog final : PoolNotes {
+  std::vector<std::size_t> alone;
+  void fewer_threads(unsigned, unsigned) override {}
+  void alone_from(std::size_t item) override { alone.push_back(item); }
+};
+
+// An item whose making threw, or that ran short of memory beside the other
+// threads, is made again after them, on the calling thread, as is every
+// later one short of memory too; a run on one thread takes a short item as
+// it is. Every item is taken once, in order.
+TEST(OrderedPool, MakesAnItemShortOfMemoryAgainAloneAndAllAfterItThatNeedIt) {
+  struct Case {
+    unsigned threads;
+    std::size_t fails;               // making this item throws, the first time
+    std::size_t short_from;          // items from here are short of memory beside others
+    std::vector<std::size_t> alone;  // the notes expected
+  };
+  const std::size_t n = 60;
+  for (const Case& c : std::vector<Case>{{4, 25, n, {25}}, {4, n, 30, {30}}, {1, 7, n, {}}, {1, n, 30, {}}}) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex m;
+    std::vector<int> makes(n, 0);
+    bool after_stop_on_caller = true;
+    NoteLog notes;
+    std::vector<std::size_t> order;
+    run_ordered<std::pair<std::size_t, bool>>(
+        n, c.threads,
+        [&](std::size_t i) {
+          bool again;
+          bool alone;
+          {
+            std::lock_guard lock(m);
+            again = ++makes[i] > 1;
+            alone = !notes.alone.empty();
+            // The note comes once the other threads have ended.
+            if (!notes.alone.empty() && std::this_thread::get_id() != caller) after_stop_on_caller = false;
+          }
+          if (i == c.fails && !again) throw std::bad_alloc();
+          // Made alone, an item has the memory it needs.
+          return std::pair{i, i >= c.short_from && !alone};
+        },
+        [&](std::size_t i, std::pair<std::size_t, bool> item) {
+          EXPECT_EQ(item.first, i);
+          if (c.threads > 1) {
+            EXPECT_FALSE(item.second) << i;
+          }
+          order.push_back(i);
+          return true;
+        },
+        [] {}, [](const std::pair<std::size_t, bool>& item) { return item.second; }, notes);
+    ASSERT_EQ(order.size(), n) << c.threads;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(order[i], i);
+    EXPECT_EQ(notes.alone, c.alone) << c.threads;
+    if (c.fails < n) {
+      EXPECT_EQ(makes[c.fails], 2);
+    }
+    EXPECT_TRUE(after_stop_on_caller);
+    for (std::size_t i = 0; i < std::min(c.fails, c.short_from); ++i) EXPECT_EQ(makes[i], 1) << i;
+  }
+}
+
+// What take throws leaves the pool on the calling thread, after every
+// thread has ended, and nothing after it is taken.
+TEST(OrderedPool, WhatTakeThrowsIsThrownOnTheCallingThread) {
+  std::size_t last = 0;
+  EXPECT_THROW(run_ordered<int>(
+                   200, 4, [](std::size_t) { return 0; },
+                   [&](std::size_t i, int) {
+                     last = i;
+                     if (i == 50) throw std::runtime_error("no room");
+                   }),
+               std::runtime_error);
+  EXPECT_EQ(last, 50u);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(Listing, AnEarlierListingFileEndsWithTheNewListing) {
   EXPECT_EQ(empty.read("DirContents.txt"), "");
 }
 
-TEST(Listing, ThousandthFileIsNumberedWithAsterisks) {
+TEST(Listing, MoreThan999FilesAreNumberedInTheColumnsTheyNeedAndTypedWhole) {
   TempDir dir;
   std::vector<std::string> names;
   for (int i = 1; i <= 1000; ++i) {
@@ -167,11 +167,26 @@ TEST(Listing, ThousandthFileIsNumberedWithAsterisks) {
     names.push_back(name);
     dir.write(name, "");
   }
-  RunResult r = run_dialogue(dir.path(), {"999", "X", ""});
-  std::string expected_listing = listing(names);
-  const std::string last = "1000  f1000.dat\n";
-  expected_listing.replace(expected_listing.find(last), last.size(), "***  f1000.dat\n");
-  EXPECT_EQ(r.out, startup_text() + expected_listing + kNumberPrompt + name_prompt("f0999.dat") + kEndPrompt);
+  const std::string error = "\nError: Not a valid data file number!\n\n";
+  // The whole number counts: 1234 and 10000 are beyond the list (not 123 or
+  // 100), 1000 is the last file.
+  RunResult r = run_dialogue(dir.path(), {"1234", "10000", "1001", " 1000", "X", ""});
+  const std::string expected_listing = listing(names);
+  EXPECT_NE(expected_listing.find("\n   1  f0001.dat\n"), std::string::npos);
+  EXPECT_NE(expected_listing.find("\n1000  f1000.dat\n"), std::string::npos);
+  EXPECT_EQ(r.out, startup_text() + expected_listing + kNumberPrompt + error + kNumberPrompt + error + kNumberPrompt +
+                       error + kNumberPrompt + name_prompt("f1000.dat") + kEndPrompt);
+
+  RunResult second = run_dialogue(dir.path(), {"999", "X", ""});
+  EXPECT_EQ(second.out, startup_text() + expected_listing + kNumberPrompt + name_prompt("f0999.dat") + kEndPrompt);
+}
+
+TEST(Listing, UpTo999FilesTheNumberIsStillItsFirstThreeCharacters) {
+  TempDir dir;
+  dir.write("a.dat", "");
+  dir.write("b.dat", "");
+  RunResult r = run_dialogue(dir.path(), {"2  and more", "X", ""});
+  EXPECT_EQ(r.out, startup_text() + listing({"a.dat", "b.dat"}) + kNumberPrompt + name_prompt("b.dat") + kEndPrompt);
 }
 
 TEST(Listing, NameThatFillsTwoHundredCharactersIsNotSelected) {

@@ -478,6 +478,13 @@ TEST(ReaderDialogue, RefusedFilesListTheFilesAgain) {
       {"parameter count", "p3.dat", "1\n1 2 3\n0 0 0\n9 9 9\n1 1\n", std::nullopt, kParameterCountMessage},
       {"fewer rows than parameters", "one.dat", model1_file(1), "",
        "\n Data file has fewer data rows than model parameters!\n"},
+      // The file ends before a row has its values: none of them is made up.
+      {"a row split over two lines", "split.dat", "1\n0.1 200\n0.001 1\n1 10000\n0.02\n76\n0.06 97\n0.11 123\n", "",
+       "\n Data file ends before data row 4 is complete!\n"},
+      {"a missing last rate", "short.dat", "1\n0.1 200\n0.001 1\n1 10000\n0.02 76\n0.06 97\n0.11\n", "",
+       "\n Data file ends before data row 3 is complete!\n"},
+      {"an empty cell", "cell.dat", "1\n0.1, 200\n0.001, 1\n1, 10000\n0.02,76\n0.06,\n0.11,123\n", "",
+       "\n Data file ends before data row 3 is complete!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,6 +500,18 @@ TEST(ReaderDialogue, RefusedFilesListTheFilesAgain) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
+}
+
+TEST(ReaderDialogue, AByteOrderMarkAtTheStartIsSkipped) {
+  TempDir plain_dir, marked_dir;
+  plain_dir.write("mm.dat", model1_file(5));
+  marked_dir.write("mm.dat", "\xEF\xBB\xBF" + model1_file(5));
+  const RunResult plain = run_dialogue(plain_dir.path(), {"1", "", "", ""});
+  const RunResult marked = run_dialogue(marked_dir.path(), {"1", "", "", ""});
+  EXPECT_EQ(marked.status, 0);
+  EXPECT_EQ(marked.err, "");
+  EXPECT_NE(marked.out.find(" Model equation: Y=P2*X1/(X1+P1)\n"), std::string::npos);
+  EXPECT_EQ(with_dir_placeholder(marked.out, marked_dir.path()), with_dir_placeholder(plain.out, plain_dir.path()));
 }
 
 TEST(ReaderDialogue, FourLineFileStopsInTheSortAfterTheConfirmation) {

@@ -1,7 +1,9 @@
 // The listing of a folder's data files: which entries it takes (regular
 // files and links to them, never folders, pipes, dangling links or names
-// that cannot stand on one line), and a listing file that is not a regular
-// file, which must end the run instead of making it wait.
+// that cannot stand on one line), a listing file that is not a regular
+// file, which must end the run instead of making it wait, and a listing
+// entry that is a link or shares its file, which is replaced and never
+// written through.
 
 #include "io/directory_listing.hpp"
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {
@@ -79,6 +82,124 @@ TEST(WriteListingFile, PipeInItsPlaceEndsTheRunInsteadOfWaiting) {
   EXPECT_LE(::read(reader, &byte, 1), 0) << "the listing went into the pipe";
   ::close(reader);
   EXPECT_TRUE(fs::is_fifo(pipe));
+#endif
+}
+
+#ifndef _WIN32
+// What stands at the listing's name before the run, and what it leads to.
+struct PlantedListing {
+  const char* what;
+  void (*plant)(const fs::path& listing, const fs::path& secret);
+  bool secret_exists_after;  // the dangling link's target must stay missing
+};
+
+const PlantedListing kPlanted[] = {
+    {"a link to a file elsewhere", [](const fs::path& l, const fs::path& s) { fs::create_symlink(s, l); }, true},
+    {"a dangling link", [](const fs::path& l, const fs::path& s) {
+       fs::remove(s);
+       fs::create_symlink(s, l);
+     }, false},
+    {"a hard link", [](const fs::path& l, const fs::path& s) { fs::create_hard_link(s, l); }, true},
+};
+
+constexpr const char* kSecret = "root:x:0:0:a private line that must stay as it is\n";
+
+void expect_fresh_listing(const fs::path& dir, const fs::path& secret, bool secret_exists, const char* what) {
+  const fs::path listing = dir / kListingFile;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(listing))) << what;
+  EXPECT_EQ(fs::hard_link_count(listing), 1u) << what;
+  EXPECT_EQ(read_file(listing), "a.dat\n") << what;
+  if (secret_exists) {
+    EXPECT_EQ(read_file(secret), kSecret) << what;
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(secret))) << what << ": a file was made where the link led";
+  }
+}
+#endif
+
+TEST(WriteListingFile, NeverWritesThroughALinkButPutsAFreshFileInItsPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links need rights there";
+#else
+  for (const PlantedListing& p : kPlanted) {
+    TempDir dir, elsewhere;
+    dir.write("a.dat", "");
+    const fs::path secret = elsewhere.path() / "passwd";
+    elsewhere.write("passwd", kSecret);
+    p.plant(dir.path() / kListingFile, secret);
+    // The whole run too: the listing is written at the first pass.
+    const RunResult r = run_dialogue(dir.path(), {"0", "", ""});
+    EXPECT_EQ(r.err, "") << p.what;
+    expect_fresh_listing(dir.path(), secret, p.secret_exists_after, p.what);
+    // No temporary file left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << p.what;
+  }
+#endif
+}
+
+TEST(WriteListingFile, AsAnUnprivilegedUserALinkIsReplacedAndAnotherUsersEntryRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no users to switch to there";
+#else
+  const std::optional<int> nobody = unprivileged_user();
+  if (!nobody) GTEST_SKIP() << "needs root to run a child as the user nobody";
+  for (const PlantedListing& p : kPlanted) {
+    TempDir dir, elsewhere;
+    dir.write("a.dat", "");
+    elsewhere.write("passwd", kSecret);
+    const fs::path secret = elsewhere.path() / "passwd";
+    p.plant(dir.path() / kListingFile, secret);
+    // Everything is nobody's own; only the link is what it must not write through.
+    for (const fs::path& f : {dir.path(), elsewhere.path(), secret, dir.path() / "a.dat", dir.path() / kListingFile}) {
+      ::lchown(f.c_str(), static_cast<uid_t>(*nobody), static_cast<gid_t>(-1));
+    }
+    const std::optional<int> written = run_as_user(*nobody, [&] { return write_listing_file(dir.path()) ? 0 : 1; });
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, 0) << p.what;
+    expect_fresh_listing(dir.path(), secret, p.secret_exists_after, p.what);
+  }
+
+  // A shared folder with the sticky bit: root's link there cannot be
+  // replaced by nobody, so the listing is refused, and root's file is kept.
+  TempDir shared, mine;
+  shared.write("a.dat", "");
+  fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit);
+  mine.write("private", kSecret);
+  fs::permissions(mine.path() / "private", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write);
+  fs::permissions(mine.path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::create_symlink(mine.path() / "private", shared.path() / kListingFile);
+  const std::optional<int> refused = run_as_user(*nobody, [&] { return write_listing_file(shared.path()) ? 0 : 1; });
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(*refused, 1);
+  EXPECT_EQ(read_file(mine.path() / "private"), kSecret);
+  EXPECT_TRUE(fs::is_symlink(shared.path() / kListingFile));
+#endif
+}
+
+TEST(WriteListingFile, RootReplacesALinkAnotherUserPlantedInAStickyFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no users there";
+#else
+  const std::optional<int> nobody = unprivileged_user();
+  if (!nobody) GTEST_SKIP() << "needs root and the user nobody";
+  TempDir shared, mine;
+  shared.write("a.dat", "");
+  fs::permissions(shared.path(), fs::perms::all | fs::perms::sticky_bit);
+  mine.write("private", kSecret);
+  fs::permissions(mine.path() / "private", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path secret = mine.path() / "private";
+  ASSERT_EQ(run_as_user(*nobody, [&] {
+              std::error_code ec;
+              fs::create_symlink(secret, shared.path() / kListingFile, ec);
+              return ec ? 1 : 0;
+            }),
+            0);
+  const RunResult r = run_dialogue(shared.path(), {"0", "", ""});
+  EXPECT_EQ(r.status, 0);
+  expect_fresh_listing(shared.path(), secret, true, "root in a sticky folder");
+  struct stat st {};
+  ASSERT_EQ(::lstat((shared.path() / kListingFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "support/test_support.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -154,9 +155,11 @@ std::string help_example_file() {
 std::string listing(const std::vector<std::string>& names) {
   std::string s = "\nList of numbered directory data files *.dat: " + std::to_string(names.size()) +
                   " found\nNote, that the directory file list number is different from data file model numbers.\n";
+  // Three columns for the numbers, or as many as the largest needs.
+  const int width = std::max<int>(3, static_cast<int>(std::to_string(names.size()).size()));
   for (std::size_t j = 0; j < names.size(); ++j) {
     char number[16];
-    std::snprintf(number, sizeof number, "%3d", static_cast<int>(j + 1));
+    std::snprintf(number, sizeof number, "%*d", width, static_cast<int>(j + 1));
     s += std::string(number) + "  " + names[j] + "\n";
   }
   return s + "\n";
