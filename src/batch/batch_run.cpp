@@ -17,6 +17,7 @@
 #include "batch/html_report.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
+#include "batch/plate_heat_map.hpp"
 #include "batch/plate_input.hpp"
 #include "batch/result_text.hpp"
 #include "batch/run_manifest.hpp"
@@ -228,8 +229,12 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
       streams.err << kProgramName << ": the record file " << config.record << " " << *why << "\n";
       return kUsageError;
     }
+    std::vector<std::string> plate_maps;
+    for (std::size_t k = 0; k < plates.plates.size() && !config.report.empty(); ++k) {
+      plate_maps.push_back(plate_heat_map(plates.plates[k], k));
+    }
     if (auto why = config.report.empty() ? std::nullopt
-                                         : write_whole_file(config.report, report_page(report_parts, manifest))) {
+                                         : write_whole_file(config.report, report_page(report_parts, manifest, plate_maps))) {
       streams.err << kProgramName << ": the report file " << config.report << " " << *why << "\n";
       return kUsageError;
     }

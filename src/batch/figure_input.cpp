@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "batch/fit_warnings.hpp"
 #include "batch/result_text.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
 namespace {
-
-bool near_bound(double p, double b) { return std::fabs(p - b) <= kAtBoundTolerance * std::max(1.0, std::fabs(b)); }
 
 // An open side keeps the word the box shows for it; the results leave its number out.
 LimitSide side_of(const ProfileSide& s) {
@@ -33,10 +32,10 @@ std::vector<FigureParameter> parameters_of(int modelno, int nparam, const MaskBo
       p.mark = ParameterMark::Fixed;
     } else if (frozen) {
       p.mark = ParameterMark::Insensitive;
-    } else if (k < mb.pboundlo.size() && near_bound(p.value, mb.pboundlo[k])) {
-      p.mark = ParameterMark::AtLowerBound;
-    } else if (k < mb.pboundhi.size() && near_bound(p.value, mb.pboundhi[k])) {
-      p.mark = ParameterMark::AtUpperBound;
+    } else if (k < mb.pboundlo.size() && k < mb.pboundhi.size()) {
+      const BoundSide side = bound_side(p.value, mb.pboundlo[k], mb.pboundhi[k]);
+      if (side == BoundSide::Lower) p.mark = ParameterMark::AtLowerBound;
+      if (side == BoundSide::Upper) p.mark = ParameterMark::AtUpperBound;
     }
     if (!held && !f.errors.abandoned && k < f.errors.separ.size()) {
       p.se = f.errors.separ[k];

@@ -71,9 +71,6 @@ struct FigureInput {
 inline constexpr std::size_t kDefaultRivals = 2;
 inline constexpr std::size_t kAllRivals = std::numeric_limits<std::size_t>::max();
 
-// A parameter this close to a bound, |p - b| <= kAtBoundTolerance * max(1, |b|), is at it.
-inline constexpr double kAtBoundTolerance = 1e-6;
-
 // The figure of a fitted file's own model (profile limits when it has them);
 // nullopt for a refused file.
 std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles = {});

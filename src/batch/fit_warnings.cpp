@@ -43,6 +43,12 @@ void profile_warnings(const ProfileLimits* profile, std::vector<std::string>& w)
 
 }  // namespace
 
+BoundSide bound_side(double p, double lo, double hi) {
+  if (p <= lo || at_bound(p, lo)) return BoundSide::Lower;
+  if (p >= hi || at_bound(p, hi)) return BoundSide::Upper;
+  return BoundSide::None;
+}
+
 std::vector<std::string> fit_warnings(const FileOutcome& o) {
   std::vector<std::string> w = o.notes;
   if (!o.fitted) return w;
@@ -72,11 +78,11 @@ std::vector<std::string> fit_warnings(const MaskBounds& mb, const FileFit& resul
   }
   std::vector<int> at(np, 0);
   for (std::size_t k : free) {
-    const double p = fit.params[k], lo = mb.pboundlo[k], hi = mb.pboundhi[k];
-    if (p <= lo || at_bound(p, lo)) {
+    const BoundSide side = bound_side(fit.params[k], mb.pboundlo[k], mb.pboundhi[k]);
+    if (side == BoundSide::Lower) {
       w.push_back(pname(k) + " is at its lower bound");
       at[k] = 1;
-    } else if (p >= hi || at_bound(p, hi)) {
+    } else if (side == BoundSide::Upper) {
       w.push_back(pname(k) + " is at its upper bound");
       at[k] = 1;
     }

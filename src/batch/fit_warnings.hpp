@@ -13,6 +13,13 @@ namespace orvelant::batch {
 // Correlations beyond this, in size, make two parameters inseparable.
 inline constexpr double kCorrelationLimit = 0.99;
 
+enum class BoundSide { None, Lower, Upper };
+
+// A parameter at or beyond a finite bound, or within
+// |p - b| <= kAtBoundTolerance max(1, |b|) of it: the warnings' rule and the
+// figure's mark.
+BoundSide bound_side(double p, double lo, double hi);
+
 // In a fixed order: parameters at a bound (|p - b| <= 1e-6 max(1, |b|)),
 // asymptotic intervals that cross a bound, parameters masked as insensitive,
 // correlated pairs, standard errors larger than their values, an abandoned

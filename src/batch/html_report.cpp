@@ -33,12 +33,14 @@ ul.params { list-style: none; margin: 0; padding: 0; }
 ul.params li { white-space: nowrap; }
 figure { margin: 1rem 0; }
 figure svg { display: block; width: 100%; max-width: 50rem; height: auto; }
+figure.plate svg { max-width: 40rem; }
 figcaption { font-size: 0.9rem; }
 pre { white-space: pre-wrap; overflow-wrap: anywhere; }
 a.back { font-size: 0.9rem; }
 @media print {
   body { max-width: none; }
-  section.file, section.record { break-before: page; }
+  section.file, section.plates, section.record { break-before: page; }
+  figure.plate { break-inside: avoid; }
   a.back { display: none; }
   tr.warned, tr.refused, thead th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
@@ -260,7 +262,6 @@ std::string section_of(const FileResult& r, std::size_t index, std::string_view 
   if (!o.fitted) {
     s += "<p class=\"refusal\"><strong>Refused:</strong> " + html_text(o.message) + "</p>\n";
   } else {
-    // A plate's heat map of its rates, when plates are read, goes with the figure.
     s += figure_block(svg, index, shown_name(o));
     s += parameter_table(o);
     s += statistics_table(o);
@@ -388,7 +389,8 @@ ReportPart report_part(const FileResult& result, std::size_t index, std::string_
   return p;
 }
 
-std::string report_page(const std::vector<ReportPart>& parts, const RunManifest& manifest) {
+std::string report_page(const std::vector<ReportPart>& parts, const RunManifest& manifest,
+                        const std::vector<std::string>& plate_maps) {
   std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   s += "<title>" + html_text(manifest.program) + " report: " + std::to_string(parts.size()) +
@@ -398,6 +400,11 @@ std::string report_page(const std::vector<ReportPart>& parts, const RunManifest&
        ". <a href=\"#record\">The run's record</a> is at the end.</p>\n</header>\n<main>\n";
   s += "<section class=\"summary\" id=\"summary\" aria-labelledby=\"summary-h\">\n<h2 id=\"summary-h\">Summary</h2>\n";
   s += counts_line(parts) + summary_table(parts, manifest.options.compare) + "</section>\n";
+  if (!plate_maps.empty()) {
+    s += "<section class=\"plates\" id=\"plates\" aria-labelledby=\"plates-h\">\n<h2 id=\"plates-h\">Plates</h2>\n";
+    for (const std::string& m : plate_maps) s += m;
+    s += "<p><a class=\"back\" href=\"#summary\">Back to the summary</a></p>\n</section>\n";
+  }
   for (const ReportPart& p : parts) s += p.section;
   s += record_section(manifest);
   return s + "</main>\n</body>\n</html>\n";

@@ -34,8 +34,10 @@ struct ReportPart {
 ReportPart report_part(const FileResult& result, std::size_t index, std::string_view figure_svg,
                        const ReportOptions& options = {});
 
-// The whole page.
-std::string report_page(const std::vector<ReportPart>& parts, const RunManifest& manifest);
+// The whole page; plate_maps, each plate's heat map in the order read, go
+// in a section of their own after the summary (a group's wells may span plates).
+std::string report_page(const std::vector<ReportPart>& parts, const RunManifest& manifest,
+                        const std::vector<std::string>& plate_maps = {});
 
 // A figure document as an element of the page: without its XML declaration
 // and namespace (HTML knows svg), its ids prefixed so that figures do not

@@ -135,6 +135,7 @@ PlateInput read_plates(const PlateConfig& plates, const TableConfig& tables, uns
   if (rated.empty() || plates.rates_only) return input;
 
   auto screen = plate_screen(rated, map.columns, {tables.by, plates.drop, map_commas});
+  input.plates = std::move(rated);
   if (auto* why = std::get_if<std::string>(&screen)) {
     input.usage = plates.map + ": " + *why;
     return input;

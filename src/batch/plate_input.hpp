@@ -9,6 +9,7 @@
 
 #include "batch/config.hpp"
 #include "batch/worker.hpp"
+#include "plate/plate_rates.hpp"
 
 namespace orvelant::batch {
 
@@ -16,6 +17,7 @@ struct PlateInput {
   std::vector<Job> jobs;              // one per group; a refused reads or map file as a job of its own
   std::vector<std::string> warnings;  // wells only one side has, groups' left-out wells
   std::string rates_csv;              // the per-well table, header and rows
+  std::vector<PlateRates> plates;     // the plates read, in the order of --reads
   std::optional<std::string> usage;   // a column the screen needs and the map lacks
 };
 

@@ -31,6 +31,7 @@ std::optional<double> reader_ceiling(const KineticReads& reads) {
 PlateRates plate_rates(const KineticReads& reads, const PlateMap& map, const RateOptions& options, double scale) {
   PlateRates result;
   result.plate = reads.plate;
+  result.size = reads.size;
   RateOptions opts = options;
   if (!opts.ceiling) opts.ceiling = reader_ceiling(reads);
   result.ceiling = opts.ceiling;

@@ -32,6 +32,7 @@ std::string describe(const PlateWarning& warning);
 
 struct PlateRates {
   std::string plate;
+  PlateSize size = PlateSize::Wells96;  // the reads'
   std::vector<PlateWell> wells;   // the read's order; wells the map lacks left out
   double blank_slope = 0.0;       // the mean subtracted (0 without blanks)
   std::size_t blanks = 0;         // the blanks that gave a slope

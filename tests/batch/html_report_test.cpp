@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #endif
 
 #include "batch/batch_support.hpp"
+#include "batch/plate_heat_map.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::batch {
@@ -206,6 +210,138 @@ TEST(HtmlReport, TableGroupsAreNamedByTheirValues) {
   EXPECT_NE(section_of_page(page, 1).find("<li>1 row left out for a missing value (line 12)"), std::string::npos);
 }
 
+// The shipped plate with two faults put in by hand: A3's readings fall by
+// 0.001 a read (a sample with a negative rate, flagged "negative"), and B1 is
+// left out of the map (read but not mapped). The map names 68 wells.
+void write_faulty_plate(const TempDir& dir, const std::string& reads_name = "plate1.csv") {
+  std::istringstream reads(read_file(kExamples / "plate" / "reads.csv"));
+  std::string line, out;
+  std::size_t column = 0;
+  for (std::size_t n = 0; std::getline(reads, line); ++n) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::stringstream cs(line);
+    for (std::string c; std::getline(cs, c, ',');) cells.push_back(c);
+    if (n == 0) {
+      column = static_cast<std::size_t>(std::find(cells.begin(), cells.end(), "A3") - cells.begin());
+    } else if (column < cells.size()) {
+      char v[16];
+      std::snprintf(v, sizeof v, "%.4f", 1.0 - 0.001 * static_cast<double>(n - 1));
+      cells[column] = v;
+    }
+    for (std::size_t k = 0; k < cells.size(); ++k) out += (k ? "," : "") + cells[k];
+    out += "\n";
+  }
+  dir.write(reads_name, out);
+  std::istringstream map(read_file(kExamples / "plate" / "map.csv"));
+  std::string kept;
+  while (std::getline(map, line)) {
+    if (line.rfind("B1,", 0) != 0) kept += line + "\n";
+  }
+  dir.write("map.csv", kept);
+}
+
+std::string plate_section(const std::string& page) {
+  const std::size_t from = page.find("<section class=\"plates\"");
+  if (from == std::string::npos) return {};
+  return page.substr(from, page.find("</section>", from) - from);
+}
+
+std::string cell_titled(const std::string& plates, const std::string& well) {
+  const std::size_t at = plates.find("<g class=\"well\"><title>" + well + ": ");
+  if (at == std::string::npos) return {};
+  return plates.substr(at, plates.find("</g>", at) - at);
+}
+
+// One heat map for the plate, a cell per well of the 8 x 12 plate, the
+// flagged well marked and listed, the unmapped well hatched, the blanks
+// lettered; the page still reaches nothing outside itself.
+TEST(HtmlReport, PlateRunHasAHeatMapWithItsFlaggedWells) {
+  TempDir dir;
+  write_faulty_plate(dir);
+  set_epoch("1714564800");
+  const std::string page = report_of(dir, {"--model", "1", "--reads", (dir.path() / "plate1.csv").string(), "--map",
+                                           (dir.path() / "map.csv").string()});
+  expect_self_contained(page);
+  const std::string plates = plate_section(page);
+  ASSERT_FALSE(plates.empty());
+  EXPECT_EQ(count(plates, "<svg role=\"img\" class=\"heat-map\""), 1u);
+  EXPECT_EQ(count(plates, "<g class=\"well\">"), 96u);
+  EXPECT_NE(plates.find("<title id=\"plate-1-title\">Rates of plate plate1, 96 wells</title>"), std::string::npos);
+  for (const char* label : {">A</text>", ">H</text>", ">1</text>", ">12</text>"}) {
+    EXPECT_NE(plates.find(label), std::string::npos) << label;
+  }
+  const std::string a3 = cell_titled(plates, "A3");
+  EXPECT_NE(a3.find("flags negative</title>"), std::string::npos) << a3;
+  EXPECT_NE(a3.find("class=\"flag\""), std::string::npos) << a3;
+  // The key's sample and A3 carry the mark; no other well does.
+  EXPECT_EQ(count(plates, "class=\"flag\""), 2u);
+  EXPECT_NE(plates.find("<tr><th scope=\"row\">A3</th><td>negative</td>"), std::string::npos);
+  EXPECT_EQ(count(plates, "<tr><th scope=\"row\">"), 1u);
+  const std::string b1 = cell_titled(plates, "B1");
+  EXPECT_NE(b1.find("B1: read but not in the map</title>"), std::string::npos) << b1;
+  EXPECT_NE(b1.find("url(#plate-1-hatch)"), std::string::npos) << b1;
+  // The map's blanks are the last column of rows A to H.
+  for (const char* well : {"A12", "D12", "H12"}) {
+    EXPECT_NE(cell_titled(plates, well).find(": blank, rate "), std::string::npos) << well;
+  }
+  EXPECT_NE(cell_titled(plates, "G1").find("G1: no well</title>"), std::string::npos);
+  // The page before it is the summary; the groups' sections come after it.
+  EXPECT_LT(page.find("<section class=\"summary\""), page.find("<section class=\"plates\""));
+  EXPECT_LT(page.find("<section class=\"plates\""), page.find("<section class=\"file\""));
+}
+
+// Two plates, a heat map each in the order read, and the same bytes for any -j.
+TEST(HtmlReport, PlatesHaveAMapEachAndTheSameBytesForAnyJobs) {
+  TempDir dir;
+  write_faulty_plate(dir, "first.csv");
+  fs::copy_file(dir.path() / "first.csv", dir.path() / "second.csv");
+  set_epoch("1714564800");
+  std::vector<std::string> pages;
+  for (const char* jobs : {"1", "4"}) {
+    pages.push_back(report_of(dir, {"-j", jobs, "--model", "1", "--reads", (dir.path() / "first.csv").string(),
+                                    "--reads", (dir.path() / "second.csv").string(), "--map",
+                                    (dir.path() / "map.csv").string()}));
+  }
+  const std::string plates = plate_section(pages[0]);
+  EXPECT_EQ(count(plates, "class=\"heat-map\""), 2u);
+  EXPECT_LT(plates.find("Rates of plate first,"), plates.find("Rates of plate second,"));
+  EXPECT_NE(plates.find("id=\"plate-2-hatch\""), std::string::npos);
+  EXPECT_EQ(count(plates, "<g class=\"well\">"), 192u);
+  EXPECT_EQ(before_record(pages[0]), before_record(pages[1]));
+}
+
+// A 384-well plate drawn whole from a few wells; its name and flags as text.
+TEST(HtmlReport, HeatMapOfA384WellPlateEscapesItsName) {
+  PlateRates plate;
+  plate.plate = "<script>";
+  plate.size = PlateSize::Wells384;
+  PlateWell p24{{15, 24}, {}, false, {}};
+  p24.rate.rate = 2.0;
+  p24.rate.flags.set(RateFlag::Lag);
+  p24.rate.flags.set(RateFlag::Noisy);
+  PlateWell a1{{0, 1}, {}, false, {}};
+  a1.rate.rate = 1.0;
+  PlateWell b2{{1, 2}, {}, false, {}};
+  b2.rate.rate = NAN;
+  plate.wells = {a1, b2, p24};
+  plate.warnings.push_back({PlateWarning::Kind::MappedNotRead, plate.plate, {2, 3}});
+  const std::string map = plate_heat_map(plate, 0);
+  EXPECT_EQ(count(map, "<g class=\"well\">"), 384u);
+  EXPECT_EQ(map.find("<script"), std::string::npos);
+  EXPECT_NE(map.find("Rates of plate &lt;script&gt;, 384 wells"), std::string::npos);
+  EXPECT_NE(map.find(">P</text>"), std::string::npos);
+  EXPECT_NE(map.find(">24</text>"), std::string::npos);
+  EXPECT_NE(map.find("<title>P24: rate 2; flags lag, noisy</title>"), std::string::npos);
+  EXPECT_NE(map.find("<title>B2: no rate</title>"), std::string::npos);
+  EXPECT_NE(map.find("<title>C3: in the map but not read</title>"), std::string::npos);
+  EXPECT_NE(map.find("<tr><th scope=\"row\">P24</th><td>lag, noisy</td>"), std::string::npos);
+  // The scale's ends: viridis' first and last colours at the smallest and largest rate.
+  EXPECT_NE(map.find("<title>A1: rate 1</title><rect x=\"30\" y=\"24\" width=\"18\" height=\"18\" fill=\"#440154\""),
+            std::string::npos);
+  EXPECT_NE(map.find("fill=\"#fde725\" stroke=\"#8c8c8c\"/><path class=\"flag\""), std::string::npos);
+}
+
 // --- In a real browser ---------------------------------------------------
 
 #ifndef _WIN32
@@ -358,6 +494,22 @@ TEST_F(HtmlReportInBrowser, HostileNameIsTextInTheDocument) {
   ASSERT_FALSE(dom.empty());
   EXPECT_EQ(dom.find("<img"), std::string::npos);
   EXPECT_NE(dom.find("&lt;img src=x onerror=alert(1)&gt;.dat</a>"), std::string::npos);
+}
+
+TEST_F(HtmlReportInBrowser, PlateRunHoldsTheHeatMapInTheDocument) {
+  write_faulty_plate(scratch_);
+  const fs::path page = kArtefacts / "plate.html";
+  report_of(scratch_, {"--model", "1", "--reads", (scratch_.path() / "plate1.csv").string(), "--map",
+                       (scratch_.path() / "map.csv").string()});
+  fs::copy_file(scratch_.path() / "page.html", page, fs::copy_options::overwrite_existing);
+  const std::string dom = dom_of(page);
+  ASSERT_FALSE(dom.empty());
+  expect_self_contained(dom);
+  const std::string plates = plate_section(dom);
+  EXPECT_EQ(count(plates, "class=\"heat-map\""), 1u);
+  EXPECT_EQ(count(plates, "<g class=\"well\">"), 96u);
+  EXPECT_NE(plates.find("<th scope=\"row\">A3</th><td>negative</td>"), std::string::npos);
+  screenshot(file_url(page) + "#plates", kArtefacts / "plate.png");
 }
 #endif
 
