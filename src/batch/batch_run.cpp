@@ -14,6 +14,8 @@
 
 #include "batch/figure_files.hpp"
 #include "batch/file_digest.hpp"
+#include "batch/general_run.hpp"
+#include "batch/general_figure.hpp"
 #include "batch/html_report.hpp"
 #include "batch/ordered_pool.hpp"
 #include "batch/output_sinks.hpp"
@@ -103,6 +105,51 @@ RunManifest manifest_of(const BatchConfig& config, const JobList& jobs, unsigned
   return m;
 }
 
+// Record of the run, when asked for; the usage error's status when it cannot be written.
+std::optional<int> write_record(const BatchConfig& config, const JobList& jobs, unsigned threads,
+                                std::ostream& err) {
+  if (config.record.empty()) return std::nullopt;
+  if (auto why = write_whole_file(config.record, manifest_json(manifest_of(config, jobs, threads)))) {
+    err << kProgramName << ": the record file " << config.record << " " << *why << "\n";
+    return kUsageError;
+  }
+  return std::nullopt;
+}
+
+// Weighted fits and fits of several data sets: the results in order, one
+// thread (the fits are joint, or few).
+int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutput& output,
+                      std::optional<FigureFolder>& figures, BatchStreams streams) {
+  const GeneralRun run = run_general(config, jobs);
+  if (run.usage_error) {
+    streams.err << kProgramName << ": " << *run.usage_error << "\nRun with --help for more information.\n";
+    return kUsageError;
+  }
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {false, config.no_header, {}, true});
+  std::ostream& out = output.stream();
+  bool any_failed = false;
+  writer->begin(out);
+  for (const GeneralResult& r : run.results) {
+    writer->write(out, writer->render_general(r));
+    if (!r.fitted && !config.quiet) streams.err << kProgramName << ": " << r.name << ": " << r.message << "\n";
+    for (int d = 0; figures && r.fitted && d < static_cast<int>(r.sets.size()); ++d) {
+      const std::string& name = r.sets[static_cast<std::size_t>(d)];
+      const FigureOutcome figure =
+          figures->write(r.figure_names[static_cast<std::size_t>(d)], general_figure(r, d, FigureOptions{config.log_x}));
+      if (!figure.message.empty()) streams.err << kProgramName << ": " << name << ": " << figure.message << "\n";
+      any_failed = any_failed || !figure.written;
+    }
+    any_failed = any_failed || !r.fitted;
+  }
+  writer->end(out);
+  if (auto why = output.finish()) {
+    streams.err << kProgramName << ": the output file " << config.output << " " << *why << "\n";
+    return kUsageError;
+  }
+  if (auto status = write_record(config, jobs, 1, streams.err)) return *status;
+  return any_failed ? kSomeRefused : kAllFitted;
+}
+
 // With --rates-only the refused reads and map files are the run's only messages.
 int rates_only_status(const PlateInput& plates, std::ostream& err) {
   bool refused = false;
@@ -169,6 +216,7 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     return cannot_start(streams.err, "the figure folder", config.svg_dir, *why);
   }
 
+  if (wants_general(config)) return run_general_batch(config, jobs, output, figures, streams);
   const std::unique_ptr<ResultWriter> writer =
       make_writer(config.format, {config.compare, config.no_header, config.tables.by});
   const Worker worker(config, *writer, figures ? &*figures : nullptr);

@@ -148,6 +148,24 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_flag("--compare", config.compare, "Fit the rival models of each file's column layout and rank them");
   app.add_flag("--profile", config.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");
+  app.add_flag("--global", config.global,
+               "Fit the data files together as the data sets of one fit (see --share, --fix)");
+  app.add_option("--share", config.share,
+                 "With --global, the parameters that take one value for every data set (P-numbers or names)")
+      ->type_name("P1,P3");
+  app.add_option("--fix", config.fix, "Hold a parameter at a value (shared by every data set); may be repeated")
+      ->type_name("P=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--weight", config.weight, "Weight the rows by 1/y, 1/y^2 or 1/sd^2 (sd from a table's column)")
+      ->type_name("none|y|y2|sd[:COL]")
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](const std::string& v) {
+            return v == "none" || v == "y" || v == "y2" || v == "sd" || (v.starts_with("sd:") && v.size() > 3)
+                       ? std::string()
+                       : std::string("the weighting must be none, y, y2, sd or sd:COLUMN");
+          },
+          ""));
   app.add_flag("--no-header", config.no_header, "CSV without its header line (for parts joined after one header)");
   app.add_option("--files-from", config.files_from,
                  "Also take the operands named in FILE, one a line (- for standard input)")
@@ -277,6 +295,14 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     return usage_error(streams.err,
                        "--profile and --compare cannot be combined: the comparison does not profile its candidates; "
                        "run --profile on its own for the file's model");
+  }
+  if (!config.share.empty() && !config.global) return usage_error(streams.err, "--share needs --global");
+  if (config.weight.starts_with("sd")) {
+    config.tables.sd = config.weight == "sd" ? std::string("sd") : config.weight.substr(3);
+    if (config.tables.wide) return usage_error(streams.err, "--weight " + config.weight + " cannot read a wide table");
+  }
+  if (config.compare && (config.global || config.weight != "none" || !config.fix.empty())) {
+    return usage_error(streams.err, "--compare cannot be combined with --global, --weight or --fix");
   }
   return config;
 }

@@ -24,6 +24,7 @@ struct TableConfig {
   std::optional<char> delimiter;
   bool decimal_comma = false;
   bool wide = false;
+  std::optional<std::string> sd;  // --weight sd[:COL]: the column of the rates' standard deviations
   // --start, --lower, --upper: index k for Pk+1.
   std::vector<std::optional<double>> start, lower, upper;
 };
@@ -59,6 +60,10 @@ struct BatchConfig {
   bool log_x = false;    // figures with X1 on a logarithmic axis
   std::size_t rivals = kDefaultRivals;  // with --compare, the other models a figure draws
   std::string record;                   // empty: no record of the run written
+  bool global = false;                  // the files are the data sets of one fit
+  std::string share;                    // with --global, the shared parameters: P1,P3 or names
+  std::vector<std::string> fix;         // NAME=VALUE, held at the value
+  std::string weight = "none";          // none, y, y2, sd or sd:COLUMN
   std::string report;                   // empty: no HTML page of the run
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;

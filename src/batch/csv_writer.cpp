@@ -215,17 +215,100 @@ CandidateColumns candidate_columns(const std::vector<std::string>& by) {
   return c;
 }
 
+// A general fit: one record per data set, its parameters (the shared ones
+// repeated), then the totals and the test of sharing.
+struct SetRow {
+  const GeneralResult& r;
+  int set;
+};
+using SetColumns = std::vector<Column<SetRow>>;
+
+SetColumns set_columns() {
+  SetColumns c;
+  c.push_back({"fit", [](const SetRow& s) { return csv_field(s.r.name); }, true});
+  c.push_back({"data_set", [](const SetRow& s) {
+                 return s.set < static_cast<int>(s.r.sets.size()) ? csv_field(s.r.sets[static_cast<std::size_t>(s.set)]) : "";
+               }, true});
+  c.push_back({"status", [](const SetRow& s) { return std::string(s.r.fitted ? "fitted" : "refused"); }, true});
+  c.push_back({"model", [](const SetRow& s) { return std::to_string(s.r.modelno); }});
+  c.push_back({"weighting", [](const SetRow& s) { return csv_field(s.r.weighting); }});
+  c.push_back({"rows", [](const SetRow& s) { return std::to_string(s.r.joint.layout.rows_of(s.set)); }});
+  c.push_back({"left_out", [](const SetRow& s) { return std::to_string(s.r.left_out[static_cast<std::size_t>(s.set)]); }});
+  c.push_back({"shared", [](const SetRow& s) {
+                 std::string names;
+                 for (int k = 0; k < s.r.nmodel(); ++k) {
+                   if (parameter_role(s.r, k) != "local") names += (names.empty() ? "P" : ";P") + std::to_string(k + 1);
+                 }
+                 return names;
+               }});
+  for (std::size_t k = 0; k < kCsvParameters; ++k) {
+    const int kk = static_cast<int>(k);
+    auto entry = [kk](const SetRow& s) {
+      return kk < s.r.nmodel() ? s.r.joint.layout.index[static_cast<std::size_t>(s.set)][static_cast<std::size_t>(kk)] : -1;
+    };
+    auto errors = [entry](const SetRow& s) { return entry(s) >= 0 && !s.r.joint.errors.abandoned; };
+    c.push_back({pname(k), [kk](const SetRow& s) {
+                   return kk < s.r.nmodel() ? csv_number(s.r.joint.value(s.set, kk)) : std::string();
+                 }});
+    c.push_back({pname(k) + "_se", [kk, errors](const SetRow& s) {
+                   return errors(s) ? csv_number(s.r.joint.se(s.set, kk)) : std::string();
+                 }});
+    for (bool upper : {false, true}) {
+      c.push_back({pname(k) + (upper ? "_hi" : "_lo"), [entry, errors, upper](const SetRow& s) {
+                     if (!errors(s)) return std::string();
+                     const Limits& l = s.r.asymptotic[static_cast<std::size_t>(entry(s))];
+                     return csv_number(upper ? l.upper : l.lower);
+                   }});
+    }
+    for (bool upper : {false, true}) {
+      c.push_back({pname(k) + (upper ? "_profile_hi" : "_profile_lo"), [entry, upper](const SetRow& s) {
+                     if (!s.r.profile || entry(s) < 0) return std::string();
+                     const Limits& l = (*s.r.profile)[static_cast<std::size_t>(entry(s))];
+                     return csv_number(upper ? l.upper : l.lower);
+                   }});
+    }
+  }
+  c.push_back({"ending", [](const SetRow& s) { return general_ending(s.r); }});
+  c.push_back({"total_rows", [](const SetRow& s) { return std::to_string(s.r.joint.n); }});
+  c.push_back({"total_parameters", [](const SetRow& s) { return std::to_string(s.r.joint.p); }});
+  c.push_back({"total_ssr", [](const SetRow& s) { return csv_number(s.r.joint.ssr); }});
+  c.push_back({"residual_se", [](const SetRow& s) { return csv_number(s.r.joint.rse); }});
+  c.push_back({"rsq", [](const SetRow& s) { return csv_number(s.r.joint.rsq); }});
+  c.push_back({"aicc", [](const SetRow& s) { return csv_number(s.r.joint.aicc); }});
+  auto tested = [](const SetRow& s) { return s.r.test.has_value(); };
+  c.push_back({"separate_ssr", [tested](const SetRow& s) { return tested(s) ? csv_number(s.r.test->ssr_separate) : ""; }});
+  c.push_back({"separate_parameters", [tested](const SetRow& s) {
+                 return tested(s) ? std::to_string(s.r.test->p_separate) : "";
+               }});
+  c.push_back({"f", [tested](const SetRow& s) { return tested(s) ? csv_number(s.r.test->f) : ""; }});
+  c.push_back({"f_df1", [tested](const SetRow& s) { return tested(s) ? std::to_string(s.r.test->df_num) : ""; }});
+  c.push_back({"f_df2", [tested](const SetRow& s) { return tested(s) ? std::to_string(s.r.test->df_den) : ""; }});
+  c.push_back({"p_value", [tested](const SetRow& s) { return tested(s) ? csv_number(s.r.p_value) : ""; }});
+  c.push_back({"delta_aicc", [tested](const SetRow& s) { return tested(s) ? csv_number(s.r.test->delta_aicc) : ""; }});
+  c.push_back({"verdict", [](const SetRow& s) { return csv_field(s.r.fitted ? s.r.verdict : ""); }});
+  c.push_back({"message", [](const SetRow& s) { return csv_field(s.r.message); }, true});
+  return c;
+}
+
 class CsvWriter final : public ResultWriter {
  public:
   explicit CsvWriter(const WriterOptions& options)
       : compare_(options.compare),
         header_(!options.no_header),
+        general_(options.general),
         file_columns_(file_columns(options.by)),
         candidate_columns_(candidate_columns(options.by)) {}
 
   void begin(std::ostream& out) override {
     if (!header_) return;
-    out << (compare_ ? header_of(candidate_columns_) : header_of(file_columns_));
+    out << (general_ ? header_of(set_columns_) : compare_ ? header_of(candidate_columns_) : header_of(file_columns_));
+  }
+
+  std::string render_general(const GeneralResult& r) const override {
+    if (!r.fitted) return record_of(set_columns_, SetRow{r, 0}, true);
+    std::string rows;
+    for (int d = 0; d < static_cast<int>(r.sets.size()); ++d) rows += record_of(set_columns_, SetRow{r, d}, false);
+    return rows;
   }
 
   std::string render(const FileResult& r) const override {
@@ -240,6 +323,8 @@ class CsvWriter final : public ResultWriter {
  private:
   bool compare_;
   bool header_;
+  bool general_;
+  SetColumns set_columns_ = set_columns();
   FileColumns file_columns_;
   CandidateColumns candidate_columns_;
 };

@@ -10,6 +10,7 @@
 #include "batch/fit_warnings.hpp"
 #include "batch/polish.hpp"
 #include "batch/result_text.hpp"
+#include "batch/general_result.hpp"
 #include "batch/result_writer.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
@@ -223,6 +224,86 @@ Json comparison_object(const Comparison& cmp) {
   return j;
 }
 
+Json limits_json(const Limits& l) { return l.found ? Json{l.lower, l.upper} : Json{nullptr, nullptr}; }
+
+// One entry of the fit's vector: its parameter, its data set when local.
+Json entry_json(const GeneralResult& r, int e) {
+  const auto ue = static_cast<std::size_t>(e);
+  const JointFit& jf = r.joint;
+  const EntryOf of = entry_of(r, e);
+  Json j;
+  j["name"] = pname(static_cast<std::size_t>(of.k));
+  if (!parameter_meaning(r.modelno, of.k).empty()) j["meaning"] = std::string(parameter_meaning(r.modelno, of.k));
+  if (!of.shared && r.global) j["data_set"] = r.sets[static_cast<std::size_t>(of.set)];
+  j["value"] = jf.params[ue];
+  j["se"] = jf.errors.abandoned ? Json(nullptr) : Json(jf.errors.separ[ue]);
+  j["lo95"] = limits_json(r.asymptotic[ue])[0];
+  j["hi95"] = limits_json(r.asymptotic[ue])[1];
+  if (r.profile) {
+    const Limits& p = (*r.profile)[ue];
+    j["profile_lo95"] = std::isnan(p.lower) ? Json(nullptr) : Json(p.lower);
+    j["profile_hi95"] = std::isnan(p.upper) ? Json(nullptr) : Json(p.upper);
+  }
+  return j;
+}
+
+Json general_object(const GeneralResult& r) {
+  Json j;
+  j["fit"] = r.global ? "global" : "single";
+  j["data_sets"] = r.sets;
+  j["status"] = r.fitted ? "fitted" : "refused";
+  if (!r.fitted) {
+    j["message"] = r.message;
+    j["program"] = program();
+    return j;
+  }
+  const JointFit& jf = r.joint;
+  j["model"] = {{"number", r.modelno}, {"name", model_name(r.modelno)}};
+  j["weighting"] = r.weighting;
+  j["rows"] = jf.n;
+  j["left_out"] = r.left_out;
+  j["ending"] = general_ending(r);
+  Json shared = Json::array(), fixed = Json::array(), local = Json::array();
+  for (int k = 0; k < r.nmodel(); ++k) {
+    const std::string_view role = parameter_role(r, k);
+    if (role == "fixed") {
+      fixed.push_back({{"name", pname(static_cast<std::size_t>(k))},
+                       {"value", r.sharing.fixed_value[static_cast<std::size_t>(k)]}});
+    }
+  }
+  for (int e = 0; e < jf.p; ++e) (entry_of(r, e).shared || !r.global ? shared : local).push_back(entry_json(r, e));
+  j[r.global ? "shared" : "parameters"] = shared;
+  if (r.global) j["local"] = local;
+  j["fixed"] = fixed;
+  j["t"] = {{"value", r.t}, {"from", "exact"}, {"dof", jf.n - jf.p}};
+  if (jf.errors.abandoned) {
+    j["correlations"] = nullptr;
+  } else {
+    Json c = Json::array();
+    for (int a = 0; a < jf.p; ++a) {
+      Json row = Json::array();
+      for (int b = 0; b < jf.p; ++b) row.push_back(jf.errors.corrmat(a, b));
+      c.push_back(row);
+    }
+    j["correlations"] = c;
+  }
+  j["parameters_fitted"] = jf.p;
+  j["ssr"] = jf.ssr;
+  j["residual_se"] = jf.rse;
+  j["dof"] = jf.n - jf.p;
+  j["rsq"] = jf.rsq;
+  j["aicc"] = jf.aicc;
+  if (r.test) {
+    const SharingTest& t = *r.test;
+    j["sharing_test"] = {{"separate_ssr", t.ssr_separate}, {"separate_parameters", t.p_separate},
+                         {"separate_aicc", t.aicc_separate}, {"f", t.f},
+                         {"df", {t.df_num, t.df_den}},       {"p_value", r.p_value},
+                         {"delta_aicc", t.delta_aicc},       {"verdict", r.verdict}};
+  }
+  j["program"] = program();
+  return j;
+}
+
 Json result_object(const FileResult& r) {
   return r.comparison ? comparison_object(*r.comparison) : file_object(r.outcome);
 }
@@ -234,6 +315,10 @@ class JsonWriter final : public ResultWriter {
   std::string render(const FileResult& r) const override {
     // Bytes of a file name that are not UTF-8 become U+FFFD rather than stopping the run.
     return result_object(r).dump(2, ' ', false, Json::error_handler_t::replace);
+  }
+
+  std::string render_general(const GeneralResult& r) const override {
+    return general_object(r).dump(2, ' ', false, Json::error_handler_t::replace);
   }
 
   void write(std::ostream& out, std::string_view rendered) override {
@@ -252,6 +337,10 @@ class JsonLinesWriter final : public ResultWriter {
 
   std::string render(const FileResult& r) const override {
     return result_object(r).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  }
+
+  std::string render_general(const GeneralResult& r) const override {
+    return general_object(r).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   }
 };
 

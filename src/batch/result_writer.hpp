@@ -13,6 +13,7 @@
 
 #include "batch/batch_fit.hpp"
 #include "batch/compare.hpp"
+#include "batch/general_result.hpp"
 
 namespace orvelant::batch {
 
@@ -27,6 +28,7 @@ struct WriterOptions {
   bool compare = false;         // the results are comparisons
   bool no_header = false;       // CSV: no header line
   std::vector<std::string> by;  // a table's group columns: one CSV column each after the file's
+  bool general = false;         // the results are weighted or joint fits
 };
 
 class ResultWriter {
@@ -37,6 +39,8 @@ class ResultWriter {
   virtual void begin(std::ostream& out) = 0;
   // One file's bytes. The workers call it side by side: it changes nothing.
   virtual std::string render(const FileResult& result) const = 0;
+  // A weighted or joint fit's bytes, in place of render's.
+  virtual std::string render_general(const GeneralResult& result) const = 0;
   // Writes one file's rendered bytes, in operand order.
   virtual void write(std::ostream& out, std::string_view rendered);
   // What comes after the last file.

@@ -7,6 +7,7 @@
 #include "batch/fit_warnings.hpp"
 #include "batch/polish.hpp"
 #include "batch/result_text.hpp"
+#include "batch/general_result.hpp"
 #include "batch/result_writer.hpp"
 #include "record/model_catalogue.hpp"
 #include "io/format_template.hpp"
@@ -205,6 +206,116 @@ std::string comparison_block(const Comparison& cmp) {
   return s + "\n";
 }
 
+// A general fit: what was fitted how, its parameters with errors and limits,
+// the correlations, the totals and, for a global fit, the test of sharing.
+std::string limits_cells(const GeneralResult& r, std::size_t e) {
+  const Limits& a = r.asymptotic[e];
+  std::string s = "  [" + (a.found ? sci(a.lower) : "none") + ", " + (a.found ? sci(a.upper) : "none") + "]";
+  if (r.profile) {
+    const Limits& p = (*r.profile)[e];
+    auto side = [](double v) { return std::isnan(v) ? std::string("open") : sci(v); };
+    s += "  profile [" + side(p.lower) + ", " + side(p.upper) + "]";
+  }
+  return s;
+}
+
+std::size_t label_width(const GeneralResult& r) {
+  std::size_t w = 0;
+  for (int e = 0; e < r.joint.p; ++e) w = std::max(w, entry_label(r, e).size());
+  for (int k = 0; k < r.nmodel(); ++k) w = std::max(w, parameter_label(r, k).size());
+  return w;
+}
+
+std::string entry_line(const GeneralResult& r, int e) {
+  const auto ue = static_cast<std::size_t>(e);
+  const JointFit& j = r.joint;
+  const std::string se = j.errors.abandoned ? "none" : sci(j.errors.separ[ue]);
+  return "   " + left(entry_label(r, e), label_width(r)) + " " + right(sci(j.params[ue]), 12) + " +/- " + right(se, 12) +
+         limits_cells(r, ue) + "\n";
+}
+
+std::string general_parameters(const GeneralResult& r) {
+  const JointFit& j = r.joint;
+  std::string s;
+  std::string fixed;
+  for (int k = 0; k < r.nmodel(); ++k) {
+    if (parameter_role(r, k) == "fixed") {
+      fixed += "   " + left(parameter_label(r, k), label_width(r)) + " " +
+               right(sci(r.sharing.fixed_value[static_cast<std::size_t>(k)]), 12) + "  (fixed)\n";
+    }
+  }
+  bool any_shared = false, any_local = false;
+  for (int e = 0; e < j.p; ++e) (entry_of(r, e).shared ? any_shared : any_local) = true;
+  const std::string head = "value +/- SE, asymptotic 95% CL" + std::string(r.profile ? ", profile 95% CL" : "");
+  if (!r.global) {
+    s += "\n Parameters (" + head + "):\n";
+    for (int e = 0; e < j.p; ++e) s += entry_line(r, e);
+    return s + fixed;
+  }
+  if (any_shared || !fixed.empty()) {
+    s += "\n Shared parameters (" + head + "):\n";
+    for (int e = 0; e < j.p; ++e) {
+      if (entry_of(r, e).shared) s += entry_line(r, e);
+    }
+    s += fixed;
+  }
+  if (any_local) {
+    s += "\n Local parameters, per data set:\n";
+    for (int e = 0; e < j.p; ++e) {
+      if (!entry_of(r, e).shared) s += entry_line(r, e);
+    }
+  }
+  return s;
+}
+
+std::string general_correlations(const GeneralResult& r) {
+  const JointFit& j = r.joint;
+  if (j.errors.abandoned) return "\n Correlations: none (the normal matrix could not be inverted)\n";
+  std::string s = r.global ? "\n Correlations of the joint fit:\n" : "\n Correlations:\n";
+  for (int a = 0; a < j.p; ++a) {
+    s += "   " + left(entry_label(r, a), label_width(r));
+    for (int b = 0; b <= a; ++b) s += " " + right(number_chars(j.errors.corrmat(a, b), std::chars_format::fixed, 4), 7);
+    s += "\n";
+  }
+  return s;
+}
+
+std::string general_block(const GeneralResult& r) {
+  std::string s = "==> " + r.name + " <==\n";
+  if (!r.fitted) return s + "refused: " + r.message + "\n\n";
+  const JointFit& j = r.joint;
+  if (r.global) {
+    s += " Global fit of " + std::to_string(r.sets.size()) + " data sets:";
+    for (const std::string& n : r.sets) s += " " + n;
+    s += "\n";
+  }
+  s += " Model " + std::to_string(r.modelno) + ": " + model_name(r.modelno) + "\n";
+  s += " Weighting: " + r.weighting + "\n";
+  int left_out = 0;
+  for (int n : r.left_out) left_out += n;
+  s += " Rows fitted: " + std::to_string(j.n);
+  if (left_out) s += " (" + std::to_string(left_out) + " of weight zero left out)";
+  s += "   Parameters fitted: " + std::to_string(j.p) + "   Ending: " + general_ending(r) + "\n";
+  s += general_parameters(r);
+  s += "   t: " + number_chars(r.t, std::chars_format::fixed, 6) + " (exact, " + std::to_string(j.n - j.p) + " df)\n";
+  s += general_correlations(r);
+  const std::string w = r.weighting == "none" ? "" : "weighted ";
+  s += "\n Total " + w + "SSR: " + sci(j.ssr) + "\n";
+  s += " Residual standard error: " + sci(j.rse) + " (" + std::to_string(j.n - j.p) + " df)\n";
+  s += " " + std::string(w.empty() ? "R-squared: " : "Weighted R-squared: ") + number_chars(j.rsq, std::chars_format::fixed, 6) + "\n";
+  s += " AICc: " + sci(j.aicc) + " (" + std::to_string(j.p) + " parameters)\n";
+  if (r.test) {
+    const SharingTest& t = *r.test;
+    s += "\n Test of sharing (separate fits of each data set against the joint fit):\n";
+    s += "   separate fits: " + w + "SSR " + sci(t.ssr_separate) + ", " + std::to_string(t.p_separate) +
+         " parameters, AICc " + sci(t.aicc_separate) + "\n";
+    s += "   F = " + brief(t.f) + " on " + std::to_string(t.df_num) + " and " + std::to_string(t.df_den) +
+         " df, p = " + brief(r.p_value) + "; delta AICc (shared - separate) = " + brief(t.delta_aicc) + "\n";
+    s += " Verdict: " + r.verdict + "\n";
+  }
+  return s + "\n";
+}
+
 class TextWriter final : public ResultWriter {
  public:
   explicit TextWriter(const WriterOptions& options) : compare_(options.compare) {}
@@ -213,6 +324,7 @@ class TextWriter final : public ResultWriter {
   std::string render(const FileResult& r) const override {
     return r.comparison ? comparison_block(*r.comparison) : file_block(r.outcome);
   }
+  std::string render_general(const GeneralResult& r) const override { return general_block(r); }
 
  private:
   bool compare_;

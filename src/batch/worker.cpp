@@ -57,6 +57,7 @@ TableOptions table_options(const TableConfig& tables) {
   o.rate = tables.rate;
   o.by = tables.by;
   o.wide = tables.wide;
+  o.sd = tables.sd;
   o.inhibitor_use = tables.model == 0                          ? InhibitorUse::IfPresent
                     : catalogue_model(tables.model).nxvar >= 2 ? InhibitorUse::Needed
                                                                : InhibitorUse::Unused;
@@ -97,6 +98,7 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
     job->s = g.s;
     job->i = g.i;
     job->v = g.v;
+    job->sd = g.sd;
     job->left_out = g.left_out;
     const std::string figure = group_figure_name(op, *job);
     jobs.push_back({{op, op, std::nullopt}, std::nullopt, std::move(job), figure});

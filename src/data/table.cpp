@@ -200,6 +200,11 @@ std::optional<TableProblem> read_long(CsvReader& reader, const TableOptions& opt
     by.push_back(*b.column);
     table.by.push_back(header[*b.column]);
   }
+  Found sd;
+  if (options.sd) {
+    sd = find_named(header, *options.sd, "--weight sd:");
+    if (sd.problem) return sd.problem;
+  }
   std::vector<std::size_t> used{*s.column, *v.column};
   if (i.column) used.push_back(*i.column);
   for (std::size_t a = 0; a < used.size(); ++a) {
@@ -229,10 +234,17 @@ std::optional<TableProblem> read_long(CsvReader& reader, const TableOptions& opt
       ci = read_cell(fields, *i.column, *table.inhibitor, line, decimal_comma);
       if (ci.problem) return ci.problem;
     }
+    Cell csd{0.0, {}};
+    if (sd.column) {
+      csd = read_cell(fields, *sd.column, header[*sd.column], line, decimal_comma);
+      if (csd.problem) return csd.problem;
+    }
     if (!cs.value || !cv.value || !ci.value) {
       g.left_out.push_back(line);
       continue;
     }
+    // A missing standard deviation is the weighting's to refuse, not a row to leave out.
+    if (sd.column) g.sd.push_back(csd.value ? *csd.value : std::nan(""));
     g.s.push_back(*cs.value);
     if (i.column) g.i.push_back(*ci.value);
     g.v.push_back(*cv.value);

@@ -25,6 +25,7 @@ struct TableOptions {
   bool decimal_comma = false;     // forced; otherwise on with a semicolon delimiter
   std::optional<std::string> substrate, inhibitor, rate;  // headers named by the user
   std::vector<std::string> by;                            // group columns
+  std::optional<std::string> sd;                          // a column of the rates' standard deviations
   bool wide = false;
   InhibitorUse inhibitor_use = InhibitorUse::Needed;
   CsvLimits limits;
@@ -33,6 +34,7 @@ struct TableOptions {
 struct TableGroup {
   std::vector<std::string> key;      // the by columns' values
   std::vector<double> s, i, v;       // rows in table order (i empty without an inhibitor)
+  std::vector<double> sd;            // with an sd column: each row's, NaN where the cell is missing
   std::vector<long> lines;           // the line each row came from
   std::vector<long> left_out;        // lines of rows left out for a missing value
 };

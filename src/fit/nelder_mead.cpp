@@ -53,7 +53,7 @@ double ssr(std::span<double> x, const FitData& d, std::span<const double> var, c
   calculate_model_values(d, s, std::span<double>(ycalc, rows));
   double sum = 0.0;
   for (std::size_t i = 0; i < rows; ++i) {
-    const double r = d.y1[i] - ycalc[i];
+    const double r = fit_residual(d, i, ycalc[i]);
     sum += r * r;
   }
   return sum;

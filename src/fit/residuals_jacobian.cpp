@@ -13,15 +13,87 @@ std::span<const std::span<const double>> x_columns(const FitData& d, std::array<
   return std::span<const std::span<const double>>(x.data(), static_cast<std::size_t>(std::clamp(d.model.nxvar(), 0, 3)));
 }
 
+using LocalParams = std::array<double, CompiledModel::kMaxOperands>;
+
+// Data set s's rows of the columns.
+std::array<std::span<const double>, 3> set_columns(const GlobalLayout& g, int s,
+                                                   std::span<const std::span<const double>> columns) {
+  std::array<std::span<const double>, 3> c;
+  const auto start = static_cast<std::size_t>(g.row_start[static_cast<std::size_t>(s)]);
+  const auto rows = static_cast<std::size_t>(g.rows_of(s));
+  for (std::size_t j = 0; j < columns.size(); ++j) c[j] = columns[j].subspan(start, rows);
+  return c;
+}
+
+// Data set s's model values at the fit's vector p.
+void set_values(const FitData& d, int s, std::span<const double> p, std::span<const std::span<const double>> columns,
+                std::span<double> out) {
+  const GlobalLayout& g = *d.layout;
+  LocalParams local{};
+  g.local_params(s, p, local);
+  const auto c = set_columns(g, s, columns);
+  const auto start = static_cast<std::size_t>(g.row_start[static_cast<std::size_t>(s)]);
+  d.model.values(local, std::span(c.data(), columns.size()), out.subspan(start, static_cast<std::size_t>(g.rows_of(s))),
+                 d.warnings);
+}
+
+bool depends_on(const GlobalLayout& g, int s, int k) {
+  const std::vector<int>& ix = g.index[static_cast<std::size_t>(s)];
+  return std::find(ix.begin(), ix.end(), k) != ix.end();
+}
+
+// The Jacobian of a fit of several data sets: a parameter's column is
+// nonzero only on the rows of the data sets that use it, and only those are
+// evaluated. The step is that of one data set's fit.
+void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) {
+  const GlobalLayout& g = *d.layout;
+  std::vector<double> s(var.begin(), var.end());
+  std::array<std::span<const double>, 3> x;
+  const auto columns = x_columns(d, x);
+  const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
+  std::vector<double> fplus(rows), fminus(rows);
+  for (int k = 0; k < d.nparam(); ++k) {
+    const auto kk = static_cast<std::size_t>(k);
+    const double p = var[kk];
+    const double h = (std::fabs(p) + 1.101e-4) * 1.101e-5;
+    const double two_h = h + h;
+    for (int i = 0; i < d.ndata(); ++i) jac(i, k) = 0.0;
+    for (int set = 0; set < g.nsets(); ++set) {
+      if (!depends_on(g, set, k)) continue;
+      s[kk] = p + h;
+      set_values(d, set, s, columns, fplus);
+      s[kk] = p - h;
+      set_values(d, set, s, columns, fminus);
+      s[kk] = p;
+      for (int i = g.row_start[static_cast<std::size_t>(set)]; i < g.row_start[static_cast<std::size_t>(set) + 1]; ++i) {
+        const auto ii = static_cast<std::size_t>(i);
+        jac(i, k) = -((fplus[ii] - fminus[ii]) / two_h);
+      }
+    }
+  }
+}
+
+void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac);
+
 }  // namespace
 
 double model_value(const FitData& d, int i, std::span<const double> var) {
   std::array<std::span<const double>, 3> x;
+  if (d.layout) {
+    LocalParams local{};
+    d.layout->local_params(d.layout->set_of_row(i), var, local);
+    return d.model.value(local, x_columns(d, x), static_cast<std::size_t>(i), d.warnings);
+  }
   return d.model.value(var, x_columns(d, x), static_cast<std::size_t>(i), d.warnings);
 }
 
 void calculate_model_values(const FitData& d, std::span<const double> var, std::span<double> ycalc) {
   std::array<std::span<const double>, 3> x;
+  if (d.layout) {
+    const auto columns = x_columns(d, x);
+    for (int s = 0; s < d.layout->nsets(); ++s) set_values(d, s, var, columns, ycalc);
+    return;
+  }
   d.model.values(var, x_columns(d, x), ycalc.first(static_cast<std::size_t>(d.ndata())), d.warnings);
 }
 
@@ -29,11 +101,29 @@ void calculate_residuals(const FitData& d, std::span<const double> var, std::spa
   calculate_model_values(d, var, resid);
   for (int i = 0; i < d.ndata(); ++i) {
     const auto ii = static_cast<std::size_t>(i);
-    resid[ii] = d.y1[ii] - resid[ii];
+    resid[ii] = fit_residual(d, ii, resid[ii]);
   }
 }
 
 void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) {
+  if (d.layout) {
+    layout_jacobian(d, var, jac);
+  } else {
+    plain_jacobian(d, var, jac);
+  }
+  if (d.weighted()) {
+    for (int k = 0; k < d.nparam(); ++k) {
+      for (int i = 0; i < d.ndata(); ++i) jac(i, k) *= d.sqrtw[static_cast<std::size_t>(i)];
+    }
+  }
+  // Keeps an insensitive column from making the normal matrix exactly
+  // singular: 1 + 2^-52 and the literal 2.22e-16, not the machine epsilon.
+  for (int k = 0; k < d.nparam() && k < d.ndata(); ++k) jac(k, k) = jac(k, k) * 1.0000000000000002 + 2.22e-16;
+}
+
+namespace {
+
+void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) {
   std::vector<double> s(var.begin(), var.end());
   std::array<std::span<const double>, 3> x;
   const auto columns = x_columns(d, x);
@@ -72,10 +162,9 @@ void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& j
       jac(i, k) = -((fplus - fminus) / two_h);
     }
   }
-  // Keeps an insensitive column from making the normal matrix exactly
-  // singular: 1 + 2^-52 and the literal 2.22e-16, not the machine epsilon.
-  for (int k = 0; k < d.nparam() && k < d.ndata(); ++k) jac(k, k) = jac(k, k) * 1.0000000000000002 + 2.22e-16;
 }
+
+}  // namespace
 
 void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam) {
   jtj.fill(0.0);

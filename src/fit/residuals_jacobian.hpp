@@ -7,19 +7,28 @@
 
 #include "expr/compiled_model.hpp"
 #include "expr/model_warnings.hpp"
+#include "fit/global_layout.hpp"
 #include "fit/matrix.hpp"
 
 namespace orvelant {
 
 // The data and the model a fit works on: the rows are those of x1, the
-// parameters the model's; what the engine warns goes to warnings.
+// parameters the model's; what the engine warns goes to warnings. A
+// weighted fit gives sqrtw, the square roots of the rows' weights, and
+// minimises the sum of w_i (y_i - f_i)^2; a fit of several data sets gives
+// the layout of its parameters, and the rows are then the data sets' rows
+// one set after the other. Without either the arithmetic is that of one
+// unweighted data set, operation for operation.
 struct FitData {
   std::span<const double> x1, x2, x3, y1;
   const CompiledModel& model;
   ModelWarnings& warnings = no_warnings();
+  std::span<const double> sqrtw = {};
+  const GlobalLayout* layout = nullptr;
 
   int ndata() const { return static_cast<int>(x1.size()); }
-  int nparam() const { return model.nparam(); }
+  int nparam() const { return layout ? layout->nfit : model.nparam(); }
+  bool weighted() const { return !sqrtw.empty(); }
   // The X columns the model reads.
   std::array<std::span<const double>, 3> columns() const { return {x1, x2, x3}; }
 };
@@ -37,6 +46,12 @@ void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& j
 void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam);
 void matrix_multiply_jtr(const Matrix& jac, std::span<const double> resid, std::span<double> jtr, int ndata,
                          int nparam);
+
+// The residual of row i as the fit minimises it: y - f, times sqrt(w) when weighted.
+inline double fit_residual(const FitData& d, std::size_t i, double f) {
+  const double r = d.y1[i] - f;
+  return d.sqrtw.empty() ? r : d.sqrtw[i] * r;
+}
 
 // Sum of squares of the residuals, in row order from 0.
 double sum_of_squares(std::span<const double> resid);

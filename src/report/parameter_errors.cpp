@@ -131,7 +131,7 @@ ErrorAnalysis stderrpar(const FitData& data, std::span<double> var, const MaskBo
   calculate_model_values(data, var, fitted);
   double sum = kFloor;  // starts from the floor, not from 0
   for (std::size_t i = 0; i < fitted.size(); ++i) {
-    const double r = data.y1[i] - fitted[i];
+    const double r = fit_residual(data, i, fitted[i]);
     sum += r * r;
   }
   int l = 0;

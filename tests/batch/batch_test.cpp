@@ -136,8 +136,8 @@ TEST(BatchCsvJson, AgreeWithTheTextReportToThePrintedDigits) {
 
   const auto rows = read_csv(csv.out);
   const nlohmann::json doc = nlohmann::json::parse(json.out);
-  ASSERT_EQ(rows.size(), 7u);
-  ASSERT_EQ(doc.size(), 6u);
+  ASSERT_EQ(rows.size(), 9u);
+  ASSERT_EQ(doc.size(), 8u);
   const std::vector<std::string>& header = rows[0];
   ASSERT_EQ(header.size(), 46u);
   auto col = [&](const std::string& name) {
@@ -150,9 +150,9 @@ TEST(BatchCsvJson, AgreeWithTheTextReportToThePrintedDigits) {
     blocks.push_back(text.out.substr(pos, next == std::string::npos ? std::string::npos : next + 1 - pos));
     pos = next == std::string::npos ? next : next + 1;
   }
-  ASSERT_EQ(blocks.size(), 6u);
+  ASSERT_EQ(blocks.size(), 8u);
 
-  for (std::size_t f = 0; f < 6; ++f) {
+  for (std::size_t f = 0; f < blocks.size(); ++f) {
     const std::string& block = blocks[f];
     const std::vector<std::string>& row = rows[f + 1];
     const nlohmann::json& obj = doc[f];
@@ -553,7 +553,7 @@ TEST(BatchOutputFile, RefusedFilesStillGiveAWholeFile) {
       run_batch_args({"-f", "json", "-o", target.string(), (dir.path() / "bad.dat").string(), kExamples.string()});
   EXPECT_EQ(r.status, 1);
   const nlohmann::json j = nlohmann::json::parse(read_file(target));
-  EXPECT_EQ(j.size(), 7u);
+  EXPECT_EQ(j.size(), 9u);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"bad.dat", "out.json"}));
 }
 

@@ -144,6 +144,7 @@ TEST(SvgRun, WritesAFigurePerFittedFileIntoANewFolder) {
   for (const auto& [name, bytes] : files) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"competitive_model3.svg", "hill_model2.svg", "mixed_model6.svg",
                                              "noncompetitive_model4.svg", "treated_enzyme_model1.svg",
+                                             "two_plates_a_model1.svg", "two_plates_b_model1.svg",
                                              "uncompetitive_model5.svg"}));
   ASSERT_EQ(files.count("mixed_model6.svg"), 1u);
   const std::string path = (fs::path(examples) / "mixed_model6.dat").string();

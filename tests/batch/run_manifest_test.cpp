@@ -104,22 +104,24 @@ TEST(RunManifest, RecordsEveryInputAndTheOptionsInEffect) {
   EXPECT_EQ(j["command_line"].get<std::vector<std::string>>(), command);
   EXPECT_EQ(j["time"], "2024-05-01T12:00:00Z");
   EXPECT_EQ(j["time_source"], "SOURCE_DATE_EPOCH");
-  // The folder as its six files, then standard input.
-  ASSERT_EQ(j["inputs"].size(), 7u);
+  // The folder as its eight files, then standard input.
+  ASSERT_EQ(j["inputs"].size(), 9u);
   const bool have_tool = !sha256sum(kExamples / "hill_model2.dat", dir).empty();
-  for (std::size_t k = 0; k < 6; ++k) {
+  for (std::size_t k = 0; k < 8; ++k) {
     const auto& in = j["inputs"][k];
     const fs::path file = in["name"].get<std::string>();
     EXPECT_EQ(in["size"].get<std::uintmax_t>(), fs::file_size(file)) << file;
     if (have_tool) EXPECT_EQ(in["sha256"], sha256sum(file, dir)) << file;
   }
-  EXPECT_EQ(j["inputs"][6]["name"], "-");
-  EXPECT_EQ(j["inputs"][6]["size"], 39);
+  EXPECT_EQ(j["inputs"][8]["name"], "-");
+  EXPECT_EQ(j["inputs"][8]["size"], 39);
   const auto& o = j["options"];
   EXPECT_EQ(o["format"], "csv");
   EXPECT_EQ(o["jobs"], "cores");
   EXPECT_EQ(o["rivals"], 2);
   EXPECT_EQ(o["compare"], false);
+  EXPECT_EQ(o["global"], false);
+  EXPECT_EQ(o["weight"], "none");
   EXPECT_EQ(o["output"], nullptr);
   EXPECT_EQ(o["record"], record.string());
 

@@ -38,7 +38,8 @@ TEST_P(Example, FitsWithTheExpectedScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Shipped, Example,
                          ::testing::Values("treated_enzyme_model1", "hill_model2", "competitive_model3",
-                                           "noncompetitive_model4", "uncompetitive_model5", "mixed_model6"));
+                                           "noncompetitive_model4", "uncompetitive_model5", "mixed_model6",
+                                           "two_plates_a_model1", "two_plates_b_model1"));
 
 TEST(Examples, EveryShippedExampleHasAnExpectedScreen) {
   for (const auto& entry : fs::directory_iterator(kExamples)) {

@@ -1,0 +1,355 @@
+#include "batch/general_run.hpp"
+
+#include <algorithm>
+#include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/distributions/students_t.hpp>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <exception>
+
+#include "batch/batch_fit.hpp"
+#include "batch/profile.hpp"
+#include "batch/result_text.hpp"
+#include "batch/table_fit.hpp"
+#include "record/model_catalogue.hpp"
+#include "report/fit_report.hpp"
+
+namespace orvelant::batch {
+namespace {
+
+std::string lower(std::string_view s) {
+  std::string t(s);
+  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return t;
+}
+
+// The parameter (0-based) that a name or P-number names in the model, or none.
+std::optional<int> parameter_named(int modelno, int nparam, std::string_view name) {
+  const std::string n = lower(name);
+  for (int k = 0; k < nparam; ++k) {
+    if (n == "p" + std::to_string(k + 1) || n == lower(parameter_meaning(modelno, k))) return k;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= s.size()) {
+    const std::size_t next = std::min(s.find(sep, at), s.size());
+    parts.emplace_back(s.substr(at, next - at));
+    at = next + 1;
+  }
+  return parts;
+}
+
+std::optional<double> number_of(std::string_view s) {
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The sharing the options ask for, or the usage error.
+std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, int modelno, int nparam,
+                                              std::span<const DataSet> sets) {
+  Sharing s;
+  const auto un = static_cast<std::size_t>(nparam);
+  s.shared.assign(un, 0);
+  s.fixed.assign(un, 0);
+  s.fixed_value.assign(un, 0.0);
+  const std::string model = "model " + std::to_string(modelno) + " (" + model_name(modelno) + ")";
+  if (!c.share.empty()) {
+    for (const std::string& name : split(c.share, ',')) {
+      const auto k = parameter_named(modelno, nparam, name);
+      if (!k) return "--share names " + (name.empty() ? std::string("an empty parameter") : "\"" + name + "\"") +
+                     ", which " + model + " does not have (it has P1 to P" + std::to_string(nparam) + ")";
+      s.shared[static_cast<std::size_t>(*k)] = 1;
+    }
+  }
+  for (const std::string& f : c.fix) {
+    const std::size_t eq = f.find('=');
+    const auto k = eq == std::string::npos ? std::nullopt : parameter_named(modelno, nparam, f.substr(0, eq));
+    if (eq == std::string::npos) return "--fix takes NAME=VALUE, not \"" + f + "\"";
+    if (!k) return "--fix names \"" + f.substr(0, eq) + "\", which " + model + " does not have";
+    const auto v = number_of(std::string_view(f).substr(eq + 1));
+    if (!v) return "--fix " + f + ": the value is not a finite number";
+    const auto kk = static_cast<std::size_t>(*k);
+    for (const DataSet& d : sets) {
+      if (*v < d.lo[kk] || *v > d.hi[kk]) {
+        return "--fix " + f + ": the value is outside the bounds of P" + std::to_string(*k + 1) + " in " + d.name +
+               " [" + number_chars(d.lo[kk]) + ", " + number_chars(d.hi[kk]) + "]";
+      }
+    }
+    s.fixed[kk] = 1;
+    s.shared[kk] = 1;
+    s.fixed_value[kk] = *v;
+  }
+  if (std::count(s.fixed.begin(), s.fixed.end(), 1) == nparam) return std::string("--fix holds every parameter of ") + model + ": nothing is left to fit";
+  return s;
+}
+
+// The data set's weights, or why it is refused.
+std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w, const DataSet& d,
+                                                          const std::vector<double>& sd) {
+  std::vector<double> weights;
+  if (w.kind == Weighting::None) return weights;
+  if (w.kind == Weighting::InverseSd2) {
+    if (sd.size() != d.y.size()) return "it has no " + w.column + " for its rows: the weights are missing";
+    for (std::size_t i = 0; i < sd.size(); ++i) {
+      if (std::isnan(sd[i])) return "data row " + std::to_string(i + 1) + " has no " + w.column + ": its weight is missing";
+      weights.push_back(1.0 / (sd[i] * sd[i]));
+    }
+    if (const auto bad = weight_problem(weights)) {
+      return "the " + w.column + " of data row " + std::to_string(bad->row) + " is " +
+             number_chars(sd[static_cast<std::size_t>(bad->row - 1)]) + ": its weight 1/" + w.column +
+             "^2 must be finite";
+    }
+    return weights;
+  }
+  for (double y : d.y) weights.push_back(w.kind == Weighting::InverseY ? 1.0 / y : 1.0 / (y * y));
+  if (const auto bad = weight_problem(weights)) {
+    return "the weight " + weighting_text(w) + " of data row " + std::to_string(bad->row) + " is " +
+           number_chars(bad->weight) + ": weights must be finite and not negative";
+  }
+  return weights;
+}
+
+std::string verdict_of(const GeneralResult& r) {
+  std::string names;
+  int count = 0;
+  for (std::size_t k = 0; k < r.sharing.shared.size(); ++k) {
+    if (!r.sharing.shared[k] || r.sharing.fixed[k]) continue;
+    names += std::string(count++ ? ", " : "") + "P" + std::to_string(k + 1);
+  }
+  if (count == 0) return "nothing is shared but the fixed parameters";
+  const std::string p = number_chars(r.p_value, std::chars_format::general, 3);
+  if (r.p_value < 0.05) return names + (count > 1 ? " differ" : " differs") + " between the data sets, p = " + p;
+  return "the data sets share " + names + " (p = " + p + ")";
+}
+
+std::vector<Limits> asymptotic_limits(const JointFit& j, double t) {
+  std::vector<Limits> l;
+  for (std::size_t e = 0; e < j.params.size(); ++e) {
+    const double hw = j.errors.abandoned ? NAN : t * j.errors.separ[e];
+    l.push_back({j.params[e] - hw, j.params[e] + hw, !j.errors.abandoned});
+  }
+  return l;
+}
+
+// The profile limits of every entry of the fit's vector, by refits with it held.
+std::vector<Limits> profile_of(const CompiledModel& model, const GeneralResult& r, double t) {
+  const JointFit& j = r.joint;
+  const int dof = j.n - j.p;
+  const double threshold = j.ssr * (1.0 + t * t / dof);
+  std::vector<Limits> limits;
+  for (std::size_t e = 0; e < j.params.size(); ++e) {
+    const auto held = static_cast<int>(e);
+    ProfileSsr ssr_at = [&](double value) {
+      std::vector<double> start = j.params;
+      start[e] = value;
+      return fit_jointly(model, r.data, r.sharing, start, held).ssr;
+    };
+    const double se = j.errors.abandoned ? 0.0 : j.errors.separ[e];
+    const double step = std::isfinite(se) && se > 0 ? se : std::max(std::fabs(j.params[e]), 1.0) * 1e-3;
+    int refits = 0;
+    const ProfileSide lo = profile_side(ssr_at, j.params[e], j.ssr, step, false, j.lo[e], threshold, refits);
+    const ProfileSide hi = profile_side(ssr_at, j.params[e], j.ssr, step, true, j.hi[e], threshold, refits);
+    limits.push_back({lo.kind == SideKind::Limit ? lo.value : NAN, hi.kind == SideKind::Limit ? hi.value : NAN,
+                      lo.kind == SideKind::Limit && hi.kind == SideKind::Limit});
+  }
+  return limits;
+}
+
+// A data file, or a table's group, read as a data set: the outcome of its
+// own fit (its rows, estimates and bounds), and a table's standard deviations.
+struct ReadSet {
+  FileOutcome outcome;
+  std::vector<double> sd;
+  std::string figure_name;
+};
+
+// A table's group by its table and its group columns' values.
+std::string set_name(const Job& j) {
+  std::string n = j.source.name;
+  if (!j.group) return n;
+  for (const auto& [column, value] : j.group->group) n += " " + column + "=" + value;
+  return n;
+}
+
+// The data set of a fitted file: its rows as read, its estimates and bounds.
+DataSet data_set_of(const FileOutcome& o) {
+  DataSet d;
+  d.name = o.name;
+  d.x1 = o.read.rows.x1;
+  d.x2 = o.read.rows.x2;
+  d.x3 = o.read.rows.x3;
+  d.y = o.read.rows.y;
+  d.pinit = o.read.pinit;
+  d.lo = o.read.lo;
+  d.hi = o.read.hi;
+  return d;
+}
+
+// One general fit of the data sets read from the outcomes (all of one model).
+GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read, bool global,
+                          std::optional<std::string>& usage) {
+  std::vector<FileOutcome> files;
+  for (const ReadSet& r : read) files.push_back(r.outcome);
+  GeneralResult r;
+  r.global = global;
+  r.weighting = weighting_text(*weight_choice(c.weight));
+  r.name = global ? "global" : files.front().name;
+  for (const FileOutcome& o : files) r.sets.push_back(o.name);
+  for (const ReadSet& f : read) r.figure_names.push_back(f.figure_name);
+  r.modelno = files.front().read.modelno;
+  for (const FileOutcome& o : files) {
+    if (o.read.modelno != r.modelno) {
+      r.message = "the data sets are not all of one model: " + files.front().name + " has model " +
+                  std::to_string(r.modelno) + ", " + o.name + " model " + std::to_string(o.read.modelno);
+      return r;
+    }
+  }
+  const WeightChoice w = *weight_choice(c.weight);
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const FileOutcome& o = files[f];
+    DataSet d = data_set_of(o);
+    auto weights = weights_of(w, d, read[f].sd);
+    if (const std::string* why = std::get_if<std::string>(&weights)) {
+      r.message = o.name + ": " + *why;
+      return r;
+    }
+    d.weights = std::get<std::vector<double>>(weights);
+    int left = 0;
+    r.data.push_back(without_zero_weights(d, left));
+    r.left_out.push_back(left);
+    if (r.data.back().rows() <= 0) {
+      r.message = o.name + ": every row has weight zero";
+      return r;
+    }
+  }
+  const int nparam = files.front().read.nparam;
+  auto sharing = sharing_of(c, r.modelno, nparam, r.data);
+  if (const std::string* why = std::get_if<std::string>(&sharing)) {
+    usage = *why;
+    return r;
+  }
+  r.sharing = std::get<Sharing>(sharing);
+  if (const auto k = empty_shared_bounds(r.data, r.sharing)) {
+    r.message = "the data sets' bounds of the shared P" + std::to_string(*k + 1) + " do not overlap";
+    return r;
+  }
+
+  RunRecord work = prepared_record(files.front().read);
+  const auto prepared = prepare_equation(funchar(work.modelno));
+  if (std::holds_alternative<PreparedEquation>(prepared)) work.eqntext = std::get<PreparedEquation>(prepared).letters;
+  const auto compiled = compile_record_model(work);
+  if (!std::holds_alternative<CompiledModel>(compiled)) {
+    r.message = "the model equation could not be prepared";
+    return r;
+  }
+  const CompiledModel& model = std::get<CompiledModel>(compiled);
+  r.joint = fit_jointly(model, r.data, r.sharing);
+  if (r.joint.n - r.joint.p < 1) {
+    r.message = "the data sets have " + std::to_string(r.joint.n) + " rows, not more than the fit's " +
+                std::to_string(r.joint.p) + " parameters";
+    return r;
+  }
+  const int dof = r.joint.n - r.joint.p;
+  r.t = boost::math::quantile(boost::math::students_t_distribution<double>(dof), 0.975);
+  r.asymptotic = asymptotic_limits(r.joint, r.t);
+  if (c.profile) r.profile = profile_of(model, r, r.t);
+  if (global) {
+    r.test = test_sharing(model, r.data, r.sharing, r.joint);
+    const SharingTest& t = *r.test;
+    if (t.df_num > 0 && t.df_den > 0 && std::isfinite(t.f)) {
+      const boost::math::fisher_f_distribution<double> fd(t.df_num, t.df_den);
+      r.p_value = t.f <= 0 ? 1.0 : boost::math::cdf(boost::math::complement(fd, t.f));
+    }
+    r.verdict = verdict_of(r);
+  }
+  r.fitted = true;
+  return r;
+}
+
+}  // namespace
+
+bool wants_general(const BatchConfig& config) {
+  return config.global || config.weight != "none" || !config.fix.empty();
+}
+
+GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
+  GeneralRun run;
+  std::vector<ReadSet> files;
+  const bool sd = config.tables.sd.has_value();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Job j = jobs[i];
+    if (sd && !j.group && !j.refusal) {
+      run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
+                        j.source.name + " is a data file, which has no weights";
+      return run;
+    }
+    ReadSet r;
+    FileOutcome& o = r.outcome;
+    if (j.refusal) {
+      o.name = j.source.name;
+      o.message = *j.refusal;
+    } else if (j.group) {
+      o = fit_table_group(j.source.name, *j.group, config.tables, false);
+      // A plate's rates carry their standard errors: those are the sd a table's column would give.
+      r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
+    } else {
+      o = fit_source(j.source, false);
+    }
+    o.name = set_name(j);
+    r.figure_name = std::string(jobs.figure_name(i));
+    files.push_back(std::move(r));
+  }
+  auto refused = [](const FileOutcome& o) {
+    GeneralResult r;
+    r.name = o.name;
+    r.sets = {o.name};
+    r.message = o.message;
+    return r;
+  };
+  try {
+    if (!config.global) {
+      for (const ReadSet& f : files) {
+        run.results.push_back(f.outcome.fitted ? fit_general(config, {f}, false, run.usage_error) : refused(f.outcome));
+        if (run.usage_error) return run;
+      }
+      return run;
+    }
+    std::vector<ReadSet> sets;
+    for (const ReadSet& f : files) {
+      if (f.outcome.fitted) {
+        sets.push_back(f);
+      } else {
+        run.results.push_back(refused(f.outcome));
+      }
+    }
+    if (jobs.size() < 2) {
+      run.usage_error = "--global fits several data sets together, and " +
+                        std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
+      return run;
+    }
+    if (sets.size() < 2) {
+      GeneralResult r;
+      r.name = "global";
+      r.global = true;
+      r.message = "fewer than two of the data sets could be read";
+      run.results.push_back(r);
+      return run;
+    }
+    run.results.push_back(fit_general(config, sets, true, run.usage_error));
+  } catch (const std::exception& e) {
+    GeneralResult r;
+    r.name = config.global ? "global" : "";
+    r.message = std::string("could not be fitted: ") + e.what();
+    run.results.push_back(r);
+  }
+  return run;
+}
+
+}  // namespace orvelant::batch

@@ -1,0 +1,277 @@
+// Weighted fits and fits that share parameters across data sets, against
+// R's nls with indexed local parameters and weights (the values come from
+// tests/batch/global/reference.R), and the options' and data's refusals.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "batch/batch_support.hpp"
+#include "expr/compiled_model.hpp"
+#include "record/model_catalogue.hpp"
+#include "report/general_fit.hpp"
+#include "support/test_support.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const fs::path kSets = fs::path(ORVELANT_SOURCE_DIR) / "tests" / "batch" / "global";
+
+std::string set_path(const std::string& name) { return (kSets / name).string(); }
+
+Json run_json(std::vector<std::string> args) {
+  args.insert(args.begin(), {"-f", "json"});
+  const BatchRunResult r = run_batch_args(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return Json::parse(r.out).at(0);
+}
+
+void expect_relative(double got, double want, const std::string& what) {
+  EXPECT_LE(std::fabs(got - want), 1e-6 * std::fabs(want)) << what << ": " << got << " against " << want;
+}
+
+struct RCase {
+  std::string name;
+  std::vector<std::string> args;
+  // The fit's vector in R's order of coefficients: the entries by their position in the JSON.
+  std::vector<int> order;
+  std::vector<double> value, se;
+  double ssr, aicc;
+};
+
+// The entries of the JSON object's parameters: shared first, then local, as R's coefficients.
+std::vector<Json> entries(const Json& j) {
+  std::vector<Json> e;
+  for (const char* part : {"shared", "local", "parameters"}) {
+    if (j.contains(part)) e.insert(e.end(), j[part].begin(), j[part].end());
+  }
+  return e;
+}
+
+TEST(GeneralFit, AgreesWithNls) {
+  const std::vector<std::string> mm{set_path("mm_1.dat"), set_path("mm_2.dat"), set_path("mm_3.dat")};
+  const std::vector<std::string> comp{set_path("comp_1.dat"), set_path("comp_2.dat")};
+  auto with = [](std::vector<std::string> opts, const std::vector<std::string>& files) {
+    opts.insert(opts.end(), files.begin(), files.end());
+    return opts;
+  };
+  const std::vector<RCase> cases{
+      {"three data sets, Km shared",
+       with({"--global", "--share", "Km"}, mm),
+       {0, 1, 2, 3},
+       {2.02369604333, 49.5704868965, 60.2590780831, 71.5466843259},
+       {0.0978347709777, 1.07901203125, 1.16345424347, 1.26238254415},
+       24.3144866149,
+       16.4895333695},
+      // R: Km1, Km2, V1, V2, Ki; here Ki (shared), then Km1, V1, Km2, V2.
+      {"two competitive data sets, Ki shared",
+       with({"--global", "--share", "P3"}, comp),
+       {1, 3, 2, 4, 0},
+       {0.995003908046, 1.36077068408, 39.9680637702, 46.5693639221, 0.774083092658},
+       {0.0573171646903, 0.0757988531224, 0.737083941663, 0.899477719354, 0.0379180830559},
+       13.0485006276,
+       -12.4757244679},
+      {"Km fixed at 2.5",
+       with({"--global", "--fix", "Km=2.5"}, mm),
+       {0, 1, 2},
+       {52.4763533749, 63.8343870942, 75.7610048801},
+       {1.37785771452, 1.37785770397, 1.37785771658},
+       57.357130713,
+       28.574943179},
+      {"weights 1/y", {"--weight", "y", mm[0]}, {0, 1}, {1.93956478018, 49.0052692273},
+       {0.104462451314, 1.02312645478}, 0.0875260741457, -17.365468054},
+      {"weights 1/y^2", {"--weight", "y2", mm[0]}, {0, 1}, {1.98763113299, 49.3696397965},
+       {0.100609830086, 1.24887566005}, 0.00377364124431, -36.2288461935},
+      {"weights 1/y^2 and Km shared",
+       with({"--global", "--share", "Km", "--weight", "y2"}, mm),
+       {0, 1, 2, 3},
+       {1.9680896018, 49.1583982882, 59.5620500235, 70.9124556874},
+       {0.0603142894633, 0.912186992165, 1.10411877729, 1.31199359723},
+       0.0140972761483,
+       -117.661694827},
+      {"a table's groups weighted by 1/sd^2, Km shared",
+       {"--model", "1", "--global", "--share", "Km", "--weight", "sd", "--by", "plate", set_path("plates.csv")},
+       {0, 1, 2, 3},
+       {1.97863320766, 49.251453141, 59.6329785147, 71.0257288337},
+       {0.0705762664303, 0.937488366602, 1.10408958748, 1.28446686137},
+       9.08526972158,
+       -1.22998954378},
+  };
+  for (const RCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json j = run_json(c.args);
+    ASSERT_EQ(j["status"], "fitted");
+    EXPECT_EQ(j["ending"], "converged");
+    const std::vector<Json> e = entries(j);
+    ASSERT_EQ(e.size(), c.value.size());
+    for (std::size_t k = 0; k < c.value.size(); ++k) {
+      const Json& entry = e[static_cast<std::size_t>(c.order[k])];
+      expect_relative(entry["value"].get<double>(), c.value[k], "value " + std::to_string(k));
+      expect_relative(entry["se"].get<double>(), c.se[k], "se " + std::to_string(k));
+    }
+    expect_relative(j["ssr"].get<double>(), c.ssr, "ssr");
+    expect_relative(j["aicc"].get<double>(), c.aicc, "aicc");
+  }
+}
+
+TEST(GeneralFit, WeightedRSquaredAndTheTestOfSharingAgreeWithR) {
+  const Json w = run_json({"--weight", "y2", set_path("mm_1.dat")});
+  EXPECT_EQ(w["weighting"], "1/y^2");
+  expect_relative(w["rsq"].get<double>(), 0.99763084072, "weighted R-squared");
+
+  const Json j = run_json({"--global", "--share", "Km", set_path("mm_1.dat"), set_path("mm_2.dat"),
+                           set_path("mm_3.dat")});
+  const Json& t = j["sharing_test"];
+  EXPECT_EQ(t["df"], Json::array({2, 12}));
+  expect_relative(t["f"].get<double>(), 0.300418337052, "F");
+  expect_relative(t["p_value"].get<double>(), 0.745918161388, "p");
+  expect_relative(t["separate_ssr"].get<double>(), 23.1551163565, "separate SSR");
+  expect_relative(t["delta_aicc"].get<double>(), -7.68002239535, "delta AICc");
+  EXPECT_EQ(t["verdict"], "the data sets share P1 (p = 0.746)");
+
+  // The profile's root search stops at 1e-6 of the parameter.
+  const Json p = run_json({"--profile", "--global", "--share", "Km", set_path("mm_1.dat"), set_path("mm_2.dat"),
+                           set_path("mm_3.dat")});
+  EXPECT_NEAR(p["shared"][0]["profile_lo95"].get<double>(), 1.8227638714, 2e-6 * 1.82);
+  EXPECT_NEAR(p["shared"][0]["profile_hi95"].get<double>(), 2.24562104518, 2e-6 * 2.25);
+}
+
+TEST(GeneralFit, RefusesATablesGroupWithAMissingOrInfiniteWeight) {
+  TempDir dir;
+  dir.write("sd.csv", "plate,s,v,sd\nA,1,10,1\nA,2,15,NA\nA,4,20,1\nB,1,9,1\nB,2,14,0\nB,4,19,1\n");
+  const std::string table = (dir.path() / "sd.csv").string();
+  const BatchRunResult r = run_batch_args({"--model", "1", "--weight", "sd", "--by", "plate", table});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("data row 2 has no sd: its weight is missing"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the sd of data row 2 is 0: its weight 1/sd^2 must be finite"), std::string::npos) << r.out;
+}
+
+TEST(GeneralFit, CsvHasARowPerDataSetWithTheSharedRepeated) {
+  const BatchRunResult r = run_batch_args({"-f", "csv", "--global", "--share", "Km", set_path("mm_1.dat"),
+                                           set_path("mm_2.dat"), set_path("mm_3.dat")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = read_csv(r.out);
+  ASSERT_EQ(rows.size(), 4u);
+  auto column = [&](const std::string& name) {
+    const auto it = std::find(rows[0].begin(), rows[0].end(), name);
+    EXPECT_NE(it, rows[0].end()) << name;
+    return static_cast<std::size_t>(it - rows[0].begin());
+  };
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][column("shared")], "P1");
+    EXPECT_EQ(rows[i][column("p1")], rows[1][column("p1")]);
+    EXPECT_EQ(rows[i][column("f_df1")], "2");
+    EXPECT_EQ(rows[i][column("total_parameters")], "4");
+  }
+  EXPECT_EQ(rows[2][column("data_set")], set_path("mm_2.dat"));
+  expect_relative(std::stod(rows[3][column("p2")]), 71.5466843259, "local Vmax of the third");
+}
+
+// 24 data sets of the Hill model, K and n shared and Vmax local: 26 parameters. The fit from the
+// files' estimates ends at the minimum that a fit from the true values finds.
+TEST(GeneralFit, TwentyFourDataSetsReachTheMinimumOfAFitFromTheTruth) {
+  const std::vector<double> s{0.25, 0.5, 1, 2, 4, 8, 16};
+  std::vector<DataSet> sets;
+  // K and n shared (the fit's vector starts with them), Vmax local.
+  std::vector<double> truth{2.0, 1.5};
+  for (int d = 0; d < 24; ++d) {
+    DataSet set;
+    set.name = "plate" + std::to_string(d + 1);
+    const double v = 40.0 + 2.5 * d;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      set.x1.push_back(s[i]);
+      // A deterministic relative noise of up to 3 %.
+      const double h = std::pow(s[i], 1.5);
+      set.y.push_back(v * h / (h + std::pow(2.0, 1.5)) * (1.0 + 0.03 * std::sin(1.7 * static_cast<double>(i + 7 * d))));
+    }
+    set.pinit = {1.0, 30.0, 1.0};
+    set.lo = {0.01, 1.0, 0.1};
+    set.hi = {100.0, 1000.0, 10.0};
+    sets.push_back(set);
+  }
+  for (int d = 0; d < 24; ++d) truth.push_back(40.0 + 2.5 * d);
+  const auto compiled = CompiledModel::compile(
+      std::get<PreparedEquation>(prepare_equation(funchar(2))).letters, 3, 1, std::vector<double>{1.0});
+  const CompiledModel& model = std::get<CompiledModel>(compiled);
+  const Sharing sharing{{1, 0, 1}, {0, 0, 0}, {0.0, 0.0, 0.0}};
+  const JointFit from_files = fit_jointly(model, sets, sharing);
+  const JointFit from_truth = fit_jointly(model, sets, sharing, truth);
+  ASSERT_EQ(from_files.p, 26);
+  EXPECT_EQ(from_files.fit.ending, FitEnding::Converged);
+  EXPECT_EQ(from_truth.fit.ending, FitEnding::Converged);
+  expect_relative(from_files.ssr, from_truth.ssr, "SSR");
+  for (std::size_t e = 0; e < from_files.params.size(); ++e) {
+    expect_relative(from_files.params[e], from_truth.params[e], "entry " + std::to_string(e));
+  }
+}
+
+TEST(GeneralFit, RefusesOptionsThatDoNotFitTheData) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::string a = set_path("mm_1.dat"), b = set_path("mm_2.dat");
+  const std::vector<Case> cases{
+      {{"--global", "--share", "Ki", a, b}, 2, "--share names \"Ki\", which model 1"},
+      {{"--global", "--share", "P3", a, b}, 2, "does not have (it has P1 to P2)"},
+      {{"--global", "--fix", "Km=500", a, b}, 2, "--fix Km=500: the value is outside the bounds of P1"},
+      {{"--global", "--fix", "Km", a, b}, 2, "--fix takes NAME=VALUE"},
+      {{"--global", a}, 2, "--global fits several data sets together, and one data set was given"},
+      {{"--share", "Km", a, b}, 2, "--share needs --global"},
+      {{"--weight", "sd", a}, 2, "needs a table with a column of standard deviations: " + a + " is a data file"},
+      {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, sd or sd:COLUMN"},
+      {{"--global", "--compare", a, b}, 2, "--compare cannot be combined"},
+      {{"--global", "--share", "Km", a, set_path("comp_1.dat")}, 1, "the data sets are not all of one model"},
+  };
+  for (const Case& c : cases) {
+    const BatchRunResult r = run_batch_args(c.args);
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(GeneralFit, RefusesWeightsOfTheWrongSignAndLeavesZeroWeightsOut) {
+  TempDir dir;
+  dir.write("negative.dat", "1\n1, 40\n0.01, 1\n100, 1000\n0.5 9\n1 16\n2 -1\n4 32\n");
+  const BatchRunResult r = run_batch_args({"--weight", "y", (dir.path() / "negative.dat").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("refused: " + (dir.path() / "negative.dat").string() +
+                       ": the weight 1/y of data row 3 is -1: weights must be finite and not negative"),
+            std::string::npos)
+      << r.out;
+
+  DataSet set{"zero", {0.5, 1, 2, 4, 8}, {}, {}, {9.6, 16.9, 99.0, 32.8, 38.4}, {1, 1, 0, 1, 1}, {1, 40}, {0.01, 1},
+              {100, 1000}};
+  int left = 0;
+  const DataSet kept = without_zero_weights(set, left);
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(kept.y, (std::vector<double>{9.6, 16.9, 32.8, 38.4}));
+  EXPECT_FALSE(weight_problem(set.weights));
+  EXPECT_EQ(weight_problem(std::vector<double>{1, INFINITY})->row, 2);
+  EXPECT_EQ(weight_problem(std::vector<double>{NAN})->row, 1);
+}
+
+TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {
+  TempDir dir;
+  const fs::path figures = dir.path() / "figures";
+  const BatchRunResult r = run_batch_args({"-q", "--svg", figures.string(), "--global", "--share", "Km", "--weight",
+                                           "y2", set_path("mm_1.dat"), set_path("mm_2.dat"), set_path("mm_3.dat")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"mm_1.svg", "mm_2.svg", "mm_3.svg"}) {
+    const std::string svg = read_file(figures / name);
+    EXPECT_NE(svg.find("weighted residual (1/y^2)"), std::string::npos) << name;
+    EXPECT_NE(svg.find("global fit of 3 data sets"), std::string::npos) << name;
+    EXPECT_NE(svg.find("Km (shared)"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace orvelant::testing
