@@ -37,6 +37,10 @@ struct FileOutcome {
   // A table's group: its --by columns and their values, in order.
   std::vector<std::pair<std::string, std::string>> group;
   std::vector<std::string> notes;  // what the results say of a table's rows and units
+  // The fit's own warnings, found where the fit ran, when that was in other
+  // units than the outcome's (a scaled table group): the at-bound and
+  // exact-fit tests have absolute parts that a change of units would move.
+  std::optional<std::vector<std::string>> fit_findings;
   std::vector<std::string> read_warnings;  // what the reading passed over
 };
 

@@ -53,7 +53,7 @@ std::vector<std::string> fit_warnings(const FileOutcome& o) {
   std::vector<std::string> w = o.notes;
   if (!o.fitted) return w;
   const std::vector<std::string> of_fit =
-      fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
+      o.fit_findings ? *o.fit_findings : fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
   w.insert(w.end(), of_fit.begin(), of_fit.end());
   w.insert(w.end(), o.read_warnings.begin(), o.read_warnings.end());
   return w;

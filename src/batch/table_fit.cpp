@@ -6,6 +6,7 @@
 
 #include "batch/batch_fit.hpp"
 #include "batch/fit_warnings.hpp"
+#include "batch/profile.hpp"
 #include "data/data_arrays.hpp"
 #include "data/table_units.hpp"
 #include "record/model_catalogue.hpp"
@@ -35,10 +36,34 @@ std::vector<std::optional<double>> scaled(const std::vector<std::optional<double
   return out;
 }
 
-// The fitted parameters, their errors and limits, the sums and the fitted
-// values back in the table's units.
-void unscale(FileOutcome& o, const std::vector<double>& pf, double rate) {
+// The fitted parameters, their errors and limits, the bounds, the rows, the
+// sums, the fitted values and the profile back in the table's units, so that
+// whatever reads the outcome later (warnings, figures, rows) sees one unit.
+void unscale(FileOutcome& o, const std::vector<double>& pf, const ColumnScales& scales) {
+  const double rate = scales.rate;
   FileFit& f = o.result;
+  for (std::size_t k = 0; k < pf.size(); ++k) {
+    if (k < o.mb.pboundlo.size()) o.mb.pboundlo[k] /= pf[k];
+    if (k < o.mb.pboundhi.size()) o.mb.pboundhi[k] /= pf[k];
+  }
+  for (DataRows* rows : {&o.read.rows, &o.fitted_rows}) {
+    for (double& x : rows->x1) x /= scales.substrate;
+    for (double& x : rows->x2) x /= scales.inhibitor;
+    for (double& y : rows->y) y /= rate;
+  }
+  if (o.profile) {
+    ProfileLimits& p = *o.profile;
+    p.ssr_min /= rate * rate;
+    p.threshold /= rate * rate;
+    p.lower_ssr /= rate * rate;
+    for (std::size_t k = 0; k < pf.size() && k < p.params.size(); ++k) {
+      p.params[k].lo.value /= pf[k];
+      p.params[k].hi.value /= pf[k];
+    }
+    if (p.lower_point) {
+      for (std::size_t k = 0; k < pf.size() && k < p.lower_point->size(); ++k) (*p.lower_point)[k] /= pf[k];
+    }
+  }
   for (std::size_t k = 0; k < pf.size(); ++k) {
     if (k < f.fit.params.size()) f.fit.params[k] /= pf[k];
     if (k < f.errors.separ.size()) f.errors.separ[k] /= pf[k];
@@ -98,7 +123,7 @@ std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const St
 namespace orvelant::batch {
 
 FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
-                            bool want_text) {
+                            bool want_text, bool profile) {
   FileOutcome o;
   o.name = name;
   o.group = job.group;
@@ -138,8 +163,11 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
   }
   RunRecord rec = record_from_rows(model.number, rows, choice.box, name);
   fit_read(rec, want_text, o);
+  // Profiled in the fitted units, where the fit itself ran.
+  if (profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
   if (o.fitted && scales.scaled()) {
-    unscale(o, pf, scales.rate);
+    o.fit_findings = fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
+    unscale(o, pf, scales);
     o.notes.push_back("fitted in scaled units (substrate x " + factor_text(scales.substrate) + ", inhibitor x " +
                       factor_text(scales.inhibitor) + ", rate x " + factor_text(scales.rate) +
                       "); the parameters are in the table's units, the report's lines in the scaled ones");
@@ -172,7 +200,7 @@ GroupComparison compare_table_group(const std::string& name, const TableGroupJob
       c.mb = o.mb;
       c.result = o.result;
       // The fit's own; the group's notes are the same for every candidate.
-      c.warnings = fit_warnings(o.mb, o.result, o.read.rows.y, nullptr);
+      c.warnings = o.fit_findings ? *o.fit_findings : fit_warnings(o.mb, o.result, o.read.rows.y, nullptr);
     }
     cmp.candidates.push_back(std::move(c));
     fits.push_back(std::move(o));

@@ -34,9 +34,10 @@ RunRecord record_from_rows(int modelno, const RateRows& rows, const StartBox& bo
 // reaches; nullopt when it fails. The self-starting rule's trial fit.
 std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const StartBox& box);
 
-// A group fitted with the table options' model, estimates and bounds.
+// A group fitted with the table options' model, estimates and bounds; with
+// profile, its profile limits too (found in the units the fit ran in).
 FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
-                            bool want_text);
+                            bool want_text, bool profile = false);
 
 // With --compare: every model of the group's columns (X1 and X2 with an
 // inhibitor, X1 alone without) self-started and fitted, then ranked. The

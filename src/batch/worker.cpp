@@ -244,10 +244,11 @@ FileResult Worker::result_of(const Job& job) const {
         o = std::move(g.outcome);
         r.comparison = std::move(g.comparison);
       } else {
-        o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text())
+        o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text(),
+                                        config_.profile)
                       : fit_source(job.source, writer_.wants_report_text());
       }
-      if (config_.profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
+      if (config_.profile && o.fitted && !o.profile) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {

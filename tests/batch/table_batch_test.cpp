@@ -162,6 +162,27 @@ TEST(TableBatch, UnitsDoNotChangeTheParametersOrTheirRelativeErrors) {
     EXPECT_NEAR(rb, ra, 1e-6 * std::fabs(ra)) << p;
   }
   EXPECT_NE(m[1][col("warnings")].find("fitted in scaled units"), std::string::npos);
+
+  // The profile runs where the fit ran and comes back in the table's units;
+  // the bounds do too, so no parameter is said to sit at one it is far from.
+  const auto up = read_csv(
+      run_batch_args({"-q", "-f", "csv", "--model", "3", "--profile", scratch("micro.csv").string()}).out);
+  const auto mp = read_csv(
+      run_batch_args({"-q", "-f", "csv", "--model", "3", "--profile", scratch("molar.csv").string()}).out);
+  ASSERT_EQ(up.size(), 2u);
+  ASSERT_EQ(mp.size(), 2u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (const char* side : {"_profile_lo", "_profile_hi"}) {
+      const std::string c = "p" + std::to_string(k + 1) + side;
+      ASSERT_FALSE(up[1][col(c)].empty()) << c;
+      ASSERT_FALSE(mp[1][col(c)].empty()) << c;
+      const double a = std::stod(up[1][col(c)]);
+      const double b = std::stod(mp[1][col(c)]) / factor[k];
+      EXPECT_NEAR(b, a, 1e-5 * std::fabs(a)) << c;
+    }
+  }
+  EXPECT_EQ(up[1][col("warnings")].find("bound"), std::string::npos) << up[1][col("warnings")];
+  EXPECT_EQ(mp[1][col("warnings")].find("bound"), std::string::npos) << mp[1][col("warnings")];
 }
 
 TEST(TableBatch, ATableOfAHundredThousandRowsIsOneGroup) {
