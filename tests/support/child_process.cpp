@@ -134,7 +134,22 @@ std::optional<int> unprivileged_user() {
   if (::geteuid() != 0) return std::nullopt;
   const passwd* pw = ::getpwnam("nobody");
   if (!pw || pw->pw_uid == 0) return std::nullopt;
-  return static_cast<int>(pw->pw_uid);
+  const int uid = static_cast<int>(pw->pw_uid);
+  // A build inside a folder only root may enter (a scratch clone, a home of
+  // mode 0700) leaves nobody unable to start the programs or read the
+  // examples: there the tests as that user cannot run at all.
+  static const bool reachable = [uid] {
+    const std::string batch = batch_program().string(), dialogue = dialogue_program().string();
+    const std::string examples = (std::filesystem::path(ORVELANT_SOURCE_DIR) / "examples").string();
+    const std::optional<int> status = run_as_user(uid, [&] {
+      const bool ok = ::access(batch.c_str(), X_OK) == 0 && ::access(dialogue.c_str(), X_OK) == 0 &&
+                      ::access(examples.c_str(), R_OK | X_OK) == 0;
+      return ok ? 0 : 1;
+    });
+    return status && *status == 0;
+  }();
+  if (!reachable) return std::nullopt;
+  return uid;
 }
 
 #endif
