@@ -140,9 +140,9 @@ TEST(DerivedQuantities, HandWorkedValues) {
   const Estimate kcat = turnover_number({12, 0.6}, 0.004);
   EXPECT_NEAR(kcat.value, 3000, 1e-9);
   EXPECT_NEAR(kcat.se, 150, 1e-9);
-  const Estimate spec = specificity_constant({3, 0.3}, {12, 0.6}, 0.5, 0.004);
-  EXPECT_NEAR(spec.value, 1000, 1e-9);
-  EXPECT_NEAR(spec.se, 1000 * std::sqrt(0.0075), 1e-9);
+  const Estimate ratio = specificity_constant({3, 0.3}, {12, 0.6}, 0.5, 0.004);
+  EXPECT_NEAR(ratio.value, 1000, 1e-9);
+  EXPECT_NEAR(ratio.se, 1000 * std::sqrt(0.0075), 1e-9);
   const Estimate comp = cheng_prusoff(Mechanism::Competitive, {30, 3}, 10, {5, 1});
   EXPECT_NEAR(comp.value, 10, 1e-12);
   EXPECT_NEAR(comp.se, 5.0 / 3.0, 1e-12);
