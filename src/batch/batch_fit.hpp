@@ -12,6 +12,7 @@
 #include "batch/profile.hpp"
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
+#include "record/model_catalogue.hpp"
 #include "record/run_record.hpp"
 #include "report/fit_report.hpp"
 
@@ -68,5 +69,10 @@ void fit_read(RunRecord& rec, bool want_text, FileOutcome& o);
 // constants, prepares the model and fits it from the record's estimates,
 // silently. The reason when it cannot.
 std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result);
+
+// The same for a model given by its definition: the record's counts,
+// constants and equation are the definition's.
+std::optional<std::string> fit_definition_record(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
+                                                 FileFit& result);
 
 }  // namespace orvelant::batch

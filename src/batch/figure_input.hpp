@@ -40,6 +40,8 @@ struct FigureModel {
   std::vector<double> params;  // P1 onwards
   std::optional<double> delta_aicc;
   bool own = false;  // the file's own model
+  // The model drawn, when it is given by its definition rather than its number.
+  std::optional<ModelDefinition> definition;
 };
 
 struct AxisTitles {

@@ -160,7 +160,7 @@ Json file_object(const FileOutcome& o) {
 bool has_errors(const CandidateFit& c) { return c.fitted && !c.result.errors.abandoned; }
 
 Json candidate_object(const CandidateFit& c) {
-  Json j{{"model", c.model}, {"name", model_name(c.model)}, {"own", c.own}, {"k", c.k}};
+  Json j{{"model", c.label.empty() ? Json(c.model) : Json(c.label)}, {"name", candidate_title(c)}, {"own", c.own}, {"k", c.k}};
   j["initial_estimates"] = c.pinit;
   j["lower_bounds"] = c.lo;
   j["upper_bounds"] = c.hi;
@@ -180,7 +180,7 @@ Json candidate_object(const CandidateFit& c) {
   auto params = Json::array();
   for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
     params.push_back({{"name", pname(k)},
-                      {"meaning", parameter_meaning(c.model, static_cast<int>(k))},
+                      {"meaning", candidate_meaning(c, static_cast<int>(k))},
                       {"value", f.fit.params[k]},
                       {"std_error", has_errors(c) ? Json(f.errors.separ[k]) : Json(nullptr)}});
   }
@@ -189,8 +189,16 @@ Json candidate_object(const CandidateFit& c) {
   return j;
 }
 
-Json test_object(const NestedTest& t) {
-  Json j{{"simpler", t.simpler}, {"larger", t.larger}, {"approximate", t.approximate}, {"computed", t.computed}};
+// A candidate as the comparison's object names it: by its number, or by its name where the candidates have names.
+Json model_id(const Comparison& cmp, int model) {
+  return named_candidates(cmp) ? Json(candidate_label(cmp, model)) : Json(model);
+}
+
+Json test_object(const Comparison& cmp, const NestedTest& t) {
+  Json j{{"simpler", model_id(cmp, t.simpler)},
+         {"larger", model_id(cmp, t.larger)},
+         {"approximate", t.approximate},
+         {"computed", t.computed}};
   j["f"] = t.computed ? Json(t.f) : Json(nullptr);
   j["df1"] = t.computed ? Json(t.df1) : Json(nullptr);
   j["df2"] = t.computed ? Json(t.df2) : Json(nullptr);
@@ -207,16 +215,18 @@ Json comparison_object(const Comparison& cmp) {
   if (!cmp.compared) {
     j["message"] = cmp.message;
   } else {
-    j["own_model"] = cmp.own_model;
+    j["own_model"] = model_id(cmp, cmp.own_model);
     j["rows"] = cmp.rows;
     auto candidates = Json::array();
     for (const CandidateFit& c : cmp.candidates) candidates.push_back(candidate_object(c));
     j["candidates"] = candidates;
     auto tests = Json::array();
-    for (const NestedTest& t : cmp.tests) tests.push_back(test_object(t));
+    for (const NestedTest& t : cmp.tests) tests.push_back(test_object(cmp, t));
     j["tests"] = tests;
-    j["verdict"] = {{"best", cmp.verdict.best ? Json(*cmp.verdict.best) : Json(nullptr)},
-                    {"tied", cmp.verdict.tied},
+    auto tied = Json::array();
+    for (int m : cmp.verdict.tied) tied.push_back(model_id(cmp, m));
+    j["verdict"] = {{"best", cmp.verdict.best ? model_id(cmp, *cmp.verdict.best) : Json(nullptr)},
+                    {"tied", tied},
                     {"remarks", cmp.verdict.remarks},
                     {"text", cmp.verdict.text}};
   }

@@ -25,6 +25,13 @@ constexpr std::string_view kRivalGrey = "#555555";
 constexpr std::string_view kInk = "#222222";
 constexpr std::string_view kGrid = "#e4e4e4";
 
+// A model the figure can draw: one of the six by its number, or one given by its definition.
+bool drawable(const FigureModel& m) { return m.definition || (m.modelno >= 1 && m.modelno <= kMaxModelNumber); }
+
+ModelCurve curve_of(const FigureModel& m) {
+  return m.definition ? ModelCurve(*m.definition, m.params) : ModelCurve(m.modelno, m.params);
+}
+
 struct Box {
   double left, top, right, bottom;
 };
@@ -520,16 +527,16 @@ std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
                                          : even_grid(xr.lo, xr.hi, kCurvePoints);
 
   std::vector<std::vector<double>> curves;
-  if (in.fitted.modelno >= 1 && in.fitted.modelno <= kMaxModelNumber) {
-    ModelCurve fitted(in.fitted.modelno, in.fitted.params);
+  if (drawable(in.fitted)) {
+    const ModelCurve fitted = curve_of(in.fitted);
     const bool per_level = fitted.nxvar() >= 2;
     for (const Series& s : series) curves.push_back(fitted.values(grid, per_level ? s.level : 0.0));
   }
 
   std::vector<RivalDrawing> drawn;
   for (const FigureModel& rc : in.rivals) {
-    if (rc.modelno < 1 || rc.modelno > kMaxModelNumber) continue;
-    ModelCurve model(rc.modelno, rc.params);
+    if (!drawable(rc)) continue;
+    const ModelCurve model = curve_of(rc);
     RivalDrawing d{&rc, drawn.size(), model.nxvar() >= 2, {}};
     if (d.per_level) {
       for (const Series& s : series) d.curves.push_back(model.values(grid, s.level));
