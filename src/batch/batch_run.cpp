@@ -125,7 +125,7 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
     streams.err << kProgramName << ": " << *run.usage_error << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {false, config.no_header, {}, true});
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.no_header, {}, true});
   std::ostream& out = output.stream();
   bool any_failed = false;
   writer->begin(out);

@@ -143,6 +143,68 @@ TEST(GeneralFit, WeightedRSquaredAndTheTestOfSharingAgreeWithR) {
   EXPECT_NEAR(p["shared"][0]["profile_hi95"].get<double>(), 2.24562104518, 2e-6 * 2.25);
 }
 
+// Each candidate of --compare fitted with the data sets' weights and sharing,
+// against R (compare_y2_* and compare_y_* of reference.R), and ranked.
+TEST(GeneralFit, ComparesEveryCandidateFittedTheSameWay) {
+  struct Candidate {
+    int model, k;
+    double ssr, aicc;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<Candidate> candidates;
+    std::string verdict;
+  };
+  const std::vector<Case> cases{
+      {"Michaelis-Menten against Hill, 1/y^2, Km shared (Hill's n local)",
+       {"--compare", "--global", "--share", "Km", "--weight", "y2", set_path("mm_1.dat"), set_path("mm_2.dat"),
+        set_path("mm_3.dat")},
+       {{1, 4, 0.0140972761483, -117.661694827}, {2, 7, 0.01292854194, -105.09641309}},
+       "model 1"},
+      {"the inhibition models, 1/y, Ki shared (both of the mixed model's)",
+       {"--compare", "--global", "--share", "Ki", "--weight", "y", set_path("comp_1.dat"), set_path("comp_2.dat")},
+       {{3, 5, 0.466095582483, -112.436858048},
+        {4, 5, 7.59041206067, -28.7293450536},
+        {5, 5, 22.8893909186, 4.38428428669},
+        {6, 6, 0.417687419435, -112.574405335}},
+       "model 3"},
+  };
+  for (const Case& c : cases) {
+    const Json j = run_json(c.args);
+    const Json& cmp = j["comparison"];
+    ASSERT_EQ(cmp["candidates"].size(), c.candidates.size()) << c.name;
+    for (std::size_t i = 0; i < c.candidates.size(); ++i) {
+      const Json& got = cmp["candidates"][i];
+      const Candidate& want = c.candidates[i];
+      const std::string what = c.name + ", model " + std::to_string(want.model);
+      EXPECT_EQ(got["model"], want.model) << what;
+      EXPECT_EQ(got["k"], want.k) << what;
+      expect_relative(got["ssr"].get<double>(), want.ssr, what + " SSR");
+      expect_relative(got["aicc"].get<double>(), want.aicc, what + " AICc");
+      // The own model's fit is the run's; every other is given whole, weighted as it is.
+      EXPECT_EQ(got["own"], i == 0) << what;
+      if (i > 0) EXPECT_EQ(got["fit"]["weighting"], j["weighting"]) << what;
+    }
+    EXPECT_EQ(cmp["verdict"]["text"], c.verdict) << c.name;
+  }
+
+  // R's anova of the two Michaelis-Menten and Hill fits.
+  const Json mm = run_json(cases[0].args);
+  const Json& t = mm["comparison"]["tests"][0];
+  EXPECT_EQ(t["df1"], 3);
+  EXPECT_EQ(t["df2"], 11);
+  expect_relative(t["f"].get<double>(), 0.331464969786, "F");
+  expect_relative(t["p_value"].get<double>(), 0.802853647601, "p");
+  // Held where the rival's parameter means the same: Hill keeps Km = 2 as its K.
+  const Json held = run_json({"--compare", "--global", "--fix", "Km=2", set_path("mm_1.dat"), set_path("mm_2.dat")});
+  const Json& hill = held["comparison"]["candidates"][1]["fit"];
+  ASSERT_EQ(hill["fixed"].size(), 1u);
+  EXPECT_EQ(hill["fixed"][0]["name"], "P1");
+  EXPECT_EQ(hill["fixed"][0]["value"], 2.0);
+  EXPECT_EQ(held["comparison"]["candidates"][1]["k"], 4);
+}
+
 TEST(GeneralFit, RefusesATablesGroupWithAMissingOrInfiniteWeight) {
   TempDir dir;
   dir.write("sd.csv", "plate,s,v,sd\nA,1,10,1\nA,2,15,NA\nA,4,20,1\nB,1,9,1\nB,2,14,0\nB,4,19,1\n");
@@ -228,7 +290,8 @@ TEST(GeneralFit, RefusesOptionsThatDoNotFitTheData) {
       {{"--share", "Km", a, b}, 2, "--share needs --global"},
       {{"--weight", "sd", a}, 2, "needs a table with a column of standard deviations: " + a + " is a data file"},
       {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, sd or sd:COLUMN"},
-      {{"--global", "--compare", a, b}, 2, "--compare cannot be combined"},
+      {{"--compare", "--weight", "sd", "--by", "plate", set_path("plates.csv")}, 2,
+       "--compare with --global, --weight or --fix compares the models of data files"},
       {{"--global", "--share", "Km", a, set_path("comp_1.dat")}, 1, "the data sets are not all of one model"},
   };
   for (const Case& c : cases) {
