@@ -139,6 +139,11 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
       if (!figure.message.empty()) streams.err << kProgramName << ": " << name << ": " << figure.message << "\n";
       any_failed = any_failed || !figure.written;
     }
+    if (figures && r.fitted && r.global) {
+      const FigureOutcome figure = figures->write("global", global_figure(r, FigureOptions{config.log_x}));
+      if (!figure.message.empty()) streams.err << kProgramName << ": global: " << figure.message << "\n";
+      any_failed = any_failed || !figure.written;
+    }
     any_failed = any_failed || !r.fitted;
   }
   writer->end(out);

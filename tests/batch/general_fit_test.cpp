@@ -14,6 +14,7 @@
 #include "expr/compiled_model.hpp"
 #include "record/model_catalogue.hpp"
 #include "report/general_fit.hpp"
+#include "support/png_pixels.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {
@@ -322,6 +323,69 @@ TEST(GeneralFit, RefusesWeightsOfTheWrongSignAndLeavesZeroWeightsOut) {
   EXPECT_EQ(weight_problem(std::vector<double>{NAN})->row, 1);
 }
 
+// Lines of a document that hold both texts.
+int lines_with(const std::string& doc, const std::string& a, const std::string& b) {
+  int n = 0;
+  std::size_t at = 0;
+  while (at < doc.size()) {
+    const std::size_t end = std::min(doc.find('\n', at), doc.size());
+    const std::string_view line(doc.data() + at, end - at);
+    n += line.find(a) != std::string_view::npos && line.find(b) != std::string_view::npos;
+    at = end + 1;
+  }
+  return n;
+}
+
+// Pixels of a rendered figure within a few units of a colour, in a box.
+int pixels_of(const Pixels& p, std::string_view hex, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+  const auto channel = [&](std::size_t at) { return std::stoi(std::string(hex.substr(at, 2)), nullptr, 16); };
+  const int r = channel(1), g = channel(3), b = channel(5);
+  int n = 0;
+  for (unsigned y = y0; y < y1 && y < p.height; ++y) {
+    for (unsigned x = x0; x < x1 && x < p.width; ++x) {
+      const std::uint8_t* c = p.at(x, y);
+      n += std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;
+    }
+  }
+  return n;
+}
+
+// The global fit's one figure: every data set's points and curve in a
+// colour of its own, the legend naming them, weighted residuals below.
+TEST(GeneralFit, OneFigureDrawsEveryDataSetOfAGlobalFit) {
+  TempDir dir;
+  const fs::path figures = dir.path() / "figures";
+  const BatchRunResult r = run_batch_args({"-q", "--svg", figures.string(), "--global", "--share", "Km", "--weight",
+                                           "y2", set_path("mm_1.dat"), set_path("mm_2.dat"), set_path("mm_3.dat")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = read_file(figures / "global.svg");
+  for (const char* name : {"mm_1.dat", "mm_2.dat", "mm_3.dat"}) {
+    EXPECT_EQ(lines_with(svg, "class=\"data-set\"", std::string(name) + "</text>"), 1) << name;
+  }
+  EXPECT_NE(svg.find(">weighted residuals (1/y^2)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">weighted SSR = "), std::string::npos);
+  EXPECT_NE(svg.find(">18 rows, 4 parameters</text>"), std::string::npos);
+  // Three curves, one colour each; six points per data set above, six residuals below.
+  const std::vector<std::string> colours{"#0072B2", "#D55E00", "#009E73"};
+  for (const std::string& c : colours) {
+    EXPECT_EQ(lines_with(svg, "<polyline class=\"curve\"", "stroke=\"" + c + "\""), 1) << c;
+    EXPECT_EQ(lines_with(svg, "class=\"marker\"", "fill=\"" + c + "\""), 6) << c;
+    EXPECT_EQ(lines_with(svg, "class=\"residual\"", "fill=\"" + c + "\""), 6) << c;
+  }
+
+  // A real renderer draws it at its size, each data set's colour in the top panel.
+  if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0 || !can_read_png()) {
+    GTEST_SKIP() << "rsvg-convert or zlib not found: the figure is not rendered";
+  }
+  const fs::path png = dir.path() / "global.png";
+  ASSERT_EQ(std::system(("rsvg-convert -o '" + png.string() + "' '" + (figures / "global.svg").string() + "'").c_str()), 0);
+  const auto pixels = read_png(read_file(png));
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, 800u);
+  EXPECT_EQ(pixels->height, 600u);
+  for (const std::string& c : colours) EXPECT_GT(pixels_of(*pixels, c, 74, 60, 556, 382), 200) << c;
+}
+
 TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {
   TempDir dir;
   const fs::path figures = dir.path() / "figures";
@@ -330,7 +394,7 @@ TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* name : {"mm_1.svg", "mm_2.svg", "mm_3.svg"}) {
     const std::string svg = read_file(figures / name);
-    EXPECT_NE(svg.find("weighted residual (1/y^2)"), std::string::npos) << name;
+    EXPECT_NE(svg.find("weighted residuals (1/y^2)"), std::string::npos) << name;
     EXPECT_NE(svg.find("global fit of 3 data sets"), std::string::npos) << name;
     EXPECT_NE(svg.find("Km (shared)"), std::string::npos) << name;
   }
