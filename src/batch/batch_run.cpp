@@ -152,6 +152,18 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
     return kUsageError;
   }
   if (auto status = write_record(config, jobs, 1, streams.err)) return *status;
+  if (!config.report.empty()) {
+    std::vector<ReportPart> parts;
+    for (const GeneralResult& r : run.results) {
+      const FigureOptions options{config.log_x};
+      const std::string svg = !r.fitted ? std::string() : r.global ? global_figure(r, options) : general_figure(r, 0, options);
+      parts.push_back(general_report_part(r, parts.size(), svg));
+    }
+    if (auto why = write_whole_file(config.report, report_page(parts, manifest_of(config, jobs, 1)))) {
+      streams.err << kProgramName << ": the report file " << config.report << " " << *why << "\n";
+      return kUsageError;
+    }
+  }
   return any_failed ? kSomeRefused : kAllFitted;
 }
 
