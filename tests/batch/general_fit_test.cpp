@@ -104,6 +104,15 @@ TEST(GeneralFit, AgreesWithNls) {
        {0.0705762664303, 0.937488366602, 1.10408958748, 1.28446686137},
        9.08526972158,
        -1.22998954378},
+      // Each well's slope over a fixed window, so that R's lm gives the same rate and standard error.
+      {"a plate's rates weighted by their standard errors",
+       {"--model", "1", "--weight", "sd", "--window", "0:240", "--reads", set_path("plate_reads.csv"), "--map",
+        set_path("plate_map.csv")},
+       {0, 1},
+       {1.97706579852, 0.0495021736907},
+       {0.0624075646751, 0.000547188356527},
+       30803.9444154,
+       99.5392298502},
   };
   for (const RCase& c : cases) {
     SCOPED_TRACE(c.name);

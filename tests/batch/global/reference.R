@@ -88,3 +88,12 @@ rivals <- list(
               start = list(Km = c(1, 1), V = c(30, 30), Ki1 = 1, Ki2 = 10), weights = wc, control = ctl,
               algorithm = "port", lower = c(0.01, 0.01, 1, 1, 0.01, 0.01), upper = c(100, 100, 1000, 1000, 100, 100)))
 for (r in names(rivals)) invisible(show(paste0("compare_y_", r), rivals[[r]]))
+
+# A plate's rates weighted by their standard errors: each well's slope over
+# 0 to 240 s by lm, its standard error, and nls with weights 1/se^2.
+reads <- read.csv("plate_reads.csv")
+wells <- read.csv("plate_map.csv")
+slopes <- t(sapply(wells$well, function(w) summary(lm(reads[[w]] ~ reads$Time))$coefficients[2, 1:2]))
+pl <- data.frame(s = wells$substrate, v = slopes[, 1], se = slopes[, 2])
+plate_fit <- nls(v ~ V * s / (s + Km), pl, start = list(Km = 1, V = 0.04), weights = 1 / pl$se^2, control = ctl)
+invisible(show("plate_se", plate_fit))
