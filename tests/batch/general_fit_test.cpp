@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "batch/batch_support.hpp"
@@ -213,6 +216,58 @@ TEST(GeneralFit, ComparesEveryCandidateFittedTheSameWay) {
   EXPECT_EQ(hill["fixed"][0]["name"], "P1");
   EXPECT_EQ(hill["fixed"][0]["value"], 2.0);
   EXPECT_EQ(held["comparison"]["candidates"][1]["k"], 4);
+}
+
+// The README's worked example: the program against R (readme_example.R in
+// tests/batch/global), and the README's numbers as the program gives them.
+TEST(GeneralFit, TheReadmesWorkedExampleAgreesWithRAndIsWhatTheProgramGives) {
+  const fs::path examples = fs::path(ORVELANT_SOURCE_DIR) / "examples";
+  const std::string a = (examples / "two_plates_a_model1.dat").string();
+  const std::string b = (examples / "two_plates_b_model1.dat").string();
+  const Json j = run_json({"--global", "--share", "Km", a, b});
+  const Json& km = j["shared"][0];
+  const Json& t = j["sharing_test"];
+  const double vmax_a = j["local"][0]["value"].get<double>(), vmax_b = j["local"][1]["value"].get<double>();
+  expect_relative(km["value"].get<double>(), 0.526831519638, "shared Km");
+  expect_relative(km["se"].get<double>(), 0.0145474566911, "its SE");
+  expect_relative(vmax_a, 102.775605998, "Vmax of plate a");
+  expect_relative(vmax_b, 84.1279281244, "Vmax of plate b");
+  expect_relative(j["ssr"].get<double>(), 37.7865311987, "SSR");
+  expect_relative(j["aicc"].get<double>(), 18.0935733909, "AICc");
+  expect_relative(t["f"].get<double>(), 0.28122719248, "F");
+  EXPECT_EQ(t["df"], Json::array({1, 20}));
+  expect_relative(t["p_value"].get<double>(), 0.601736963379, "p");
+  expect_relative(t["delta_aicc"].get<double>(), -2.57014117899, "delta AICc");
+  // Each plate alone, its Km and SE from its own residual variance.
+  std::vector<std::pair<double, double>> alone;
+  for (const auto& [file, want, want_se] : {std::tuple{a, 0.520565948271, 0.0175831273387},
+                                            std::tuple{b, 0.536697215575, 0.0253478334436}}) {
+    const Json p = run_json({file})["parameters"][0];
+    expect_relative(p["value"].get<double>(), want, file + " Km");
+    expect_relative(p["std_error"].get<double>(), want_se, file + " SE");
+    alone.emplace_back(p["value"].get<double>(), p["std_error"].get<double>());
+  }
+
+  std::string readme = read_file(fs::path(ORVELANT_SOURCE_DIR) / "README.md");
+  const std::size_t from = readme.find("## Shared parameters and weights");
+  ASSERT_NE(from, std::string::npos);
+  std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::replace(section.begin(), section.end(), '\n', ' ');
+  auto fixed = [](double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return std::string(buf);
+  };
+  auto pm = [&](double v, double se) { return fixed(v, 3) + " \u00b1 " + fixed(se, 3); };
+  const std::vector<std::string> shown{
+      "the shared Km (" + pm(km["value"].get<double>(), km["se"].get<double>()) + " mM",
+      "the plates alone give " + pm(alone[0].first, alone[0].second) + " and " + pm(alone[1].first, alone[1].second),
+      "each plate's Vmax (" + fixed(vmax_a, 1) + " and " + fixed(vmax_b, 1) + ")",
+      "here " + fixed(t["f"].get<double>(), 2) + " on 1 and 20 degrees of freedom, p = " +
+          fixed(t["p_value"].get<double>(), 2),
+      "\u0394AICc = AICc_shared \u2212 AICc_separate = \u2212" + fixed(-t["delta_aicc"].get<double>(), 1),
+  };
+  for (const std::string& text : shown) EXPECT_NE(section.find(text), std::string::npos) << text;
 }
 
 TEST(GeneralFit, RefusesATablesGroupWithAMissingOrInfiniteWeight) {
