@@ -171,18 +171,22 @@ std::string shown_name(const std::string& name, const std::vector<std::pair<std:
   return s + "]";
 }
 
-void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<const ModelDefinition> law) {
   o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
   TextCollector lines_text;
   LineWriter out(lines_text);
   ScreenFitObserver lines(out);
   AnalysisObserver silent;
-  if (auto refusal = analyse_record(rec, o.mb, want_text ? static_cast<AnalysisObserver&>(lines) : silent, o.result)) {
+  AnalysisObserver& heard = want_text ? static_cast<AnalysisObserver&>(lines) : silent;
+  const auto refusal =
+      law ? analyse_definition(rec, *law, o.mb, heard, o.result) : analyse_record(rec, o.mb, heard, o.result);
+  if (refusal) {
     o.message = refusal_reason(*refusal);
     return;
   }
   o.fitted = true;
   o.read = read_file_of(rec);
+  o.read.law = std::move(law);
   o.fitted_rows = fitted_rows_of(rec);
   if (want_text) {
     print_report(out, rec, o.result);

@@ -4,11 +4,13 @@
 // interactive run.
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "batch/derived_values.hpp"
 #include "batch/profile.hpp"
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
@@ -42,6 +44,7 @@ struct FileOutcome {
   // exact-fit tests have absolute parts that a change of units would move.
   std::optional<std::vector<std::string>> fit_findings;
   std::vector<std::string> read_warnings;  // what the reading passed over
+  std::vector<DerivedValue> derived;       // kcat, kcat/Km, Ki, when the assay's values give them
 };
 
 // "FILE [compound=A, plate=2]" for a table's group, the name alone otherwise.
@@ -62,7 +65,8 @@ FileOutcome fit_source(const DataSource& source, bool want_text);
 
 // The fit of a record as the reader leaves it (model, estimates, bounds and
 // rows in its buffers) into o, as fit_source fits a file once read.
-void fit_read(RunRecord& rec, bool want_text, FileOutcome& o);
+// With law, the record's model is that definition, not its model number.
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<const ModelDefinition> law = {});
 
 // Builds and sorts the record's arrays from its read buffers, puts the
 // constants, prepares the model and fits it from the record's estimates,

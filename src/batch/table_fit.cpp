@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <variant>
 
 #include "batch/batch_fit.hpp"
 #include "batch/fit_warnings.hpp"
 #include "batch/profile.hpp"
 #include "data/data_arrays.hpp"
 #include "data/table_units.hpp"
+#include "fit/law_start.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -83,6 +87,104 @@ void unscale(FileOutcome& o, const std::vector<double>& pf, const ColumnScales& 
   f.stats.aicc -= 2.0 * static_cast<double>(f.stats.ycalc.size()) * std::log(rate);
 }
 
+// The estimates and bounds of a law beyond the six or a user's equation:
+// the user's where given; the rest from the law's self-start, or, for an
+// equation, around the user's start (start/1000 to start*1000, -1000 to 1000
+// for a start of 0). The reason when a user's equation has no start.
+std::variant<StartBox, std::string> definition_box(const ModelChoice& choice, const CompiledModel& model,
+                                                    const std::vector<double>& x1, const std::vector<double>& y,
+                                                    const TableConfig& tables) {
+  const auto np = static_cast<std::size_t>(choice.definition->nparam);
+  StartBox box{std::vector<double>(np), std::vector<double>(np), std::vector<double>(np)};
+  const auto given = [](const std::vector<std::optional<double>>& v, std::size_t k) {
+    return k < v.size() ? v[k] : std::nullopt;
+  };
+  if (choice.user) {
+    for (std::size_t k = 0; k < np; ++k) {
+      const std::optional<double> p = given(tables.start, k);
+      if (!p) {
+        return "the equation's P" + std::to_string(k + 1) + " has no initial estimate: give every one with --start";
+      }
+      box.start[k] = *p;
+      box.lower[k] = *p == 0 ? -1000.0 : std::min(*p / 1000, *p * 1000);
+      box.upper[k] = *p == 0 ? 1000.0 : std::max(*p / 1000, *p * 1000);
+    }
+  } else {
+    const LawStart s = law_start(*choice.law, model, x1, y);
+    box = {s.start, s.lower, s.upper};
+    for (std::size_t k = 0; k < np; ++k) {
+      if (const auto p = given(tables.start, k)) {
+        box.start[k] = *p;
+        if (!given(tables.lower, k)) box.lower[k] = std::min({box.lower[k], *p / 1000, *p * 1000});
+        if (!given(tables.upper, k)) box.upper[k] = std::max({box.upper[k], *p / 1000, *p * 1000});
+      }
+    }
+  }
+  for (std::size_t k = 0; k < np; ++k) {
+    if (const auto lo = given(tables.lower, k)) box.lower[k] = *lo;
+    if (const auto hi = given(tables.upper, k)) box.upper[k] = *hi;
+  }
+  return box;
+}
+
+// A group fitted with a law beyond the six or a user's equation: the table's
+// X1 (and X2) columns as they are, the units untouched.
+void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, bool want_text, bool profile,
+                          FileOutcome& o) {
+  const ModelChoice& choice = tables.choice;
+  const ModelDefinition& d = *choice.definition;
+  const std::size_t n = job.s.size();
+  if (n < static_cast<std::size_t>(d.nparam)) {
+    o.message = "the group has " + std::to_string(n) + " usable rows, fewer than the model's " +
+                std::to_string(d.nparam) + " parameters";
+    return;
+  }
+  if (d.nxvar >= 2 && job.i.size() != n) {
+    o.message = "the equation reads X2, but the table gives no inhibitor column (--i) for it";
+    return;
+  }
+  const auto prepared = prepare_equation(pad_to(d.equation, std::max<std::size_t>(512, d.equation.size())));
+  auto compiled = std::holds_alternative<PreparedEquation>(prepared)
+                      ? CompiledModel::compile(std::get<PreparedEquation>(prepared).letters, d.nparam, d.nxvar,
+                                               d.constants)
+                      : std::variant<CompiledModel, EquationError>(EquationError{"the equation does not balance"});
+  if (const auto* e = std::get_if<EquationError>(&compiled)) {
+    o.message = e->message;
+    return;
+  }
+  auto box = definition_box(choice, std::get<CompiledModel>(compiled), job.s, job.v, tables);
+  if (const auto* why = std::get_if<std::string>(&box)) {
+    o.message = *why;
+    return;
+  }
+  const StartBox& b = std::get<StartBox>(box);
+  for (std::size_t k = 0; k < b.start.size(); ++k) {
+    if (!(b.lower[k] <= b.upper[k])) {
+      o.message = "the lower bound of P" + std::to_string(k + 1) + " is above its upper bound";
+      return;
+    }
+  }
+  RunRecord rec;
+  rec.filename = o.name;
+  set_definition(rec, d);
+  create_read_buffers(rec);
+  for (auto* buf : {&rec.x1buf, &rec.x2buf, &rec.x3buf, &rec.ybuf}) *buf = make_array(std::max<std::size_t>(n, buf->size()));
+  for (std::size_t k = 0; k < n; ++k) {
+    rec.x1buf[k] = job.s[k];
+    if (d.nxvar >= 2) rec.x2buf[k] = job.i[k];
+    rec.ybuf[k] = job.v[k];
+  }
+  for (std::size_t k = 0; k < b.start.size(); ++k) {
+    rec.pinit[k] = b.start[k];
+    rec.pboundlo_in[k] = b.lower[k];
+    rec.pboundhi_in[k] = b.upper[k];
+  }
+  rec.ndata = static_cast<int>(n);
+  rec.readok = true;
+  fit_read(rec, want_text, o, choice.definition);
+  if (profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
+}
+
 }  // namespace
 
 RunRecord record_from_rows(int modelno, const RateRows& rows, const StartBox& box, const std::string& name) {
@@ -132,6 +234,10 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
     const bool one = job.left_out.size() == 1;
     o.notes.push_back(std::to_string(job.left_out.size()) + (one ? " row" : " rows") +
                       " left out for a missing value (line" + (one ? " " : "s ") + lines_text(job.left_out) + ")");
+  }
+  if (tables.choice.by_definition()) {
+    fit_definition_group(job, tables, want_text, profile, o);
+    return o;
   }
   const Model& model = catalogue_model(tables.model);
   const std::size_t n = job.s.size();
