@@ -88,14 +88,10 @@ void blank_held_errors(const MaskBounds& mb, FileFit& result) {
 
 }  // namespace
 
-namespace {
-
 std::string long_line_reason(int line) {
   return "line " + std::to_string(line) + " is longer than 1 MiB (" + std::to_string(kLongestLine) +
          " bytes): no data file holds such a line";
 }
-
-}  // namespace
 
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why) {
   std::string bytes;
@@ -192,6 +188,11 @@ void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<co
     print_report(out, rec, o.result);
     o.text = lines_text.text();
   }
+}
+
+void finish_at_bounds(RunRecord& rec, FileOutcome& o) {
+  polish_file_fit(rec, o.mb, o.result);
+  blank_held_errors(o.mb, o.result);
 }
 
 FileOutcome fit_source(const DataSource& source, bool want_text) {

@@ -15,6 +15,7 @@
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
 #include "record/run_record.hpp"
+#include "report/analyse.hpp"
 #include "report/fit_report.hpp"
 
 namespace orvelant::batch {
@@ -59,6 +60,10 @@ inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 // kLongestLine, why then naming the line, or the stream fails.
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why);
 
+// Why a data file is refused, as the results say it; the reason a line too long gives.
+std::string refusal_reason(const Refusal& r);
+std::string long_line_reason(int line);
+
 // Reads, checks and fits one file. With want_text the interactive report's
 // lines are kept in text.
 FileOutcome fit_source(const DataSource& source, bool want_text);
@@ -67,6 +72,10 @@ FileOutcome fit_source(const DataSource& source, bool want_text);
 // rows in its buffers) into o, as fit_source fits a file once read.
 // With law, the record's model is that definition, not its model number.
 void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<const ModelDefinition> law = {});
+
+// The batch's finish of a data file's fit: polished at its bounds, a held
+// parameter without errors (as fit_source finishes a file).
+void finish_at_bounds(RunRecord& rec, FileOutcome& o);
 
 // Builds and sorts the record's arrays from its read buffers, puts the
 // constants, prepares the model and fits it from the record's estimates,

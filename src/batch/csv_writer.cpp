@@ -259,7 +259,7 @@ SetColumns set_columns() {
                  return s.set < static_cast<int>(s.r.sets.size()) ? csv_field(s.r.sets[static_cast<std::size_t>(s.set)]) : "";
                }, true});
   c.push_back({"status", [](const SetRow& s) { return std::string(s.r.fitted ? "fitted" : "refused"); }, true});
-  c.push_back({"model", [](const SetRow& s) { return std::to_string(s.r.modelno); }});
+  c.push_back({"model", [](const SetRow& s) { return csv_field(general_model_key(s.r)); }});
   c.push_back({"weighting", [](const SetRow& s) { return csv_field(s.r.weighting); }});
   c.push_back({"rows", [](const SetRow& s) { return std::to_string(s.r.joint.layout.rows_of(s.set)); }});
   c.push_back({"left_out", [](const SetRow& s) { return std::to_string(s.r.left_out[static_cast<std::size_t>(s.set)]); }});

@@ -242,7 +242,7 @@ Json entry_json(const GeneralResult& r, int e) {
   const EntryOf of = entry_of(r, e);
   Json j;
   j["name"] = pname(static_cast<std::size_t>(of.k));
-  if (!parameter_meaning(r.modelno, of.k).empty()) j["meaning"] = std::string(parameter_meaning(r.modelno, of.k));
+  if (!general_meaning(r, of.k).empty()) j["meaning"] = general_meaning(r, of.k);
   if (!of.shared && r.global) j["data_set"] = r.sets[static_cast<std::size_t>(of.set)];
   j["value"] = jf.params[ue];
   j["se"] = jf.errors.abandoned ? Json(nullptr) : Json(jf.errors.separ[ue]);
@@ -267,7 +267,8 @@ Json general_object(const GeneralResult& r) {
     return j;
   }
   const JointFit& jf = r.joint;
-  j["model"] = {{"number", r.modelno}, {"name", model_name(r.modelno)}};
+  j["model"] = {{"number", r.modelno}, {"name", general_model_name(r)}};
+  if (r.law) j["model"]["law"] = general_model_key(r);
   j["weighting"] = r.weighting;
   j["rows"] = jf.n;
   j["left_out"] = r.left_out;

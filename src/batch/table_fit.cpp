@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <variant>
 
@@ -11,7 +12,10 @@
 #include "batch/profile.hpp"
 #include "data/data_arrays.hpp"
 #include "data/table_units.hpp"
+#include "data/data_source.hpp"
 #include "fit/law_start.hpp"
+#include "io/text_file.hpp"
+#include "report/analyse.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
@@ -93,13 +97,18 @@ void unscale(FileOutcome& o, const std::vector<double>& pf, const ColumnScales& 
 // for a start of 0). The reason when a user's equation has no start.
 std::variant<StartBox, std::string> definition_box(const ModelChoice& choice, const CompiledModel& model,
                                                     const std::vector<double>& x1, const std::vector<double>& y,
-                                                    const TableConfig& tables) {
+                                                    const TableConfig& tables, const StartBox* file_box) {
   const auto np = static_cast<std::size_t>(choice.definition->nparam);
   StartBox box{std::vector<double>(np), std::vector<double>(np), std::vector<double>(np)};
   const auto given = [](const std::vector<std::optional<double>>& v, std::size_t k) {
     return k < v.size() ? v[k] : std::nullopt;
   };
-  if (choice.user) {
+  if (choice.user && file_box) {
+    box = *file_box;
+    for (std::size_t k = 0; k < np; ++k) {
+      if (const auto p = given(tables.start, k)) box.start[k] = *p;
+    }
+  } else if (choice.user) {
     for (std::size_t k = 0; k < np; ++k) {
       const std::optional<double> p = given(tables.start, k);
       if (!p) {
@@ -127,22 +136,15 @@ std::variant<StartBox, std::string> definition_box(const ModelChoice& choice, co
   return box;
 }
 
-// A group fitted with a law beyond the six or a user's equation: the table's
-// X1 (and X2) columns as they are, the units untouched.
-void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, bool want_text, bool profile,
-                          FileOutcome& o) {
+// Rows fitted with a law beyond the six or a user's equation: the columns as
+// they are, the units untouched. file_box: a data file's own estimates and
+// bounds, which a user's equation of as many parameters starts from.
+// A data file's fit is finished at its bounds, as the batch finishes every data file's.
+void fit_definition_rows(const DataRows& rows, const TableConfig& tables, const StartBox* file_box, bool want_text,
+                         bool profile, bool data_file, FileOutcome& o) {
   const ModelChoice& choice = tables.choice;
   const ModelDefinition& d = *choice.definition;
-  const std::size_t n = job.s.size();
-  if (n < static_cast<std::size_t>(d.nparam)) {
-    o.message = "the group has " + std::to_string(n) + " usable rows, fewer than the model's " +
-                std::to_string(d.nparam) + " parameters";
-    return;
-  }
-  if (d.nxvar >= 2 && job.i.size() != n) {
-    o.message = "the equation reads X2, but the table gives no inhibitor column (--i) for it";
-    return;
-  }
+  const auto n = static_cast<std::size_t>(rows.size());
   const auto prepared = prepare_equation(pad_to(d.equation, std::max<std::size_t>(512, d.equation.size())));
   auto compiled = std::holds_alternative<PreparedEquation>(prepared)
                       ? CompiledModel::compile(std::get<PreparedEquation>(prepared).letters, d.nparam, d.nxvar,
@@ -152,7 +154,7 @@ void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, b
     o.message = e->message;
     return;
   }
-  auto box = definition_box(choice, std::get<CompiledModel>(compiled), job.s, job.v, tables);
+  auto box = definition_box(choice, std::get<CompiledModel>(compiled), rows.x1, rows.y, tables, file_box);
   if (const auto* why = std::get_if<std::string>(&box)) {
     o.message = *why;
     return;
@@ -170,9 +172,10 @@ void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, b
   create_read_buffers(rec);
   for (auto* buf : {&rec.x1buf, &rec.x2buf, &rec.x3buf, &rec.ybuf}) *buf = make_array(std::max<std::size_t>(n, buf->size()));
   for (std::size_t k = 0; k < n; ++k) {
-    rec.x1buf[k] = job.s[k];
-    if (d.nxvar >= 2) rec.x2buf[k] = job.i[k];
-    rec.ybuf[k] = job.v[k];
+    rec.x1buf[k] = rows.x1[k];
+    if (d.nxvar >= 2) rec.x2buf[k] = rows.x2[k];
+    if (d.nxvar >= 3) rec.x3buf[k] = rows.x3[k];
+    rec.ybuf[k] = rows.y[k];
   }
   for (std::size_t k = 0; k < b.start.size(); ++k) {
     rec.pinit[k] = b.start[k];
@@ -182,7 +185,28 @@ void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, b
   rec.ndata = static_cast<int>(n);
   rec.readok = true;
   fit_read(rec, want_text, o, choice.definition);
+  if (data_file && o.fitted) finish_at_bounds(rec, o);
   if (profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
+}
+
+void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, bool want_text, bool profile,
+                          FileOutcome& o) {
+  const ModelDefinition& d = *tables.choice.definition;
+  const std::size_t n = job.s.size();
+  if (n < static_cast<std::size_t>(d.nparam)) {
+    o.message = "the group has " + std::to_string(n) + " usable rows, fewer than the model's " +
+                std::to_string(d.nparam) + " parameters";
+    return;
+  }
+  if (d.nxvar >= 2 && job.i.size() != n) {
+    o.message = "the equation reads X2, but the table gives no inhibitor column (--i) for it";
+    return;
+  }
+  if (d.nxvar >= 3) {
+    o.message = "the equation reads X3, which a table does not give (X1 is --s, X2 is --i)";
+    return;
+  }
+  fit_definition_rows({job.s, job.i, {}, job.v}, tables, nullptr, want_text, profile, false, o);
 }
 
 }  // namespace
@@ -278,6 +302,54 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
                       factor_text(scales.inhibitor) + ", rate x " + factor_text(scales.rate) +
                       "); the parameters are in the table's units, the report's lines in the scaled ones");
   }
+  return o;
+}
+
+FileOutcome fit_source_with(const DataSource& source, const TableConfig& tables, bool want_text) {
+  FileOutcome o;
+  o.name = source.name;
+  const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path, kLongestLine);
+  if (!read.bytes) {
+    o.message = read.long_line > 0 ? long_line_reason(read.long_line) : read.why;
+    return o;
+  }
+  if (read.bytes->empty()) {
+    o.message = "the file is empty";
+    return o;
+  }
+  const SourceRead file = DataFileText(source.name, *read.bytes).read();
+  if (auto refusal = refusal_after_reading(file)) {
+    if (refusal->kind == RefusalKind::OutOfMemory) throw std::bad_alloc();
+    o.message = refusal_reason(*refusal);
+    return o;
+  }
+  const RunRecord& rec = file.rec;
+  const ModelDefinition& d = *tables.choice.definition;
+  if (rec.nxvar != d.nxvar) {
+    const auto columns = [](int n) { return n == 1 ? std::string("X1") : "X1 to X" + std::to_string(n); };
+    o.message = "its rows hold " + columns(rec.nxvar) + " (its model " + std::to_string(rec.modelno) +
+                ") where the model fitted reads " + columns(d.nxvar);
+    return o;
+  }
+  const auto n = static_cast<std::size_t>(rec.ndata);
+  const auto first = [n](const std::vector<double>& v) {
+    return std::vector<double>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
+  };
+  DataRows rows{first(rec.x1buf), d.nxvar >= 2 ? first(rec.x2buf) : std::vector<double>(),
+                d.nxvar >= 3 ? first(rec.x3buf) : std::vector<double>(), first(rec.ybuf)};
+  if (n < static_cast<std::size_t>(d.nparam)) {
+    o.message = "it has " + std::to_string(n) + " data rows, fewer than the model's " + std::to_string(d.nparam) +
+                " parameters";
+    return o;
+  }
+  const auto np = static_cast<std::size_t>(d.nparam);
+  StartBox own;
+  if (rec.nparam == d.nparam) {
+    own = {std::vector<double>(rec.pinit.begin(), rec.pinit.begin() + static_cast<std::ptrdiff_t>(np)),
+           std::vector<double>(rec.pboundlo_in.begin(), rec.pboundlo_in.begin() + static_cast<std::ptrdiff_t>(np)),
+           std::vector<double>(rec.pboundhi_in.begin(), rec.pboundhi_in.begin() + static_cast<std::ptrdiff_t>(np))};
+  }
+  fit_definition_rows(rows, tables, rec.nparam == d.nparam ? &own : nullptr, want_text, false, true, o);
   return o;
 }
 

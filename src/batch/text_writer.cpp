@@ -307,7 +307,7 @@ std::string general_block(const GeneralResult& r) {
     for (const std::string& n : r.sets) s += " " + n;
     s += "\n";
   }
-  s += " Model " + std::to_string(r.modelno) + ": " + model_name(r.modelno) + "\n";
+  s += " Model " + general_model_key(r) + ": " + general_model_name(r) + "\n";
   s += " Weighting: " + r.weighting + "\n";
   int left_out = 0;
   for (int n : r.left_out) left_out += n;

@@ -249,8 +249,7 @@ FileResult Worker::result_of(const Job& job) const {
         o = std::move(g.outcome);
         r.comparison = std::move(g.comparison);
       } else if (!job.group && config_.tables.choice.by_definition()) {
-        o.name = job.source.name;
-        o.message = "a rate law beyond the six or an equation of one's own is fitted to tables only";
+        o = fit_source_with(job.source, config_.tables, writer_.wants_report_text());
       } else {
         o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text(),
                                         config_.profile)

@@ -179,6 +179,63 @@ TEST(RateLawsBatch, TheFirstModelTypedAsAnEquationIsModelOneDigitForDigit) {
   }
 }
 
+// The README's worked example: the shipped table by name and as an equation
+// of one's own, against R's nls (substrate_inhibition_example.R).
+TEST(RateLawsBatch, TheShippedExampleByNameAndAsAnEquation) {
+  const std::string table = (fs::path(ORVELANT_SOURCE_DIR) / "examples" / "substrate_inhibition.csv").string();
+  const std::vector<double> p{1.87574816179, 9.7232139004, 20.8186836118};
+  const std::vector<double> se{0.0176316851087, 0.0444506019848, 0.196926457192};
+  const std::vector<std::vector<std::string>> runs{
+      {"-q", "-f", "csv", "--model", "substrate-inhibition", table},
+      {"-q", "-f", "csv", "--equation", "v = P2*X1/(P1 + X1*(1 + X1/P3))", "--names", "Km,Vmax,Ksi", "--start",
+       "P1=1,P2=8,P3=30", table}};
+  for (const auto& args : runs) {
+    const auto csv = read_csv(run_batch_args(args).out);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const std::string name = "p" + std::to_string(k + 1);
+      EXPECT_NEAR(cell(csv, name), p[k], 1e-6 * p[k]) << args[4] << " " << name;
+      EXPECT_NEAR(cell(csv, name + "_se"), se[k], 1e-6 * se[k]) << args[4] << " " << name;
+    }
+    EXPECT_NEAR(cell(csv, "ssr"), 0.00140703356475, 1e-6 * 0.00140703356475);
+  }
+}
+
+// A data file fitted with a user's equation starts from its own estimates
+// and bounds, and gives model 1's digits; a law that reads other columns
+// than the file has refuses it; the profile, --share by name and the
+// weights take the law's parameters.
+TEST(RateLawsBatch, DataFilesProfilesAndSharedFitsTakeTheChosenLaw) {
+  const std::string dat = (fs::path(ORVELANT_SOURCE_DIR) / "examples" / "treated_enzyme_model1.dat").string();
+  const auto own = read_csv(run_batch_args({"-q", "-f", "csv", dat}).out);
+  const auto typed = read_csv(run_batch_args({"-q", "-f", "csv", "--equation", "v = P2*X1/(X1 + P1)", dat}).out);
+  for (const char* name : {"p1", "p2", "p1_se", "p2_se", "ssr"}) {
+    EXPECT_EQ(own.at(1).at(column(own.at(0), name)), typed.at(1).at(column(typed.at(0), name))) << name;
+  }
+  const std::string mixed = (fs::path(ORVELANT_SOURCE_DIR) / "examples" / "mixed_model6.dat").string();
+  const BatchRunResult wrong = run_batch_args({"-q", "--model", "substrate-inhibition", mixed});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.out.find("its rows hold X1 to X2 (its model 6) where the model fitted reads X1"), std::string::npos)
+      << wrong.out;
+
+  const std::string table = table_of("shared.csv", "S", kS, kSubstrateInhibited);
+  const auto profiled = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "substrate-inhibition", "--profile",
+                                                 table}).out);
+  for (const char* side : {"p3_profile_lo", "p3_profile_hi"}) {
+    const double v = cell(profiled, side);
+    EXPECT_TRUE(std::isfinite(v)) << side;
+    EXPECT_NEAR(v, cell(profiled, "p3"), 5 * cell(profiled, "p3_se")) << side;
+  }
+  const BatchRunResult global =
+      run_batch_args({"-q", "--model", "substrate-inhibition", "--global", "--share", "Ksi", table, table});
+  EXPECT_EQ(global.status, 0) << global.err;
+  EXPECT_NE(global.out.find("P3 (Ksi)"), std::string::npos) << global.out;
+  EXPECT_NE(global.out.find("Model substrate-inhibition: SUBSTRATE INHIBITION MODEL"), std::string::npos);
+  const BatchRunResult weighted = run_batch_args({"-q", "-f", "json", "--model", "substrate-inhibition", "--weight",
+                                                  "y2", table});
+  EXPECT_EQ(weighted.status, 0) << weighted.err;
+  EXPECT_NE(weighted.out.find("\"meaning\": \"Ksi\""), std::string::npos) << weighted.out;
+}
+
 TEST(RateLawsBatch, BadModelsAreUsageErrors) {
   const std::string table = table_of("usage.csv", "S", kS, kSubstrateInhibited);
   struct Case {
