@@ -301,6 +301,10 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     return usage_error(streams.err, std::string(plates ? "plates need" : "a table needs") + " a model: choose one with --model N (1 to " +
                                         std::to_string(kModelCount) + ") or NAME, or --equation, or rank the candidates with --compare");
   }
+  if (config.compare && t.choice.by_definition()) {
+    return usage_error(streams.err, std::string("--compare ranks the models of a file's columns: it takes no ") +
+                                        (t.choice.user ? "--equation" : "--model NAME beyond the six"));
+  }
   if ((any_table || plates) && config.compare && t.choice.chosen()) {
     return usage_error(streams.err, "--model and --compare cannot be combined: the comparison fits the candidates");
   }
@@ -322,8 +326,9 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     config.tables.sd = config.weight == "sd" ? std::string("sd") : config.weight.substr(3);
     if (config.tables.wide) return usage_error(streams.err, "--weight " + config.weight + " cannot read a wide table");
   }
-  if (config.compare && (config.global || config.weight != "none" || !config.fix.empty())) {
-    return usage_error(streams.err, "--compare cannot be combined with --global, --weight or --fix");
+  if (config.compare && (any_table || plates) && (config.global || config.weight != "none" || !config.fix.empty())) {
+    return usage_error(streams.err, "--compare with --global, --weight or --fix compares the models of data files: "
+                                    "a table's or plate's groups name no model whose parameters the candidates share");
   }
   return config;
 }
