@@ -436,7 +436,7 @@ CandidateFit rival_candidate(const RivalModel& rival, const RivalModel& own, con
   CandidateFit c;
   c.model = rival.key;
   c.label = rival.label;
-  c.definition = rival.definition;
+  c.definition = std::make_shared<const ModelDefinition>(rival.definition);
   c.k = rival.definition.nparam;
   std::optional<LawStart> start;
   bool started = false;
@@ -494,7 +494,7 @@ Comparison compare_rivals(const FileOutcome& outcome, const RivalModel& own, con
     CandidateFit c;
     c.model = own.key;
     c.label = own.label;
-    c.definition = own.definition;
+    c.definition = std::make_shared<const ModelDefinition>(own.definition);
     c.own = true;
     c.k = own.definition.nparam;
     c.pinit = read.pinit;

@@ -3,6 +3,7 @@
 // corrected Akaike criterion and its weights for all of them, the
 // extra-sum-of-squares F test for each nested pair, and a verdict from both.
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,7 +30,7 @@ struct CandidateFit {
   // when they are compared among themselves.
   std::string label;
   // The model fitted, when it is given by its definition rather than its number.
-  std::optional<ModelDefinition> definition;
+  std::shared_ptr<const ModelDefinition> definition;
   int k = 0;                          // parameters
   std::vector<double> pinit, lo, hi;  // the estimates and bounds it was fitted from
   bool fitted = false;

@@ -69,7 +69,7 @@ FigureInput input_of(const FileOutcome& o, int modelno, int nparam, const MaskBo
   in.y = rows(r.y);
   in.resid = rows(f.resid);
   const bool numbered = modelno >= 1 && modelno <= kModelCount;
-  in.fitted = {modelno, numbered ? model_name(modelno) : std::string(), f.fit.params, std::nullopt, true, std::nullopt};
+  in.fitted = {modelno, numbered ? model_name(modelno) : std::string(), f.fit.params, std::nullopt, true, nullptr};
   in.heading = in.fitted.name;
   in.parameters = parameters_of(modelno, nparam, mb, f, profile);
   in.rsq = f.stats.rsq;
@@ -88,7 +88,7 @@ std::string model_label(const CandidateFit& c) { return "model " + candidate_lab
 // A candidate given by its definition names its own parameters and is drawn from it.
 void take_definition(const CandidateFit& c, FigureModel& m, std::vector<FigureParameter>* parameters) {
   if (!c.definition) return;
-  m.definition = c.definition;
+  m.law = c.definition;
   if (!parameters) return;
   for (std::size_t k = 0; k < parameters->size(); ++k) {
     const std::string meaning = candidate_meaning(c, static_cast<int>(k));
@@ -100,8 +100,14 @@ void take_definition(const CandidateFit& c, FigureModel& m, std::vector<FigurePa
 
 std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles) {
   if (!o.fitted) return std::nullopt;
-  return input_of(o, o.read.modelno, o.read.nparam, o.mb, o.result, o.profile ? &*o.profile : nullptr,
-                  std::move(titles));
+  FigureInput in = input_of(o, o.read.modelno, o.read.nparam, o.mb, o.result, o.profile ? &*o.profile : nullptr,
+                            std::move(titles));
+  if (o.read.law) {
+    in.fitted.law = o.read.law;
+    in.fitted.name = in.heading = model_title(o.read);
+    for (std::size_t k = 0; k < in.parameters.size(); ++k) in.parameters[k].name = parameter_name(o.read, static_cast<int>(k));
+  }
+  return in;
 }
 
 std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const Comparison& cmp,
@@ -132,7 +138,7 @@ std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const C
       continue;
     }
     ++taken;
-    in.rivals.push_back({c->model, model_label(*c), c->result.fit.params, c->delta_aicc, c->own, std::nullopt});
+    in.rivals.push_back({c->model, model_label(*c), c->result.fit.params, c->delta_aicc, c->own, nullptr});
     take_definition(*c, in.rivals.back(), nullptr);
   }
   return in;

@@ -17,7 +17,7 @@ class ModelCurve {
  public:
   // Any model of the catalogue with the given parameters (missing ones read as NaN).
   ModelCurve(int modelno, std::span<const double> params);
-  // A model given by its definition.
+  // A model given by its definition: a law beyond the six, a user's equation.
   ModelCurve(const ModelDefinition& model, std::span<const double> params);
   ModelCurve(const ModelCurve&) = delete;
   ModelCurve& operator=(const ModelCurve&) = delete;

@@ -26,10 +26,10 @@ constexpr std::string_view kInk = "#222222";
 constexpr std::string_view kGrid = "#e4e4e4";
 
 // A model the figure can draw: one of the six by its number, or one given by its definition.
-bool drawable(const FigureModel& m) { return m.definition || (m.modelno >= 1 && m.modelno <= kMaxModelNumber); }
+bool drawable(const FigureModel& m) { return m.law || (m.modelno >= 1 && m.modelno <= kMaxModelNumber); }
 
 ModelCurve curve_of(const FigureModel& m, std::span<const double> params) {
-  return m.definition ? ModelCurve(*m.definition, params) : ModelCurve(m.modelno, params);
+  return m.law ? ModelCurve(*m.law, params) : ModelCurve(m.modelno, params);
 }
 ModelCurve curve_of(const FigureModel& m) { return curve_of(m, m.params); }
 
