@@ -9,9 +9,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.hpp"
 #include "batch/compare.hpp"
 #include "batch/result_writer.hpp"
 #include "batch/svg_figure.hpp"
@@ -432,6 +434,108 @@ TEST(LawRivalFormats, NameTheCandidatesInEveryFormat) {
             std::string::npos);
   EXPECT_NE(svg.find("Ksi"), std::string::npos);
   EXPECT_EQ(svg.find("nan"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The batch program's runs
+
+struct BatchRun {
+  int status = -1;
+  std::string out, err;
+};
+
+BatchRun run(std::vector<std::string> args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  BatchRun r;
+  r.status = batch::batch_main(args, {in, out, err, false});
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+const std::string kSubstrateTable = std::string(ORVELANT_SOURCE_DIR) + "/examples/substrate_inhibition.csv";
+const std::string kMichaelisMentenFile = std::string(ORVELANT_SOURCE_DIR) + "/examples/treated_enzyme_model1.dat";
+
+TEST(LawRivalRuns, ALawBeyondTheSixIsComparedWithItsRivals) {
+  const BatchRun r = run({"--compare", "--model", "substrate-inhibition", "-f", "json", kSubstrateTable});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 1u);
+  EXPECT_EQ(j[0]["own_model"], "substrate-inhibition");
+  ASSERT_EQ(j[0]["candidates"].size(), 2u);
+  EXPECT_EQ(j[0]["candidates"][0]["model"], "michaelis-menten");
+  EXPECT_EQ(j[0]["verdict"]["best"], "substrate-inhibition");
+}
+
+TEST(LawRivalRuns, AUserEquationIsComparedOnlyWithTheLawsNamed) {
+  const std::vector<std::string> equation{"--compare", "--equation", "v = P2*X1/(P1 + X1)", "--names", "Km,Vmax",
+                                          "--start", "P1=1,P2=8", "-f", "json"};
+  std::vector<std::string> alone = equation;
+  alone.push_back(kSubstrateTable);
+  const BatchRun a = run(alone);
+  ASSERT_EQ(a.status, 0) << a.err;
+  const auto ja = nlohmann::json::parse(a.out);
+  ASSERT_EQ(ja[0]["candidates"].size(), 1u);
+  EXPECT_EQ(ja[0]["candidates"][0]["model"], "equation");
+  EXPECT_EQ(ja[0]["verdict"]["text"], "model equation");
+
+  // Michaelis-Menten typed as an equation fits as the built-in law does:
+  // the two cannot be told apart, and the built-in is nested in substrate inhibition.
+  std::vector<std::string> with = equation;
+  with.insert(with.end(), {"--compare-with", "michaelis-menten,substrate-inhibition", kSubstrateTable});
+  const BatchRun w = run(with);
+  ASSERT_EQ(w.status, 0) << w.err;
+  const auto jw = nlohmann::json::parse(w.out);
+  ASSERT_EQ(jw[0]["candidates"].size(), 3u);
+  EXPECT_EQ(jw[0]["candidates"][1]["model"], "michaelis-menten");
+  EXPECT_NEAR(jw[0]["candidates"][0]["ssr"].get<double>(), jw[0]["candidates"][1]["ssr"].get<double>(), 1e-9);
+  ASSERT_EQ(jw[0]["tests"].size(), 1u);
+  EXPECT_EQ(jw[0]["tests"][0]["simpler"], "michaelis-menten");
+  EXPECT_EQ(jw[0]["verdict"]["best"], "substrate-inhibition");
+}
+
+TEST(LawRivalRuns, OneOfTheSixTakesTheLawsNamedBesideItsOwnRivals) {
+  const BatchRun r = run({"--compare", "--compare-with", "substrate-inhibition", kMichaelisMentenFile});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n    michaelis-menten  ONE SITE MICHAELIS-MENTEN MODEL  own  2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n                hill  ONE SITE SIGMOIDAL HILL MODEL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nsubstrate-inhibition  SUBSTRATE INHIBITION MODEL"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("    michaelis-menten against hill:  F = "), std::string::npos) << r.out;
+  // Without --compare-with the six are numbered as ever.
+  const BatchRun plain = run({"--compare", kMichaelisMentenFile});
+  EXPECT_NE(plain.out.find("\n   1  ONE SITE MICHAELIS-MENTEN MODEL  own  2"), std::string::npos) << plain.out;
+}
+
+TEST(LawRivalRuns, MisusedCompareWithIsAUsageError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"--compare-with", "hill", kMichaelisMentenFile}, "--compare-with goes with --compare"},
+      {{"--compare", "--compare-with", "hill,nope", kMichaelisMentenFile},
+       "--compare-with names \"nope\", which is no rate law's name (see --model)"},
+      {{"--compare", "--compare-with", "", kMichaelisMentenFile}, ""},
+      {{"--compare", "--compare-with", "tight-binding", kMichaelisMentenFile}, "--compare-with tight-binding needs --enzyme"},
+      {{"--compare", "--compare-with", "hill", kSubstrateTable},
+       "--compare-with goes with --model NAME beyond the six or --equation for tables and plates: without them the "
+       "comparison fits the six models of the columns"},
+      {{"--compare", "--compare-with", "hill", "--weight", "y", kMichaelisMentenFile},
+       "--compare-with ranks each file's fits alone: no --global, --weight or --fix"},
+      {{"--compare", "--model", "substrate-inhibition", "--weight", "y", kSubstrateTable},
+       "--compare with --model NAME beyond the six ranks each file's fits alone: no --global, --weight or --fix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    const BatchRun r = run(c.args);
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;  // an empty list names nothing
+      continue;
+    }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "orvelant-batch: " + c.message + "\nRun with --help for more information.\n");
+  }
 }
 
 }  // namespace
