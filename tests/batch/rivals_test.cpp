@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "expr/compiled_model.hpp"
 #include "fit/law_start.hpp"
 #include "io/text_helpers.hpp"
+#include "support/test_support.hpp"
 
 namespace orvelant::testing::compare {
 namespace {
@@ -505,6 +507,20 @@ TEST(LawRivalRuns, OneOfTheSixTakesTheLawsNamedBesideItsOwnRivals) {
   // Without --compare-with the six are numbered as ever.
   const BatchRun plain = run({"--compare", kMichaelisMentenFile});
   EXPECT_NE(plain.out.find("\n   1  ONE SITE MICHAELIS-MENTEN MODEL  own  2"), std::string::npos) << plain.out;
+}
+
+TEST(LawRivalRuns, TheReadmesWorkedExampleIsWhatTheProgramPrints) {
+  const std::string readme = read_file(std::filesystem::path(ORVELANT_SOURCE_DIR) / "README.md");
+  const auto shown = readme_output(
+      readme, "    $ build/orvelant-batch --compare --model substrate-inhibition examples/substrate_inhibition.csv\n");
+  ASSERT_TRUE(shown.has_value());
+  BatchRun r = run({"--compare", "--model", "substrate-inhibition", kSubstrateTable});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The run names the table by the path it was given.
+  const std::string given = "==> " + kSubstrateTable + " <==";
+  ASSERT_EQ(r.out.rfind(given, 0), 0u) << r.out;
+  r.out.replace(0, given.size(), "==> examples/substrate_inhibition.csv <==");
+  EXPECT_EQ(*shown, r.out);
 }
 
 TEST(LawRivalRuns, MisusedCompareWithIsAUsageError) {
