@@ -40,6 +40,8 @@ class LineWriter {
   void write(std::string_view tmpl, std::span<const Item> items) { sink_.write(parsed(tmpl).format(items)); }
   void free(std::initializer_list<Item> items) { sink_.write(format_free(items)); }
   void free(std::span<const Item> items) { sink_.write(format_free(items)); }
+  // Records already laid out, line ends included.
+  void text(std::string_view records) { sink_.write(records); }
   // An empty free-form record (ends an open prompt line).
   void free() { sink_.write("\n"); }
 
