@@ -5,10 +5,10 @@
 
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "io/format_template.hpp"
 
@@ -54,8 +54,14 @@ class LineWriter {
     return it->second;
   }
 
+  // Looked up by the template's text without a copy of it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   TextSink& sink_;
-  std::map<std::string, ParsedTemplate, std::less<>> templates_;
+  std::unordered_map<std::string, ParsedTemplate, TextHash, std::equal_to<>> templates_;
 };
 
 }  // namespace orvelant
