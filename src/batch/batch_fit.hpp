@@ -13,6 +13,7 @@
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
 #include "record/run_record.hpp"
+#include "report/analyse.hpp"
 #include "report/fit_report.hpp"
 
 namespace orvelant::batch {
@@ -57,8 +58,8 @@ inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why);
 
 // Reads, checks and fits one file. With want_text the interactive report's
-// lines are kept in text.
-FileOutcome fit_source(const DataSource& source, bool want_text);
+// lines are kept in text. The models in ready are not compiled again.
+FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyModels* ready = nullptr);
 
 // The fit of a record as the reader leaves it (model, estimates, bounds and
 // rows in its buffers) into o, as fit_source fits a file once read.
