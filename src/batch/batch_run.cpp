@@ -125,7 +125,7 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
     streams.err << kProgramName << ": " << *run.usage_error << "\nRun with --help for more information.\n";
     return kUsageError;
   }
-  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {false, config.no_header, {}, true});
+  const std::unique_ptr<ResultWriter> writer = make_writer(config.format, {config.compare, config.no_header, {}, true});
   std::ostream& out = output.stream();
   bool any_failed = false;
   writer->begin(out);
@@ -139,6 +139,11 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
       if (!figure.message.empty()) streams.err << kProgramName << ": " << name << ": " << figure.message << "\n";
       any_failed = any_failed || !figure.written;
     }
+    if (figures && r.fitted && r.global) {
+      const FigureOutcome figure = figures->write("global", global_figure(r, FigureOptions{config.log_x}));
+      if (!figure.message.empty()) streams.err << kProgramName << ": global: " << figure.message << "\n";
+      any_failed = any_failed || !figure.written;
+    }
     any_failed = any_failed || !r.fitted;
   }
   writer->end(out);
@@ -147,6 +152,18 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
     return kUsageError;
   }
   if (auto status = write_record(config, jobs, 1, streams.err)) return *status;
+  if (!config.report.empty()) {
+    std::vector<ReportPart> parts;
+    for (const GeneralResult& r : run.results) {
+      const FigureOptions options{config.log_x};
+      const std::string svg = !r.fitted ? std::string() : r.global ? global_figure(r, options) : general_figure(r, 0, options);
+      parts.push_back(general_report_part(r, parts.size(), svg));
+    }
+    if (auto why = write_whole_file(config.report, report_page(parts, manifest_of(config, jobs, 1)))) {
+      streams.err << kProgramName << ": the report file " << config.report << " " << *why << "\n";
+      return kUsageError;
+    }
+  }
   return any_failed ? kSomeRefused : kAllFitted;
 }
 

@@ -220,10 +220,12 @@ CandidateColumns candidate_columns(const std::vector<std::string>& by) {
 struct SetRow {
   const GeneralResult& r;
   int set;
+  const CandidateFit* candidate = nullptr;  // with --compare: the fit's place in the ranking
+  const Comparison* ranking = nullptr;
 };
 using SetColumns = std::vector<Column<SetRow>>;
 
-SetColumns set_columns() {
+SetColumns set_columns(bool compare) {
   SetColumns c;
   c.push_back({"fit", [](const SetRow& s) { return csv_field(s.r.name); }, true});
   c.push_back({"data_set", [](const SetRow& s) {
@@ -287,6 +289,13 @@ SetColumns set_columns() {
   c.push_back({"delta_aicc", [tested](const SetRow& s) { return tested(s) ? csv_number(s.r.test->delta_aicc) : ""; }});
   c.push_back({"verdict", [](const SetRow& s) { return csv_field(s.r.fitted ? s.r.verdict : ""); }});
   c.push_back({"message", [](const SetRow& s) { return csv_field(s.r.message); }, true});
+  if (!compare) return c;
+  auto ranked = [](const SetRow& s) { return s.candidate && s.candidate->ranked; };
+  c.push_back({"candidate", [](const SetRow& s) { return s.candidate ? std::to_string(s.candidate->model) : ""; }, true});
+  c.push_back({"own", [](const SetRow& s) { return std::string(s.candidate && s.candidate->own ? "yes" : "no"); }, true});
+  c.push_back({"candidate_delta_aicc", [ranked](const SetRow& s) { return ranked(s) ? csv_number(s.candidate->delta_aicc) : ""; }, true});
+  c.push_back({"akaike_weight", [ranked](const SetRow& s) { return ranked(s) ? csv_number(s.candidate->weight) : ""; }, true});
+  c.push_back({"comparison_verdict", [](const SetRow& s) { return s.ranking ? csv_field(s.ranking->verdict.text) : ""; }, true});
   return c;
 }
 
@@ -296,6 +305,7 @@ class CsvWriter final : public ResultWriter {
       : compare_(options.compare),
         header_(!options.no_header),
         general_(options.general),
+        set_columns_(set_columns(options.compare)),
         file_columns_(file_columns(options.by)),
         candidate_columns_(candidate_columns(options.by)) {}
 
@@ -305,9 +315,15 @@ class CsvWriter final : public ResultWriter {
   }
 
   std::string render_general(const GeneralResult& r) const override {
-    if (!r.fitted) return record_of(set_columns_, SetRow{r, 0}, true);
+    if (!r.ranking) return general_rows(r, nullptr, nullptr);
+    // Every candidate in model order, the data sets' own fit among them.
     std::string rows;
-    for (int d = 0; d < static_cast<int>(r.sets.size()); ++d) rows += record_of(set_columns_, SetRow{r, d}, false);
+    for (const CandidateFit& c : r.ranking->candidates) {
+      for (const GeneralResult& fit : r.rivals) {
+        if (fit.modelno == c.model) rows += general_rows(fit, &c, &*r.ranking);
+      }
+      if (c.own) rows += general_rows(r, &c, &*r.ranking);
+    }
     return rows;
   }
 
@@ -323,8 +339,17 @@ class CsvWriter final : public ResultWriter {
  private:
   bool compare_;
   bool header_;
+  std::string general_rows(const GeneralResult& r, const CandidateFit* c, const Comparison* ranking) const {
+    if (!r.fitted) return record_of(set_columns_, SetRow{r, 0, c, ranking}, true);
+    std::string rows;
+    for (int d = 0; d < static_cast<int>(r.sets.size()); ++d) {
+      rows += record_of(set_columns_, SetRow{r, d, c, ranking}, false);
+    }
+    return rows;
+  }
+
   bool general_;
-  SetColumns set_columns_ = set_columns();
+  SetColumns set_columns_;
   FileColumns file_columns_;
   CandidateColumns candidate_columns_;
 };

@@ -42,6 +42,14 @@ struct FigureModel {
   bool own = false;  // the file's own model
 };
 
+// One of several data sets fitted together and drawn in one figure: its
+// rows (indices into the figure's rows), its name and its own parameters.
+struct FigureSet {
+  std::string name;
+  std::vector<std::size_t> rows;
+  std::vector<double> params;  // P1 onwards
+};
+
 struct AxisTitles {
   std::string x = "[S] (X1)";
   std::string y = "rate (Y)";
@@ -65,6 +73,11 @@ struct FigureInput {
   std::vector<FigureModel> rivals;  // dashed, best first
   std::size_t rivals_left_out = 0;  // ranked rivals not drawn
   AxisTitles titles;
+  // Several data sets, each in a colour and mark of its own with its curve,
+  // the legend naming them; empty: the rows are one data set.
+  std::vector<FigureSet> sets;
+  std::size_t parameters_fitted = 0;  // when more than the box lists (the locals of the sets)
+  bool weighted = false;              // the sum of squares and R² are weighted
 };
 
 // Rivals drawn by default: the best two.

@@ -44,8 +44,43 @@ FigureInput general_figure_input(const GeneralResult& r, int set) {
   in.ending = general_ending(r);
   if (j.fit.ending != FitEnding::Converged) in.unconverged = in.ending;
   in.errors_abandoned = j.errors.abandoned;
-  if (r.weighting != "none") in.titles.residual = "weighted residual (" + r.weighting + ")";
+  if (r.weighting != "none") in.titles.residual = "weighted residuals (" + r.weighting + ")";
+  in.weighted = r.weighting != "none";
   return in;
+}
+
+FigureInput global_figure_input(const GeneralResult& r) {
+  const JointFit& j = r.joint;
+  FigureInput in = general_figure_input(r, 0);
+  in.file_name.clear();
+  in.x1.clear();
+  in.x2.clear();
+  in.y.clear();
+  for (int d = 0; d < static_cast<int>(r.data.size()); ++d) {
+    const DataSet& set = r.data[static_cast<std::size_t>(d)];
+    FigureSet f;
+    f.name = set.name;
+    for (int i = 0; i < set.rows(); ++i) f.rows.push_back(in.x1.size() + static_cast<std::size_t>(i));
+    for (int k = 0; k < r.nmodel(); ++k) f.params.push_back(j.value(d, k));
+    in.x1.insert(in.x1.end(), set.x1.begin(), set.x1.end());
+    in.x2.insert(in.x2.end(), set.x2.begin(), set.x2.end());
+    in.y.insert(in.y.end(), set.y.begin(), set.y.end());
+    in.file_name += (d ? ", " : "") + set.name;
+    in.sets.push_back(std::move(f));
+  }
+  in.resid = j.wresid;
+  // The box gives what all the data sets share; their own values are in the results.
+  std::vector<FigureParameter> shared;
+  for (int k = 0; k < r.nmodel(); ++k) {
+    if (parameter_role(r, k) != "local") shared.push_back(in.parameters[static_cast<std::size_t>(k)]);
+  }
+  in.parameters = std::move(shared);
+  in.parameters_fitted = static_cast<std::size_t>(j.p);
+  return in;
+}
+
+std::string global_figure(const GeneralResult& r, const FigureOptions& options) {
+  return svg_figure(global_figure_input(r), options);
 }
 
 std::string general_figure(const GeneralResult& r, int set, const FigureOptions& options) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/compare.hpp"
 #include "report/general_fit.hpp"
 
 namespace orvelant::batch {
@@ -50,6 +51,11 @@ struct GeneralResult {
   double p_value = 1.0;  // of the test's F
   std::string verdict;
   std::vector<DataSet> data;  // as fitted, for the figure
+  // With --compare: the rival models fitted the same way (the same weights,
+  // the same sharing where a rival has the parameter, the fixed ones held),
+  // in model order, and the ranking of all of them with this fit among them.
+  std::vector<GeneralResult> rivals;
+  std::optional<Comparison> ranking;
 
   // The parameters' names: P1, P2, ...
   int nmodel() const { return joint.layout.nmodel; }

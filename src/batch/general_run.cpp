@@ -192,9 +192,10 @@ DataSet data_set_of(const FileOutcome& o) {
   return d;
 }
 
-// One general fit of the data sets read from the outcomes (all of one model).
+// One general fit of the data sets read from the outcomes (all of one model),
+// sharing as the options ask or, for a rival model, as given.
 GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read, bool global,
-                          std::optional<std::string>& usage) {
+                          std::optional<std::string>& usage, const std::optional<Sharing>& given = std::nullopt) {
   std::vector<FileOutcome> files;
   for (const ReadSet& r : read) files.push_back(r.outcome);
   GeneralResult r;
@@ -230,7 +231,7 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
     }
   }
   const int nparam = files.front().read.nparam;
-  auto sharing = sharing_of(c, r.modelno, nparam, r.data);
+  auto sharing = given ? std::variant<Sharing, std::string>(*given) : sharing_of(c, r.modelno, nparam, r.data);
   if (const std::string* why = std::get_if<std::string>(&sharing)) {
     usage = *why;
     return r;
@@ -271,6 +272,92 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
   }
   r.fitted = true;
   return r;
+}
+
+// The data sets as a rival model reads them: its estimates and bounds from
+// the parameters that mean the same, as a comparison of one file takes them.
+std::vector<ReadSet> rival_sets(std::vector<ReadSet> sets, int model) {
+  for (ReadSet& set : sets) {
+    ReadFile& read = set.outcome.read;
+    const int own = read.modelno;
+    std::vector<double> pinit, lo, hi;
+    for (const ParameterSource& s : parameter_sources(own, model)) {
+      const auto from = static_cast<std::size_t>(s.from - 1);
+      pinit.push_back(s.from == 0 ? s.estimate : read.pinit[from]);
+      lo.push_back(s.from == 0 ? s.lo : read.lo[from]);
+      hi.push_back(s.from == 0 ? s.hi : read.hi[from]);
+    }
+    read.modelno = model;
+    read.nparam = npar(model).nparam;
+    read.pinit = std::move(pinit);
+    read.lo = std::move(lo);
+    read.hi = std::move(hi);
+  }
+  return sets;
+}
+
+// A rival's sharing: a parameter is shared where the one it takes its
+// estimate from is, and held where that one is held and means the same
+// (a competitive Ki held says nothing of an uncompetitive one).
+Sharing rival_sharing(const Sharing& own, int own_model, int model) {
+  Sharing s;
+  const auto sources = parameter_sources(own_model, model);
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const int from = sources[k].from - 1;
+    const auto f = static_cast<std::size_t>(from);
+    const bool held = from >= 0 && own.fixed[f] &&
+                      catalogue_model(model).kinds[k] == catalogue_model(own_model).kinds[f];
+    s.shared.push_back(from >= 0 ? own.shared[f] : 0);
+    s.fixed.push_back(held ? 1 : 0);
+    s.fixed_value.push_back(held ? own.fixed_value[f] : 0.0);
+  }
+  return s;
+}
+
+// A general fit as a candidate of the ranking: its parameter count, weighted
+// SSR and AICc are what the ranking and its tests take.
+CandidateFit candidate_of(const GeneralResult& r, int model, bool own) {
+  CandidateFit c;
+  c.model = model;
+  c.own = own;
+  c.k = r.joint.p;
+  c.fitted = r.fitted;
+  c.message = r.message;
+  if (!r.fitted) return c;
+  c.result.stats.ssr = r.joint.ssr;
+  c.result.stats.aicc = r.joint.aicc;
+  c.result.fit.ending = r.joint.fit.ending;
+  c.result.polish.ran = r.joint.polished;
+  c.result.polish.held = r.joint.at_bound;
+  return c;
+}
+
+// The data sets' own fit with every rival model of their column layout
+// fitted the same way and ranked by the comparison's rule.
+GeneralResult compare_general(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
+                              std::optional<std::string>& usage) {
+  GeneralResult own = fit_general(c, sets, global, usage);
+  if (usage || !own.fitted) return own;
+  Comparison cmp;
+  cmp.name = own.name;
+  cmp.compared = true;
+  cmp.own_model = own.modelno;
+  cmp.rows = own.joint.n;
+  for (int model : candidate_models(own.modelno)) {
+    if (model == own.modelno) {
+      cmp.candidates.push_back(candidate_of(own, model, true));
+      continue;
+    }
+    GeneralResult rival = fit_general(c, rival_sets(sets, model), global, usage,
+                                      rival_sharing(own.sharing, own.modelno, model));
+    if (usage) return own;
+    if (rival.message.empty() && !rival.fitted) rival.message = "could not be fitted";
+    cmp.candidates.push_back(candidate_of(rival, model, false));
+    own.rivals.push_back(std::move(rival));
+  }
+  rank_and_judge(cmp);
+  own.ranking = std::move(cmp);
+  return own;
 }
 
 }  // namespace
@@ -316,7 +403,12 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
   try {
     if (!config.global) {
       for (const ReadSet& f : files) {
-        run.results.push_back(f.outcome.fitted ? fit_general(config, {f}, false, run.usage_error) : refused(f.outcome));
+        if (!f.outcome.fitted) {
+          run.results.push_back(refused(f.outcome));
+        } else {
+          run.results.push_back(config.compare ? compare_general(config, {f}, false, run.usage_error)
+                                               : fit_general(config, {f}, false, run.usage_error));
+        }
         if (run.usage_error) return run;
       }
       return run;
@@ -342,7 +434,8 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
       run.results.push_back(r);
       return run;
     }
-    run.results.push_back(fit_general(config, sets, true, run.usage_error));
+    run.results.push_back(config.compare ? compare_general(config, sets, true, run.usage_error)
+                                         : fit_general(config, sets, true, run.usage_error));
   } catch (const std::exception& e) {
     GeneralResult r;
     r.name = config.global ? "global" : "";

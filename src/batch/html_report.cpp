@@ -278,7 +278,9 @@ std::string counts_line(const std::vector<ReportPart>& parts) {
     fitted += p.fitted ? 1 : 0;
     warned += p.warned ? 1 : 0;
   }
-  return "<p class=\"counts\">" + std::to_string(parts.size()) + (parts.size() == 1 ? " file: " : " files: ") +
+  const bool general = !parts.empty() && parts.front().general;
+  const std::string unit = general ? " fit" : " file";
+  return "<p class=\"counts\">" + std::to_string(parts.size()) + unit + (parts.size() == 1 ? ": " : "s: ") +
          std::to_string(fitted) + " fitted, " + std::to_string(parts.size() - fitted) + " refused, " +
          std::to_string(warned) + " with warnings.</p>\n";
 }
@@ -340,7 +342,172 @@ std::string record_section(const RunManifest& m) {
   return s + "<p><a class=\"back\" href=\"#summary\">Back to the summary</a></p>\n</section>\n";
 }
 
+// A weighted or global fit: what was fitted how, the shared parameters and
+// each data set's locals, the totals, the test of sharing and, with
+// --compare, the candidates fitted the same way.
+std::string general_limits(const GeneralResult& r, int e) {
+  const auto ue = static_cast<std::size_t>(e);
+  const Limits& a = r.asymptotic[ue];
+  std::string s = num_cell(a.found ? num(a.lower) : "\u2014") + num_cell(a.found ? num(a.upper) : "\u2014");
+  if (!r.profile) return s;
+  const Limits& p = (*r.profile)[ue];
+  return s + num_cell(std::isnan(p.lower) ? "open" : num(p.lower)) + num_cell(std::isnan(p.upper) ? "open" : num(p.upper));
+}
+
+std::string general_parameter_heads(const GeneralResult& r) {
+  std::string s = col_head("Value") + col_head("SE") + col_head("Asymptotic lower") + col_head("Asymptotic upper");
+  return r.profile ? s + col_head("Profile lower") + col_head("Profile upper") : s;
+}
+
+std::string general_entry_cells(const GeneralResult& r, int e) {
+  const JointFit& j = r.joint;
+  const auto ue = static_cast<std::size_t>(e);
+  return num_cell(num(j.params[ue])) + num_cell(j.errors.abandoned ? "\u2014" : num(j.errors.separ[ue])) +
+         general_limits(r, e);
+}
+
+std::string general_parameter_tables(const GeneralResult& r) {
+  const JointFit& j = r.joint;
+  const std::string t = "95 % limits, asymptotic with t = " + num(r.t) + " (" + std::to_string(j.n - j.p) +
+                        " degrees of freedom)" + (r.profile ? " and profile" : "");
+  std::string s = "<div class=\"wide\"><table class=\"shared\"><caption>" +
+                  html_text((r.global ? "Shared and held parameters: " : "Parameters: ") + t) +
+                  "</caption>\n<thead><tr>" + col_head("Parameter") + col_head("Role") +
+                  general_parameter_heads(r) + "</tr></thead>\n<tbody>\n";
+  for (int k = 0; k < r.nmodel(); ++k) {
+    const std::string_view role = parameter_role(r, k);
+    if (r.global && role == "local") continue;
+    s += "<tr>" + row_head(html_text(parameter_label(r, k))) + cell(std::string(role));
+    if (role == "fixed") {
+      s += num_cell(num(r.sharing.fixed_value[static_cast<std::size_t>(k)])) + "<td colspan=\"" +
+           std::to_string(r.profile ? 5 : 3) + "\">held at this value</td>";
+    } else {
+      s += general_entry_cells(r, r.joint.layout.index[0][static_cast<std::size_t>(k)]);
+    }
+    s += "</tr>\n";
+  }
+  s += "</tbody></table></div>\n";
+  if (!r.global) return s;
+  std::vector<int> locals;
+  for (int k = 0; k < r.nmodel(); ++k) {
+    if (parameter_role(r, k) == "local") locals.push_back(k);
+  }
+  s += "<div class=\"wide\"><table class=\"local\"><caption>Local parameters, one per data set</caption>\n"
+       "<thead><tr>" + col_head("Data set") + col_head("Rows fitted") + col_head("Left out (weight 0)") +
+       col_head("Parameter") + general_parameter_heads(r) + "</tr></thead>\n<tbody>\n";
+  const std::string span = std::to_string(std::max<std::size_t>(locals.size(), 1));
+  for (int d = 0; d < j.layout.nsets(); ++d) {
+    const auto ud = static_cast<std::size_t>(d);
+    const std::string head = "<th scope=\"row\" rowspan=\"" + span + "\">" + html_text(r.sets[ud]) + "</th>" +
+                             "<td class=\"num\" rowspan=\"" + span + "\">" + std::to_string(j.layout.rows_of(d)) +
+                             "</td><td class=\"num\" rowspan=\"" + span + "\">" + std::to_string(r.left_out[ud]) + "</td>";
+    if (locals.empty()) s += "<tr>" + head + "<td colspan=\"5\">none: every parameter is shared</td></tr>\n";
+    for (std::size_t n = 0; n < locals.size(); ++n) {
+      s += "<tr>" + (n == 0 ? head : std::string()) + cell(html_text(parameter_label(r, locals[n]))) +
+           general_entry_cells(r, j.layout.index[ud][static_cast<std::size_t>(locals[n])]) + "</tr>\n";
+    }
+  }
+  return s + "</tbody></table></div>\n";
+}
+
+std::string named_rows(std::string caption, const std::vector<std::pair<std::string, std::string>>& rows,
+                       std::string_view cls) {
+  std::string s = "<table class=\"" + std::string(cls) + "\"><caption>" + html_text(caption) + "</caption>\n<tbody>\n";
+  for (const auto& [name, value] : rows) s += "<tr>" + row_head(html_text(name)) + num_cell(html_text(value)) + "</tr>\n";
+  return s + "</tbody></table>\n";
+}
+
+std::string general_statistics(const GeneralResult& r) {
+  const JointFit& j = r.joint;
+  const bool weighted = r.weighting != "none";
+  std::string s = named_rows("Statistics",
+                             {{"Weighting", r.weighting},
+                              {"Rows fitted", std::to_string(j.n)},
+                              {"Parameters fitted", std::to_string(j.p)},
+                              {"Degrees of freedom", std::to_string(j.n - j.p)},
+                              {weighted ? "Weighted R\u00b2 (about the weighted mean)" : "R\u00b2", num(j.rsq)},
+                              {"Residual standard error", num(j.rse)},
+                              {weighted ? "Weighted sum of squared residuals" : "Sum of squared residuals", num(j.ssr)},
+                              {"AICc", num(j.aicc)},
+                              {"Ending", general_ending(r)}},
+                             "statistics");
+  if (!r.test) return s;
+  const SharingTest& t = *r.test;
+  s += "<p>Test of sharing: <strong>" + html_text(r.verdict) + "</strong></p>\n";
+  return s + named_rows("The data sets fitted one by one against the joint fit",
+                        {{weighted ? "Separate fits: weighted SSR" : "Separate fits: SSR", num(t.ssr_separate)},
+                         {"Separate fits: parameters", std::to_string(t.p_separate)},
+                         {"Separate fits: AICc", num(t.aicc_separate)},
+                         {"F", num(t.f)},
+                         {"Degrees of freedom", std::to_string(t.df_num) + " and " + std::to_string(t.df_den)},
+                         {"p", num(r.p_value)},
+                         {"\u0394AICc (shared \u2212 separate)", num(t.delta_aicc)}},
+                        "sharing");
+}
+
+std::string general_parameter_list(const GeneralResult& r) {
+  std::string s = "<ul class=\"params\">";
+  for (int k = 0; k < r.nmodel(); ++k) {
+    const std::string_view role = parameter_role(r, k);
+    const std::string name = html_text(parameter_label(r, k));
+    if (role == "fixed") {
+      s += "<li>" + name + " = " + num(r.sharing.fixed_value[static_cast<std::size_t>(k)]) + " (held)</li>";
+    } else if (role == "shared" || !r.global) {
+      const auto e = static_cast<std::size_t>(r.joint.layout.index[0][static_cast<std::size_t>(k)]);
+      const Limits& l = r.asymptotic[e];
+      s += "<li>" + name + " = " + num(r.joint.params[e]);
+      if (l.found) s += " [" + num(l.lower) + ", " + num(l.upper) + "]";
+      s += r.global ? " shared</li>" : "</li>";
+    } else {
+      s += "<li>" + name + ": one per data set</li>";
+    }
+  }
+  return s + "</ul>";
+}
+
+std::string general_name(const GeneralResult& r) {
+  if (!r.global) return r.name;
+  std::string n = "global fit of";
+  for (const std::string& set : r.sets) n += " " + set;
+  return n;
+}
+
+std::string back_link() { return "<p><a class=\"back\" href=\"#summary\">Back to the summary</a></p>\n</section>\n"; }
+
 }  // namespace
+
+ReportPart general_report_part(const GeneralResult& r, std::size_t index, std::string_view figure_svg) {
+  ReportPart p;
+  p.fitted = r.fitted;
+  p.general = true;
+  const std::string name = general_name(r);
+  p.row = "<tr" + std::string(r.fitted ? "" : " class=\"refused\"") + ">" + num_cell(std::to_string(index + 1)) +
+          "<th scope=\"row\"><a href=\"#" + section_id(index) + "\">" + html_text(name) + "</a></th>";
+  std::string s = "<section class=\"file\" id=\"" + section_id(index) + "\" aria-labelledby=\"" +
+                  section_id(index) + "-h\">\n<h2 id=\"" + section_id(index) + "-h\">" + std::to_string(index + 1) +
+                  ". " + html_text(name) + "</h2>\n";
+  if (!r.fitted) {
+    p.row += "<td colspan=\"4\">" + html_text(r.message) + "</td><td class=\"check\">refused</td></tr>\n";
+    p.section = s + "<p class=\"refusal\"><strong>Refused:</strong> " + html_text(r.message) + "</p>\n" + back_link();
+    return p;
+  }
+  const std::string model = "model " + std::to_string(r.modelno) + " " + model_name(r.modelno);
+  const std::string how = (r.global ? "global, " : "") + std::string("weighting ") + r.weighting;
+  p.row += cell(html_text(r.ranking ? r.ranking->verdict.text : model + " (" + how + ")")) +
+           cell(general_parameter_list(r)) + num_cell(num(r.joint.rsq)) + cell(html_text(general_ending(r))) +
+           "<td class=\"check\">none</td></tr>\n";
+  s += "<p class=\"fitted\">" + html_text(model) +
+       (r.global ? ", fitted to " + std::to_string(r.sets.size()) + " data sets together" : "") +
+       ". Weighting: <strong>" + html_text(r.weighting) + "</strong>" +
+       (r.weighting == "none" ? "" : " (the weighted sum of squares is minimised; R\u00b2, SSR and AICc are weighted)") +
+       ".</p>\n";
+  s += figure_block(figure_svg, index, name);
+  s += general_parameter_tables(r);
+  s += general_statistics(r);
+  if (r.ranking) s += "<h3>Candidate models, fitted the same way</h3>\n" + comparison_tables(*r.ranking);
+  p.section = s + back_link();
+  return p;
+}
 
 std::string html_text(std::string_view text) { return xml_text(text); }
 
@@ -393,8 +560,9 @@ std::string report_page(const std::vector<ReportPart>& parts, const RunManifest&
                         const std::vector<std::string>& plate_maps) {
   std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-  s += "<title>" + html_text(manifest.program) + " report: " + std::to_string(parts.size()) +
-       (parts.size() == 1 ? " file" : " files") + "</title>\n<style>\n" + std::string(kStyle) + "</style>\n</head>\n";
+  const std::string unit = !parts.empty() && parts.front().general ? " fit" : " file";
+  s += "<title>" + html_text(manifest.program) + " report: " + std::to_string(parts.size()) + unit +
+       (parts.size() == 1 ? "" : "s") + "</title>\n<style>\n" + std::string(kStyle) + "</style>\n</head>\n";
   s += "<body>\n<header>\n<h1>" + html_text(manifest.program) + " report</h1>\n<p>" +
        html_text(manifest.program + " " + manifest.version + ", " + utc_text(manifest.time)) +
        ". <a href=\"#record\">The run's record</a> is at the end.</p>\n</header>\n<main>\n";

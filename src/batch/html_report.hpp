@@ -27,12 +27,21 @@ struct ReportPart {
   std::string section;  // its section
   bool fitted = false;
   bool warned = false;  // fitted with warnings
+  bool general = false;  // a weighted or global fit, which may be of several files
 };
 
 // The part of the file at position index (from 0) in operand order, with
 // its figure as --svg writes it (empty: no figure).
 ReportPart report_part(const FileResult& result, std::size_t index, std::string_view figure_svg,
                        const ReportOptions& options = {});
+
+// The part of a weighted or global fit, with its figure (of every data set
+// for a global fit).
+ReportPart general_report_part(const GeneralResult& r, std::size_t index, std::string_view figure_svg);
+
+// The part of a weighted or global fit, with its figure (of every data set
+// for a global fit).
+ReportPart general_report_part(const GeneralResult& r, std::size_t index, std::string_view figure_svg);
 
 // The whole page; plate_maps, each plate's heat map in the order read, go
 // in a section of their own after the summary (a group's wells may span plates).

@@ -199,6 +199,10 @@ Json test_object(const NestedTest& t) {
   return j;
 }
 
+Json verdict_object(const Verdict& v) {
+  return {{"best", v.best ? Json(*v.best) : Json(nullptr)}, {"tied", v.tied}, {"remarks", v.remarks}, {"text", v.text}};
+}
+
 Json comparison_object(const Comparison& cmp) {
   Json j;
   j["file"] = cmp.name;
@@ -215,10 +219,7 @@ Json comparison_object(const Comparison& cmp) {
     auto tests = Json::array();
     for (const NestedTest& t : cmp.tests) tests.push_back(test_object(t));
     j["tests"] = tests;
-    j["verdict"] = {{"best", cmp.verdict.best ? Json(*cmp.verdict.best) : Json(nullptr)},
-                    {"tied", cmp.verdict.tied},
-                    {"remarks", cmp.verdict.remarks},
-                    {"text", cmp.verdict.text}};
+    j["verdict"] = verdict_object(cmp.verdict);
   }
   j["program"] = program();
   return j;
@@ -245,6 +246,39 @@ Json entry_json(const GeneralResult& r, int e) {
     j["profile_hi95"] = std::isnan(p.upper) ? Json(nullptr) : Json(p.upper);
   }
   return j;
+}
+
+Json general_object(const GeneralResult& r);
+
+// The candidates fitted as the data sets' own model was, each with its fit
+// in full, their ranking, the tests of nested pairs and the verdict.
+Json general_comparison_object(const GeneralResult& r) {
+  const Comparison& cmp = *r.ranking;
+  Json candidates = Json::array();
+  for (const CandidateFit& c : cmp.candidates) {
+    Json j{{"model", c.model}, {"name", model_name(c.model)}, {"own", c.own}, {"k", c.k}, {"fitted", c.fitted}};
+    if (!c.fitted) {
+      j["message"] = c.message;
+    } else {
+      j["ending"] = reported_ending(c.result);
+      j["ssr"] = c.result.stats.ssr;
+      j["aicc"] = c.result.stats.aicc;
+      j["ranked"] = c.ranked;
+      j["not_ranked"] = c.not_ranked.empty() ? Json(nullptr) : Json(c.not_ranked);
+      j["delta_aicc"] = c.ranked ? Json(c.delta_aicc) : Json(nullptr);
+      j["weight"] = c.ranked ? Json(c.weight) : Json(nullptr);
+    }
+    for (const GeneralResult& rival : r.rivals) {
+      if (rival.modelno == c.model && rival.fitted) j["fit"] = general_object(rival);
+    }
+    candidates.push_back(j);
+  }
+  Json tests = Json::array();
+  for (const NestedTest& t : cmp.tests) tests.push_back(test_object(t));
+  return {{"rows", cmp.rows},
+          {"candidates", candidates},
+          {"tests", tests},
+          {"verdict", verdict_object(cmp.verdict)}};
 }
 
 Json general_object(const GeneralResult& r) {
@@ -300,6 +334,7 @@ Json general_object(const GeneralResult& r) {
                          {"df", {t.df_num, t.df_den}},       {"p_value", r.p_value},
                          {"delta_aicc", t.delta_aicc},       {"verdict", r.verdict}};
   }
+  if (r.ranking) j["comparison"] = general_comparison_object(r);
   j["program"] = program();
   return j;
 }

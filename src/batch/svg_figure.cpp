@@ -101,19 +101,38 @@ std::string tail(std::string_view text, std::size_t most) {
   return "\u2026" + std::string(text.substr(from));
 }
 
-// Rows of one inhibitor level (all rows when the model has no X2).
+// Rows of one inhibitor level (all rows when the model has no X2), of one
+// data set when the figure has several; key picks its colour and mark.
 struct Series {
   double level = 0;
   std::vector<std::size_t> rows;
+  std::size_t key = 0;
+  std::size_t set = 0;
 };
 
-std::vector<Series> series_of(const FigureInput& in) {
+std::vector<Series> levels_of(const FigureInput& in, const std::vector<std::size_t>& rows, std::size_t set) {
   std::map<double, std::vector<std::size_t>> by_level;
-  for (std::size_t i = 0; i < in.x1.size() && i < in.y.size(); ++i) {
-    by_level[i < in.x2.size() ? in.x2[i] : 0.0].push_back(i);
+  for (std::size_t i : rows) {
+    if (i < in.x1.size() && i < in.y.size()) by_level[i < in.x2.size() ? in.x2[i] : 0.0].push_back(i);
   }
   std::vector<Series> s;
-  for (auto& [level, rows] : by_level) s.push_back({level, std::move(rows)});
+  for (auto& [level, r] : by_level) s.push_back({level, std::move(r), set, set});
+  return s;
+}
+
+// A data set's levels share its colour; one data set's levels have one each.
+std::vector<Series> series_of(const FigureInput& in) {
+  if (in.sets.empty()) {
+    std::vector<std::size_t> all(std::min(in.x1.size(), in.y.size()));
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    std::vector<Series> s = levels_of(in, all, 0);
+    for (std::size_t k = 0; k < s.size(); ++k) s[k].key = k;
+    return s;
+  }
+  std::vector<Series> s;
+  for (std::size_t d = 0; d < in.sets.size(); ++d) {
+    for (Series& one : levels_of(in, in.sets[d].rows, d)) s.push_back(std::move(one));
+  }
   return s;
 }
 
@@ -284,7 +303,23 @@ double draw_legend(Svg& svg, const FigureInput& in, const std::vector<Series>& s
     rows.fitted_text(kKeyLeft + kTextInset, y, 10, kBoxText, "solid, " + delta_text(in.fitted), "dy=\"0.35em\"");
     y += kKeyRow;
   }
-  if (!levels) {
+  if (!in.sets.empty()) {
+    for (std::size_t d = 0; d < in.sets.size() && d < most_levels; ++d) {
+      rows.line(kKeyLeft + 10, y, kKeyLeft + 30, y, colour(d), 2);
+      rows.marker("key", d, mark, y, 3.5);
+      rows.fitted_text(label, y, 11, kKeyText, tail(in.sets[d].name, kKeyNameWidth), "dy=\"0.35em\" class=\"data-set\"");
+      y += kKeyRow;
+    }
+    if (in.sets.size() > most_levels) {
+      rows.fitted_text(label, y, 11, kKeyText,
+                       "\u2026 and " + std::to_string(in.sets.size() - most_levels) + " more data sets", "dy=\"0.35em\"");
+      y += kKeyRow;
+    }
+    if (levels) {
+      rows.fitted_text(kKeyLeft + kTextInset, y, 10, kBoxText, "a curve per inhibitor level", "dy=\"0.35em\"");
+      y += kKeyRow;
+    }
+  } else if (!levels) {
     rows.marker("key", 0, mark, y, 3.5);
     rows.text(label, y, 11, "observed", "dy=\"0.35em\"");
     y += kKeyRow;
@@ -387,13 +422,15 @@ double draw_parameters(Svg& svg, const FigureInput& in, double top, double at_le
     rows.fitted_text(left, y, 10, kBoxText, "(error analysis abandoned)", "class=\"warning\"");
     y += 16;
   }
-  rows.fitted_text(left, y, 11, kBoxText, "R\u00b2 = " + display_number(in.rsq, 6), "class=\"rsq\"");
+  const std::string weighted = in.weighted ? "weighted " : "";
+  rows.fitted_text(left, y, 11, kBoxText, weighted + "R\u00b2 = " + display_number(in.rsq, 6), "class=\"rsq\"");
   y += 16;
+  const std::size_t fitted = std::max(in.parameters_fitted, in.parameters.size());
   const std::vector<std::string> statistics{
-      "SSR = " + display_number(in.ssr, 6),
+      weighted + "SSR = " + display_number(in.ssr, 6),
       "SE of the rates = " + display_number(in.stderror, 4),
       "AICc = " + display_number(in.aicc, 6),
-      std::to_string(in.y.size()) + " rows, " + std::to_string(in.parameters.size()) + " parameters",
+      std::to_string(in.y.size()) + " rows, " + std::to_string(fitted) + " parameters",
       "ending: " + in.ending,
   };
   for (const std::string& line : statistics) {
@@ -521,9 +558,15 @@ std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
 
   std::vector<std::vector<double>> curves;
   if (in.fitted.modelno >= 1 && in.fitted.modelno <= kMaxModelNumber) {
-    ModelCurve fitted(in.fitted.modelno, in.fitted.params);
+    const ModelCurve fitted(in.fitted.modelno, in.fitted.params);
     const bool per_level = fitted.nxvar() >= 2;
-    for (const Series& s : series) curves.push_back(fitted.values(grid, per_level ? s.level : 0.0));
+    for (const Series& s : series) {
+      if (in.sets.empty()) {
+        curves.push_back(fitted.values(grid, per_level ? s.level : 0.0));
+      } else {
+        curves.push_back(ModelCurve(in.fitted.modelno, in.sets[s.set].params).values(grid, per_level ? s.level : 0.0));
+      }
+    }
   }
 
   std::vector<RivalDrawing> drawn;
@@ -590,15 +633,15 @@ std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
   s += "<g clip-path=\"url(#top-panel)\">\n";
   for (const RivalDrawing& d : drawn) {
     for (std::size_t k = 0; k < d.curves.size(); ++k) {
-      svg.polyline("rival", grid, d.curves[k], sx, sy, d.per_level ? colour(k) : kRivalGrey, 1.3,
+      svg.polyline("rival", grid, d.curves[k], sx, sy, d.per_level ? colour(series[k].key) : kRivalGrey, 1.3,
                    kDashes[d.dash % kDashes.size()]);
     }
   }
-  for (std::size_t k = 0; k < curves.size(); ++k) svg.polyline("curve", grid, curves[k], sx, sy, colour(k), 2, {});
+  for (std::size_t k = 0; k < curves.size(); ++k) svg.polyline("curve", grid, curves[k], sx, sy, colour(series[k].key), 2, {});
   s += "</g>\n";
   for (std::size_t k = 0; k < series.size(); ++k) {
     for (std::size_t i : series[k].rows) {
-      if (shown(i)) svg.marker("marker", k, sx(in.x1[i]), sy(in.y[i]), 3.5);
+      if (shown(i)) svg.marker("marker", series[k].key, sx(in.x1[i]), sy(in.y[i]), 3.5);
     }
   }
   if (hidden > 0) {
@@ -612,7 +655,7 @@ std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
   for (std::size_t k = 0; k < series.size(); ++k) {
     for (std::size_t i : series[k].rows) {
       if (shown(i) && i < in.resid.size() && std::isfinite(in.resid[i])) {
-        svg.marker("residual", k, sx(in.x1[i]), sr(in.resid[i]), 3);
+        svg.marker("residual", series[k].key, sx(in.x1[i]), sr(in.resid[i]), 3);
       }
     }
   }

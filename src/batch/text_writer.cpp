@@ -280,6 +280,31 @@ std::string general_correlations(const GeneralResult& r) {
   return s;
 }
 
+// The rival models fitted as the data sets' own was, ranked; their sums of
+// squares and criteria are weighted when the fit is.
+std::string general_comparison(const GeneralResult& r) {
+  const Comparison& cmp = *r.ranking;
+  std::string s = "\n Candidate models, fitted the same way (weighting " + r.weighting +
+                  (r.global ? ", the same parameters shared" : "") + ", the same held), " +
+                  std::to_string(cmp.rows) + " rows:\n";
+  s += trimmed_line("   #  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
+                    right("Corrected AIC", kNumberWidth) + "  " + right("Delta AICc", kShortWidth) + "  " +
+                    right("Weight", kShortWidth) + "  Ending");
+  for (const CandidateFit& c : cmp.candidates) s += candidate_line(c);
+  for (const GeneralResult& rival : r.rivals) {
+    if (!rival.fitted) continue;
+    s += "\n Model " + std::to_string(rival.modelno) + " (" + model_name(rival.modelno) + "):";
+    s += general_parameters(rival);
+  }
+  if (!cmp.tests.empty()) {
+    s += "\n Extra-sum-of-squares F tests:\n";
+    for (const NestedTest& t : cmp.tests) s += test_line(t);
+  }
+  s += " Verdict of the comparison: " + cmp.verdict.text + "\n";
+  for (const std::string& remark : cmp.verdict.remarks) s += "   " + remark + "\n";
+  return s;
+}
+
 std::string general_block(const GeneralResult& r) {
   std::string s = "==> " + r.name + " <==\n";
   if (!r.fitted) return s + "refused: " + r.message + "\n\n";
@@ -313,6 +338,7 @@ std::string general_block(const GeneralResult& r) {
          " df, p = " + brief(r.p_value) + "; delta AICc (shared - separate) = " + brief(t.delta_aicc) + "\n";
     s += " Verdict: " + r.verdict + "\n";
   }
+  if (r.ranking) s += general_comparison(r);
   return s + "\n";
 }
 

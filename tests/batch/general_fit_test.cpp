@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "batch/batch_support.hpp"
 #include "expr/compiled_model.hpp"
 #include "record/model_catalogue.hpp"
 #include "report/general_fit.hpp"
+#include "support/png_pixels.hpp"
 #include "support/test_support.hpp"
 
 namespace orvelant::testing {
@@ -103,6 +107,15 @@ TEST(GeneralFit, AgreesWithNls) {
        {0.0705762664303, 0.937488366602, 1.10408958748, 1.28446686137},
        9.08526972158,
        -1.22998954378},
+      // Each well's slope over a fixed window, so that R's lm gives the same rate and standard error.
+      {"a plate's rates weighted by their standard errors",
+       {"--model", "1", "--weight", "sd", "--window", "0:240", "--reads", set_path("plate_reads.csv"), "--map",
+        set_path("plate_map.csv")},
+       {0, 1},
+       {1.97706579852, 0.0495021736907},
+       {0.0624075646751, 0.000547188356527},
+       30803.9444154,
+       99.5392298502},
   };
   for (const RCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +154,120 @@ TEST(GeneralFit, WeightedRSquaredAndTheTestOfSharingAgreeWithR) {
                            set_path("mm_3.dat")});
   EXPECT_NEAR(p["shared"][0]["profile_lo95"].get<double>(), 1.8227638714, 2e-6 * 1.82);
   EXPECT_NEAR(p["shared"][0]["profile_hi95"].get<double>(), 2.24562104518, 2e-6 * 2.25);
+}
+
+// Each candidate of --compare fitted with the data sets' weights and sharing,
+// against R (compare_y2_* and compare_y_* of reference.R), and ranked.
+TEST(GeneralFit, ComparesEveryCandidateFittedTheSameWay) {
+  struct Candidate {
+    int model, k;
+    double ssr, aicc;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<Candidate> candidates;
+    std::string verdict;
+  };
+  const std::vector<Case> cases{
+      {"Michaelis-Menten against Hill, 1/y^2, Km shared (Hill's n local)",
+       {"--compare", "--global", "--share", "Km", "--weight", "y2", set_path("mm_1.dat"), set_path("mm_2.dat"),
+        set_path("mm_3.dat")},
+       {{1, 4, 0.0140972761483, -117.661694827}, {2, 7, 0.01292854194, -105.09641309}},
+       "model 1"},
+      {"the inhibition models, 1/y, Ki shared (both of the mixed model's)",
+       {"--compare", "--global", "--share", "Ki", "--weight", "y", set_path("comp_1.dat"), set_path("comp_2.dat")},
+       {{3, 5, 0.466095582483, -112.436858048},
+        {4, 5, 7.59041206067, -28.7293450536},
+        {5, 5, 22.8893909186, 4.38428428669},
+        {6, 6, 0.417687419435, -112.574405335}},
+       "model 3"},
+  };
+  for (const Case& c : cases) {
+    const Json j = run_json(c.args);
+    const Json& cmp = j["comparison"];
+    ASSERT_EQ(cmp["candidates"].size(), c.candidates.size()) << c.name;
+    for (std::size_t i = 0; i < c.candidates.size(); ++i) {
+      const Json& got = cmp["candidates"][i];
+      const Candidate& want = c.candidates[i];
+      const std::string what = c.name + ", model " + std::to_string(want.model);
+      EXPECT_EQ(got["model"], want.model) << what;
+      EXPECT_EQ(got["k"], want.k) << what;
+      expect_relative(got["ssr"].get<double>(), want.ssr, what + " SSR");
+      expect_relative(got["aicc"].get<double>(), want.aicc, what + " AICc");
+      // The own model's fit is the run's; every other is given whole, weighted as it is.
+      EXPECT_EQ(got["own"], i == 0) << what;
+      if (i > 0) EXPECT_EQ(got["fit"]["weighting"], j["weighting"]) << what;
+    }
+    EXPECT_EQ(cmp["verdict"]["text"], c.verdict) << c.name;
+  }
+
+  // R's anova of the two Michaelis-Menten and Hill fits.
+  const Json mm = run_json(cases[0].args);
+  const Json& t = mm["comparison"]["tests"][0];
+  EXPECT_EQ(t["df1"], 3);
+  EXPECT_EQ(t["df2"], 11);
+  expect_relative(t["f"].get<double>(), 0.331464969786, "F");
+  expect_relative(t["p_value"].get<double>(), 0.802853647601, "p");
+  // Held where the rival's parameter means the same: Hill keeps Km = 2 as its K.
+  const Json held = run_json({"--compare", "--global", "--fix", "Km=2", set_path("mm_1.dat"), set_path("mm_2.dat")});
+  const Json& hill = held["comparison"]["candidates"][1]["fit"];
+  ASSERT_EQ(hill["fixed"].size(), 1u);
+  EXPECT_EQ(hill["fixed"][0]["name"], "P1");
+  EXPECT_EQ(hill["fixed"][0]["value"], 2.0);
+  EXPECT_EQ(held["comparison"]["candidates"][1]["k"], 4);
+}
+
+// The README's worked example: the program against R (readme_example.R in
+// tests/batch/global), and the README's numbers as the program gives them.
+TEST(GeneralFit, TheReadmesWorkedExampleAgreesWithRAndIsWhatTheProgramGives) {
+  const fs::path examples = fs::path(ORVELANT_SOURCE_DIR) / "examples";
+  const std::string a = (examples / "two_plates_a_model1.dat").string();
+  const std::string b = (examples / "two_plates_b_model1.dat").string();
+  const Json j = run_json({"--global", "--share", "Km", a, b});
+  const Json& km = j["shared"][0];
+  const Json& t = j["sharing_test"];
+  const double vmax_a = j["local"][0]["value"].get<double>(), vmax_b = j["local"][1]["value"].get<double>();
+  expect_relative(km["value"].get<double>(), 0.526831519638, "shared Km");
+  expect_relative(km["se"].get<double>(), 0.0145474566911, "its SE");
+  expect_relative(vmax_a, 102.775605998, "Vmax of plate a");
+  expect_relative(vmax_b, 84.1279281244, "Vmax of plate b");
+  expect_relative(j["ssr"].get<double>(), 37.7865311987, "SSR");
+  expect_relative(j["aicc"].get<double>(), 18.0935733909, "AICc");
+  expect_relative(t["f"].get<double>(), 0.28122719248, "F");
+  EXPECT_EQ(t["df"], Json::array({1, 20}));
+  expect_relative(t["p_value"].get<double>(), 0.601736963379, "p");
+  expect_relative(t["delta_aicc"].get<double>(), -2.57014117899, "delta AICc");
+  // Each plate alone, its Km and SE from its own residual variance.
+  std::vector<std::pair<double, double>> alone;
+  for (const auto& [file, want, want_se] : {std::tuple{a, 0.520565948271, 0.0175831273387},
+                                            std::tuple{b, 0.536697215575, 0.0253478334436}}) {
+    const Json p = run_json({file})["parameters"][0];
+    expect_relative(p["value"].get<double>(), want, file + " Km");
+    expect_relative(p["std_error"].get<double>(), want_se, file + " SE");
+    alone.emplace_back(p["value"].get<double>(), p["std_error"].get<double>());
+  }
+
+  std::string readme = read_file(fs::path(ORVELANT_SOURCE_DIR) / "README.md");
+  const std::size_t from = readme.find("## Shared parameters and weights");
+  ASSERT_NE(from, std::string::npos);
+  std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::replace(section.begin(), section.end(), '\n', ' ');
+  auto fixed = [](double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return std::string(buf);
+  };
+  auto pm = [&](double v, double se) { return fixed(v, 3) + " \u00b1 " + fixed(se, 3); };
+  const std::vector<std::string> shown{
+      "the shared Km (" + pm(km["value"].get<double>(), km["se"].get<double>()) + " mM",
+      "the plates alone give " + pm(alone[0].first, alone[0].second) + " and " + pm(alone[1].first, alone[1].second),
+      "each plate's Vmax (" + fixed(vmax_a, 1) + " and " + fixed(vmax_b, 1) + ")",
+      "here " + fixed(t["f"].get<double>(), 2) + " on 1 and 20 degrees of freedom, p = " +
+          fixed(t["p_value"].get<double>(), 2),
+      "\u0394AICc = AICc_shared \u2212 AICc_separate = \u2212" + fixed(-t["delta_aicc"].get<double>(), 1),
+  };
+  for (const std::string& text : shown) EXPECT_NE(section.find(text), std::string::npos) << text;
 }
 
 TEST(GeneralFit, RefusesATablesGroupWithAMissingOrInfiniteWeight) {
@@ -228,7 +355,8 @@ TEST(GeneralFit, RefusesOptionsThatDoNotFitTheData) {
       {{"--share", "Km", a, b}, 2, "--share needs --global"},
       {{"--weight", "sd", a}, 2, "needs a table with a column of standard deviations: " + a + " is a data file"},
       {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, sd or sd:COLUMN"},
-      {{"--global", "--compare", a, b}, 2, "--compare cannot be combined"},
+      {{"--compare", "--weight", "sd", "--by", "plate", set_path("plates.csv")}, 2,
+       "--compare with --global, --weight or --fix compares the models of data files"},
       {{"--global", "--share", "Km", a, set_path("comp_1.dat")}, 1, "the data sets are not all of one model"},
   };
   for (const Case& c : cases) {
@@ -259,6 +387,69 @@ TEST(GeneralFit, RefusesWeightsOfTheWrongSignAndLeavesZeroWeightsOut) {
   EXPECT_EQ(weight_problem(std::vector<double>{NAN})->row, 1);
 }
 
+// Lines of a document that hold both texts.
+int lines_with(const std::string& doc, const std::string& a, const std::string& b) {
+  int n = 0;
+  std::size_t at = 0;
+  while (at < doc.size()) {
+    const std::size_t end = std::min(doc.find('\n', at), doc.size());
+    const std::string_view line(doc.data() + at, end - at);
+    n += line.find(a) != std::string_view::npos && line.find(b) != std::string_view::npos;
+    at = end + 1;
+  }
+  return n;
+}
+
+// Pixels of a rendered figure within a few units of a colour, in a box.
+int pixels_of(const Pixels& p, std::string_view hex, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+  const auto channel = [&](std::size_t at) { return std::stoi(std::string(hex.substr(at, 2)), nullptr, 16); };
+  const int r = channel(1), g = channel(3), b = channel(5);
+  int n = 0;
+  for (unsigned y = y0; y < y1 && y < p.height; ++y) {
+    for (unsigned x = x0; x < x1 && x < p.width; ++x) {
+      const std::uint8_t* c = p.at(x, y);
+      n += std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;
+    }
+  }
+  return n;
+}
+
+// The global fit's one figure: every data set's points and curve in a
+// colour of its own, the legend naming them, weighted residuals below.
+TEST(GeneralFit, OneFigureDrawsEveryDataSetOfAGlobalFit) {
+  TempDir dir;
+  const fs::path figures = dir.path() / "figures";
+  const BatchRunResult r = run_batch_args({"-q", "--svg", figures.string(), "--global", "--share", "Km", "--weight",
+                                           "y2", set_path("mm_1.dat"), set_path("mm_2.dat"), set_path("mm_3.dat")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string svg = read_file(figures / "global.svg");
+  for (const char* name : {"mm_1.dat", "mm_2.dat", "mm_3.dat"}) {
+    EXPECT_EQ(lines_with(svg, "class=\"data-set\"", std::string(name) + "</text>"), 1) << name;
+  }
+  EXPECT_NE(svg.find(">weighted residuals (1/y^2)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">weighted SSR = "), std::string::npos);
+  EXPECT_NE(svg.find(">18 rows, 4 parameters</text>"), std::string::npos);
+  // Three curves, one colour each; six points per data set above, six residuals below.
+  const std::vector<std::string> colours{"#0072B2", "#D55E00", "#009E73"};
+  for (const std::string& c : colours) {
+    EXPECT_EQ(lines_with(svg, "<polyline class=\"curve\"", "stroke=\"" + c + "\""), 1) << c;
+    EXPECT_EQ(lines_with(svg, "class=\"marker\"", "fill=\"" + c + "\""), 6) << c;
+    EXPECT_EQ(lines_with(svg, "class=\"residual\"", "fill=\"" + c + "\""), 6) << c;
+  }
+
+  // A real renderer draws it at its size, each data set's colour in the top panel.
+  if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0 || !can_read_png()) {
+    GTEST_SKIP() << "rsvg-convert or zlib not found: the figure is not rendered";
+  }
+  const fs::path png = dir.path() / "global.png";
+  ASSERT_EQ(std::system(("rsvg-convert -o '" + png.string() + "' '" + (figures / "global.svg").string() + "'").c_str()), 0);
+  const auto pixels = read_png(read_file(png));
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->width, 800u);
+  EXPECT_EQ(pixels->height, 600u);
+  for (const std::string& c : colours) EXPECT_GT(pixels_of(*pixels, c, 74, 60, 556, 382), 200) << c;
+}
+
 TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {
   TempDir dir;
   const fs::path figures = dir.path() / "figures";
@@ -267,7 +458,7 @@ TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* name : {"mm_1.svg", "mm_2.svg", "mm_3.svg"}) {
     const std::string svg = read_file(figures / name);
-    EXPECT_NE(svg.find("weighted residual (1/y^2)"), std::string::npos) << name;
+    EXPECT_NE(svg.find("weighted residuals (1/y^2)"), std::string::npos) << name;
     EXPECT_NE(svg.find("global fit of 3 data sets"), std::string::npos) << name;
     EXPECT_NE(svg.find("Km (shared)"), std::string::npos) << name;
   }

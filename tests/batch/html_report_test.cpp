@@ -496,6 +496,43 @@ TEST_F(HtmlReportInBrowser, HostileNameIsTextInTheDocument) {
   EXPECT_NE(dom.find("&lt;img src=x onerror=alert(1)&gt;.dat</a>"), std::string::npos);
 }
 
+// A weighted global fit with its candidates: the shared parameter, each data
+// set's local one, the test of sharing and the weighting, with the values of
+// R's nls(weights = 1/v^2) (tests/batch/global/reference.R, mm_shared_y2).
+TEST_F(HtmlReportInBrowser, GlobalWeightedFitShowsSharedLocalsTheTestAndTheWeighting) {
+  const fs::path sets = fs::path(ORVELANT_SOURCE_DIR) / "tests" / "batch" / "global";
+  const fs::path page = kArtefacts / "global.html";
+  report_of(scratch_, {"--compare", "--global", "--share", "Km", "--weight", "y2", (sets / "mm_1.dat").string(),
+                       (sets / "mm_2.dat").string(), (sets / "mm_3.dat").string()});
+  fs::copy_file(scratch_.path() / "page.html", page, fs::copy_options::overwrite_existing);
+  const std::string dom = dom_of(page);
+  ASSERT_FALSE(dom.empty());
+  expect_self_contained(dom);
+  const std::vector<std::string> rows = summary_rows(dom);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].find("P1 (Km) = 1.968 ["), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("P2 (Vmax): one per data set"), std::string::npos) << rows[0];
+  const std::string s = section(dom, 1);
+  EXPECT_NE(s.find("Weighting: <strong>1/y^2</strong>"), std::string::npos);
+  EXPECT_EQ(count(s, "<svg"), 1u);
+  for (const char* name : {"mm_1.dat", "mm_2.dat", "mm_3.dat"}) EXPECT_NE(s.find(std::string(name) + "</text>"), std::string::npos) << name;
+
+  const std::string shared = s.substr(s.find("<table class=\"shared\">"));
+  EXPECT_NE(shared.find("<th scope=\"row\">P1 (Km)</th><td>shared</td><td class=\"num\">1.968</td>"), std::string::npos);
+  const std::string local = s.substr(s.find("<table class=\"local\">"));
+  EXPECT_EQ(count(local.substr(0, local.find("</table>")), "<td>P2 (Vmax)</td>"), 3u);
+  for (const char* vmax : {"49.16", "59.56", "70.91"}) {
+    EXPECT_NE(local.find("<td>P2 (Vmax)</td><td class=\"num\">" + std::string(vmax) + "</td>"), std::string::npos) << vmax;
+  }
+  EXPECT_NE(s.find("<th scope=\"row\">Weighted sum of squared residuals</th><td class=\"num\">0.0141</td>"),
+            std::string::npos);
+  EXPECT_NE(s.find("<th scope=\"row\">AICc</th><td class=\"num\">-117.7</td>"), std::string::npos);
+  EXPECT_NE(s.find("Test of sharing: <strong>the data sets share P1"), std::string::npos);
+  EXPECT_NE(s.find("<table class=\"sharing\">"), std::string::npos);
+  EXPECT_NE(s.find("<table class=\"comparison\">"), std::string::npos);
+  screenshot(file_url(page), kArtefacts / "global.png");
+}
+
 TEST_F(HtmlReportInBrowser, PlateRunHoldsTheHeatMapInTheDocument) {
   write_faulty_plate(scratch_);
   const fs::path page = kArtefacts / "plate.html";

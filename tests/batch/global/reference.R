@@ -64,3 +64,36 @@ p <- read.csv("plates.csv")
 p$g <- as.integer(factor(p$plate))
 sd <- nls(v ~ V[g] * s / (s + Km), p, start = list(Km = 1, V = c(40, 40, 40)), weights = 1 / p$sd^2, control = ctl)
 show("table_sd_shared", sd)
+
+# --compare of weighted global fits: every candidate fitted with the same
+# weights and sharing (Hill's n, which Michaelis-Menten lacks, is local).
+hs <- nls(v ~ V[g] * s^n[g] / (s^n[g] + K^n[g]), m, start = list(K = 2, V = c(50, 60, 70), n = c(1, 1, 1)),
+          weights = 1 / m$v^2, control = ctl)
+show("compare_y2_hill", hs)
+av <- anova(ws, hs)
+cat(sprintf("compare_y2_test F %.12g df %d %d p %.12g\n", av$`F value`[2], av$Df[2], av$`Res.Df`[2], av$`Pr(>F)`[2]))
+
+# The competitive data sets weighted by 1/y, Ki shared, against the other
+# inhibition models; the mixed model's two constants are both shared.
+wc <- 1 / c$v
+rivals <- list(
+  competitive = nls(v ~ V[g] * s / (Km[g] * (1 + i / Ki) + s), c, start = list(Km = c(1, 1), V = c(30, 30), Ki = 1),
+                    weights = wc, control = ctl),
+  noncompetitive = nls(v ~ V[g] * s / ((s + Km[g]) * (1 + i / Ki)), c,
+                       start = list(Km = c(1, 1), V = c(30, 30), Ki = 1), weights = wc, control = ctl),
+  uncompetitive = nls(v ~ V[g] * s / (Km[g] + s * (1 + i / Ki)), c, start = list(Km = c(1, 1), V = c(30, 30), Ki = 1),
+                      weights = wc, control = ctl),
+  # Within the files' bounds, as the program keeps them: unbounded, its Ki2 wanders off.
+  mixed = nls(v ~ V[g] * s / (Km[g] * (1 + i / Ki1) + s * (1 + i / Ki2)), c,
+              start = list(Km = c(1, 1), V = c(30, 30), Ki1 = 1, Ki2 = 10), weights = wc, control = ctl,
+              algorithm = "port", lower = c(0.01, 0.01, 1, 1, 0.01, 0.01), upper = c(100, 100, 1000, 1000, 100, 100)))
+for (r in names(rivals)) invisible(show(paste0("compare_y_", r), rivals[[r]]))
+
+# A plate's rates weighted by their standard errors: each well's slope over
+# 0 to 240 s by lm, its standard error, and nls with weights 1/se^2.
+reads <- read.csv("plate_reads.csv")
+wells <- read.csv("plate_map.csv")
+slopes <- t(sapply(wells$well, function(w) summary(lm(reads[[w]] ~ reads$Time))$coefficients[2, 1:2]))
+pl <- data.frame(s = wells$substrate, v = slopes[, 1], se = slopes[, 2])
+plate_fit <- nls(v ~ V * s / (s + Km), pl, start = list(Km = 1, V = 0.04), weights = 1 / pl$se^2, control = ctl)
+invisible(show("plate_se", plate_fit))
