@@ -294,6 +294,7 @@ Json general_object(const GeneralResult& r) {
   const JointFit& jf = r.joint;
   j["model"] = {{"number", r.modelno}, {"name", model_name(r.modelno)}};
   j["weighting"] = r.weighting;
+  if (r.reweightings > 0) j["reweightings"] = r.reweightings;
   j["rows"] = jf.n;
   j["left_out"] = r.left_out;
   j["ending"] = general_ending(r);

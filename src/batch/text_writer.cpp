@@ -315,7 +315,9 @@ std::string general_block(const GeneralResult& r) {
     s += "\n";
   }
   s += " Model " + std::to_string(r.modelno) + ": " + model_name(r.modelno) + "\n";
-  s += " Weighting: " + r.weighting + "\n";
+  s += " Weighting: " + r.weighting;
+  if (r.reweightings > 0) s += " (by the fitted curve, refitted " + std::to_string(r.reweightings) + " times)";
+  s += "\n";
   int left_out = 0;
   for (int n : r.left_out) left_out += n;
   s += " Rows fitted: " + std::to_string(j.n);
