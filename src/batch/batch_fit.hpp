@@ -12,6 +12,7 @@
 #include "batch/profile.hpp"
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
+#include "io/text_file.hpp"
 #include "record/run_record.hpp"
 #include "report/fit_report.hpp"
 
@@ -47,10 +48,6 @@ struct FileOutcome {
 // "FILE [compound=A, plate=2]" for a table's group, the name alone otherwise.
 std::string shown_name(const std::string& name, const std::vector<std::pair<std::string, std::string>>& group);
 inline std::string shown_name(const FileOutcome& o) { return shown_name(o.name, o.group); }
-
-// The longest line a data file may hold: a longer one is no line of numbers
-// (a file of zeros, a binary file), and reading stops there.
-inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
 // The stream's bytes to its end; nullopt when a line is longer than
 // kLongestLine, why then naming the line, or the stream fails.

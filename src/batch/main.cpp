@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     std::cerr << orvelant::batch::kProgramName << ": out of memory\n";
     return orvelant::batch::kCannotGoOn;
   } catch (const std::exception& e) {
-    std::cerr << orvelant::batch::kProgramName << ": " << orvelant::batch::escaped_text(e.what()) << "\n";
+    std::cerr << orvelant::batch::kProgramName << ": " << orvelant::escaped_text(e.what()) << "\n";
     return orvelant::batch::kCannotGoOn;
   }
   // The last of the results, and the closing of standard output, can fail

@@ -52,26 +52,4 @@ std::string csv_field(std::string_view text) {
   return s + "\"";
 }
 
-std::string escaped_text(std::string_view text) {
-  std::string s;
-  s.reserve(text.size());
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      s += "\\n";
-    } else if (c == '\r') {
-      s += "\\r";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (u < 32 || u == 127) {
-      s += "\\x";
-      s += "0123456789abcdef"[u >> 4];
-      s += "0123456789abcdef"[u & 15];
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
-
 }  // namespace orvelant::batch

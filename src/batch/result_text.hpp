@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fit/fit_observer.hpp"
+#include "io/text_helpers.hpp"
 
 namespace orvelant::batch {
 
@@ -29,11 +30,8 @@ std::string number_chars(double v, std::chars_format format, int precision);
 // nan, inf and -inf for the others.
 std::string csv_number(double v);
 
-// A name or a line as the error stream and the text format show it: each
-// control character as an escape (\n, \r, \t, \xNN), so that a name
-// cannot break a line or forge one.
-std::string escaped_text(std::string_view text);
-
+// escaped_text (io/text_helpers.hpp) shows a name or a line on the error
+// stream and in the text format.
 // A field quoted when it holds a comma, a quote or a line end (RFC 4180).
 std::string csv_field(std::string_view text);
 

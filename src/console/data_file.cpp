@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "io/line_source.hpp"
 #include "io/platform.hpp"
 #include "io/run_stop.hpp"
 #include "io/text_file.hpp"
@@ -56,6 +57,11 @@ void print_read_diagnostics(Screen& out, std::string_view file_name, const ReadR
       case ReadProblem::TooManyParameters: out.free({"*EXCEEDED 5 PARAMETERS!"}); break;
       case ReadProblem::TooManyBounds: out.free({"*EXCEEDED 5 PARAMETERS BOUNDS!"}); break;
       case ReadProblem::TooManyXVariables: out.free({"*EXCEEDED 3 X PARAMETERS!"}); break;
+      case ReadProblem::LongLine:
+        out.free();
+        out.free({"Data file line " + std::to_string(d.line) + " is longer than 1 MiB (" +
+                  std::to_string(kLongestLine) + " bytes)!"});
+        break;
       case ReadProblem::NotANumber:
         throw RunStop{kInputFailureStatus,
                       "Data file " + std::string(trim_right(file_name)) + ", line " + std::to_string(d.line) + ": " +
@@ -65,7 +71,7 @@ void print_read_diagnostics(Screen& out, std::string_view file_name, const ReadR
   }
 }
 
-void data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
+bool data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
                  int max_model) {
   const std::string dirpath =
       std::string(trim_right(platform::native_directory_text(dir))) + platform::path_separator();
@@ -83,9 +89,13 @@ void data_import(Screen& out, const std::filesystem::path& dir, std::string_view
     throw RunStop{1, "STOP EXECUTION"};
   }
 
-  // Read once: the row count, the column count and the values all come from this text.
-  const ReadReport report = import_data_lines(read_text_lines(std::filesystem::path(fullpath)), rec, max_model);
+  // Read as a stream, a line at a time, by each of the reader's scans:
+  // only what they use is read, and never more than a line is held.
+  FileLines lines(std::filesystem::path(fullpath), kLongestLine);
+  const ReadReport report = lines.is_open() ? import_data_lines(lines, rec, max_model)
+                                            : import_data_lines(std::nullopt, rec, max_model);
   print_read_diagnostics(out, file_name, report, max_model);
+  return !(report.diagnostics.size() == 1 && report.diagnostics[0].problem == ReadProblem::LongLine);
 }
 
 }  // namespace orvelant

@@ -14,8 +14,9 @@ namespace orvelant {
 
 // Reads the named file of directory dir into the record's buffers and counts
 // and shows what the reader found. Throws RunStop when the file is missing
-// or holds a value that is not a number.
-void data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
+// or holds a value that is not a number. False when the file is refused
+// (a line too long to be a data line) and the selection starts again.
+bool data_import(Screen& out, const std::filesystem::path& dir, std::string_view file_name, RunRecord& rec,
                  int max_model);
 
 // The reader's findings in order, as the dialogue shows them; a NotANumber

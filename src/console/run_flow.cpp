@@ -68,7 +68,7 @@ void fit_one_file(Screen& out) {
     if (s == Selection::StartAgain) continue;
 
     create_read_buffers(rec);
-    data_import(out, out.console().current_directory(), rec.filename, rec, kMaxModelNumber);
+    if (!data_import(out, out.console().current_directory(), rec.filename, rec, kMaxModelNumber)) continue;
     mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
 
     if (rec.modelno < 1 || rec.modelno > kMaxModelNumber) {

@@ -42,10 +42,16 @@ int s_col_count(std::string_view text) {
 }
 
 int count_file_rows(const std::vector<std::string>& lines) {
+  LineList list(lines);
+  return count_file_rows(list);
+}
+
+int count_file_rows(LineSource& lines) {
+  lines.rewind();
   int counted = 0;
-  for (const std::string& line : lines) {
+  while (const std::string* line = lines.next()) {
     // The first character other than a blank among the first 100.
-    const std::string_view head = std::string_view(line).substr(0, kCountedWidth);
+    const std::string_view head = std::string_view(*line).substr(0, kCountedWidth);
     const std::size_t k = head.find_first_not_of(' ');
     if (k == std::string_view::npos || head[k] == '"' || head[k] == '#' || head[k] == '\'') break;
     ++counted;
@@ -56,18 +62,27 @@ int count_file_rows(const std::vector<std::string>& lines) {
 std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines,
                                                  EstimateCount count) {
   if (!lines) return ReadProblem::CouldNotOpen;
+  LineList list(*lines);
+  return file_column_count(list, count);
+}
+
+std::variant<int, ReadProblem> file_column_count(LineSource& lines, EstimateCount count) {
+  lines.rewind();
   std::optional<std::string> found;
   // Look at the second line of each pair, passing over comment lines.
-  for (std::size_t i = 0; i + 1 < lines->size(); i += 2) {
-    std::string second = pad_to((*lines)[i + 1], kColumnWidth);
+  while (lines.next()) {
+    const std::string* line = lines.next();
+    if (!line) break;
+    std::string second = pad_to(*line, kColumnWidth);
     char c = second[0];
     if (is_blank_text(second) || c == '!' || c == '"' || c == '#' || c == '\'') continue;
     found = second;
     break;
   }
   if (!found) {
-    for (const std::string& line : *lines) {
-      std::string l = pad_to(line, kColumnWidth);
+    lines.rewind();
+    while (const std::string* line = lines.next()) {
+      std::string l = pad_to(*line, kColumnWidth);
       if (!is_blank_text(l)) {
         found = l;
         break;
@@ -80,18 +95,36 @@ std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector
 
 ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model,
                              EstimateCount estimates) {
+  if (!lines) {
+    rec.readok = true;
+    return ReadReport{{{ReadProblem::CouldNotOpen, 0, {}}}};
+  }
+  LineList list(*lines);
+  return import_data_lines(list, rec, max_model, estimates);
+}
+
+ReadReport import_data_lines(LineSource& lines, RunRecord& rec, int max_model, EstimateCount estimates) {
   ReadReport report;
-  const int counted = lines ? count_file_rows(*lines) : 0;
+  // A line too long to be read refuses the file, whatever was found before
+  // it; a failed read leaves the file as one that could not be opened.
+  auto cut_short = [&] { return lines.long_line() > 0 || lines.failed(); };
+  auto cut_short_report = [&] {
+    return lines.long_line() > 0 ? ReadReport{{{ReadProblem::LongLine, lines.long_line(), {}}}}
+                                 : ReadReport{{{ReadProblem::CouldNotOpen, 0, {}}}};
+  };
+  const int counted = count_file_rows(lines);
   rec.readok = true;
+  if (cut_short()) return cut_short_report();
   const auto count = file_column_count(lines, estimates);
+  if (cut_short()) return cut_short_report();
   if (const ReadProblem* p = std::get_if<ReadProblem>(&count)) {
     report.diagnostics.push_back({*p});
   } else {
     report.columns = std::get<int>(count);
   }
   const int columns = report.columns;
-  if (!lines) return report;
-  ListReader reader(*lines);
+  lines.rewind();
+  ListReader reader(lines);
   auto note = [&](ReadProblem p) { report.diagnostics.push_back({p}); };
   // A value that does not read ends the reading: the line and why.
   auto bad = [&](const ReadResult& r) {
@@ -101,7 +134,7 @@ ReadReport import_data_lines(const std::optional<std::vector<std::string>>& line
 
   std::array<int, 1> model{};
   ReadResult r = reader.read_integers(model);
-  if (r.status == ReadStatus::EndOfFile) return report;
+  if (r.status == ReadStatus::EndOfFile) return cut_short() ? cut_short_report() : report;
   if (r.status == ReadStatus::Error) return bad(r);
   rec.modelno = model[0];
   if (rec.modelno < 1 || rec.modelno > max_model) {
@@ -121,7 +154,7 @@ ReadReport import_data_lines(const std::optional<std::vector<std::string>>& line
   if (rec.nparam >= 2 && rec.nparam <= 5) {
     r = reader.read_reals(std::span<double>(rec.pinit).first(n));
     if (r.status == ReadStatus::Error) return bad(r);
-    if (r.status == ReadStatus::EndOfFile) return report;
+    if (r.status == ReadStatus::EndOfFile) return cut_short() ? cut_short_report() : report;
   } else {
     note(ReadProblem::TooManyParameters);
   }
@@ -133,6 +166,7 @@ ReadReport import_data_lines(const std::optional<std::vector<std::string>>& line
       r = reader.read_reals(std::span<double>(rec.pboundhi_in).first(n));
       if (r.status == ReadStatus::Error) return bad(r);
     }
+    if (cut_short()) return cut_short_report();
   } else {
     note(ReadProblem::TooManyBounds);
   }
@@ -170,6 +204,7 @@ ReadReport import_data_lines(const std::optional<std::vector<std::string>>& line
       rec.ybuf[k] = row[width - 1];
     }
     if (r.status == ReadStatus::EndOfFile) {
+      if (cut_short()) return cut_short_report();
       rec.incomplete_row = i + 1;
       break;
     }

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "io/line_source.hpp"
 #include "record/run_record.hpp"
 
 namespace orvelant {
@@ -21,11 +22,12 @@ enum class ReadProblem {
   TooManyBounds,      // the same for the bounds
   TooManyXVariables,  // the model has no 1 to 3 X columns: no rows read
   NotANumber,         // a value that does not read as a number (the reading ends)
+  LongLine,           // a line longer than the source allows (the reading ends; the only finding)
 };
 
 struct ReadDiagnostic {
   ReadProblem problem;
-  int line = 0;         // for NotANumber: the line, 1-based
+  int line = 0;         // for NotANumber and LongLine: the line, 1-based
   std::string message;  // for NotANumber: what the list reader says
 };
 
@@ -46,15 +48,23 @@ enum class EstimateCount { Words, Values };
 ReadReport import_data_lines(const std::optional<std::vector<std::string>>& lines, RunRecord& rec, int max_model,
                              EstimateCount count = EstimateCount::Words);
 
+// The same over a source of lines, each of the reader's scans from the top:
+// the counting, the column count and the reading stop where they have what
+// they use, so lines after that are never read.
+ReadReport import_data_lines(LineSource& lines, RunRecord& rec, int max_model,
+                             EstimateCount count = EstimateCount::Words);
+
 // Lines of the file's text from the top up to the first one that is empty or
 // begins with a double-quote mark, a number sign or an apostrophe (first 100
 // characters).
 int count_file_rows(const std::vector<std::string>& lines);
+int count_file_rows(LineSource& lines);
 
 // Words of the estimates line before any "!"; CouldNotOpen when there are
 // no lines, NoData when none is other than blank.
 std::variant<int, ReadProblem> file_column_count(const std::optional<std::vector<std::string>>& lines,
                                                  EstimateCount count = EstimateCount::Words);
+std::variant<int, ReadProblem> file_column_count(LineSource& lines, EstimateCount count = EstimateCount::Words);
 
 // Blank-separated words before the first "!"; tabs, unprintable characters
 // and white space count as blanks.

@@ -108,9 +108,10 @@ ReadResult ListReader::read_list(std::span<T> targets, Parse parse, const char* 
   std::size_t k = 0;
   bool after_comma = true;  // a comma before any value stands for an empty value
   while (k < n) {
-    if (next_record_ >= records_.size()) return {ReadStatus::EndOfFile, {}, 0};
-    const std::string& rec = records_[next_record_];
-    const int line = static_cast<int>(next_record_) + 1;
+    const std::string* taken = records_.next();
+    if (!taken) return {ReadStatus::EndOfFile, {}, 0};
+    const std::string& rec = *taken;
+    const int line = ++line_;
     std::size_t p = 0;
     bool record_done = false;
     while (!record_done && k < n) {
@@ -126,10 +127,7 @@ ReadResult ListReader::read_list(std::span<T> targets, Parse parse, const char* 
         ++p;
         continue;
       }
-      if (c == '/') {
-        ++next_record_;
-        return {};
-      }
+      if (c == '/') return {};
       std::size_t start = p;
       while (p < rec.size() && !ends_value(rec[p])) ++p;
       std::string_view token(rec.data() + start, p - start);
@@ -163,8 +161,8 @@ ReadResult ListReader::read_list(std::span<T> targets, Parse parse, const char* 
         ++p;
       }
     }
-    // A record ends the read once its last needed value is taken; the rest is skipped.
-    ++next_record_;
+    // A record ends the read once its last needed value is taken; the rest
+    // is skipped: the next read takes the next record.
   }
   return {};
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/line_source.hpp"
+
 namespace orvelant {
 
 enum class ReadStatus { Ok, EndOfFile, Error };
@@ -21,7 +23,8 @@ struct ReadResult {
 // record and skipping the rest of the record that held its last value.
 class ListReader {
  public:
-  explicit ListReader(const std::vector<std::string>& records) : records_(records) {}
+  explicit ListReader(LineSource& records) : records_(records) {}
+  explicit ListReader(const std::vector<std::string>& records) : own_(records), records_(own_) {}
 
   ReadResult read_reals(std::span<double> targets);
   ReadResult read_integers(std::span<int> targets);
@@ -30,8 +33,9 @@ class ListReader {
   template <class T, class Parse>
   ReadResult read_list(std::span<T> targets, Parse parse, const char* what);
 
-  const std::vector<std::string>& records_;
-  std::size_t next_record_ = 0;
+  LineList own_;  // the records when given as a list
+  LineSource& records_;
+  int line_ = 0;  // records taken so far
 };
 
 // The values one record holds for a free-form read, up to a "!", a "/" or

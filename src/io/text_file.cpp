@@ -31,29 +31,37 @@ FileBytes refused(std::string why) { return {std::nullopt, std::move(why)}; }
 
 FileBytes read_file_bytes(const fs::path& path) { return read_file_bytes(path, 0); }
 
-FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
+OpenedFile open_regular_file(const fs::path& path) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) {
-    return refused(ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
-                                                                    : "the file does not exist");
+    return {nullptr, ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
+                                                                      : "the file does not exist"};
   }
   if (!fs::is_regular_file(st)) {
     const std::string kind = kind_of(st);
-    return refused(kind.empty() ? "it is not a regular file" : "it is not a regular file but " + kind);
+    return {nullptr, kind.empty() ? "it is not a regular file" : "it is not a regular file but " + kind};
   }
   errno = 0;
-  const platform::File in = platform::open_file(path, "rb");
+  platform::File in = platform::open_file(path, "rb");
   if (!in) {
     const int err = errno;
-    return refused("cannot be opened: " +
-                   (err ? std::generic_category().message(err) : std::string("the system refused it")));
+    return {nullptr,
+            "cannot be opened: " + (err ? std::generic_category().message(err) : std::string("the system refused it"))};
   }
+  return {std::move(in), {}};
+}
+
+FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
+  const OpenedFile opened = open_regular_file(path);
+  if (!opened.file) return refused(opened.why);
+  std::FILE* in = opened.file.get();
   // In large pieces straight into the text: a character at a time costs
   // more than the rest of the reading. The size is a first guess; the file
   // is read to its end whatever it holds by then.
   // With a line limit the guess is at most a few lines' worth: a sparse
   // file's size is no guide to what it holds.
+  std::error_code ec;
   std::uintmax_t expected = fs::file_size(path, ec);
   if (longest_line > 0) expected = std::min<std::uintmax_t>(expected, 4 * std::uintmax_t{longest_line});
   std::string bytes(ec ? 0 : static_cast<std::size_t>(expected) + 1, '\0');
@@ -62,7 +70,7 @@ FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
   int line = 1;
   for (;;) {
     if (had == bytes.size()) bytes.resize(bytes.size() + (1 << 16));
-    const std::size_t got = std::fread(bytes.data() + had, 1, bytes.size() - had, in.get());
+    const std::size_t got = std::fread(bytes.data() + had, 1, bytes.size() - had, in);
     if (longest_line > 0) {
       for (std::size_t i = had; i < had + got; ++i) {
         if (bytes[i] != '\n') continue;
@@ -75,7 +83,7 @@ FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
     had += got;
     if (got == 0) break;
   }
-  if (std::ferror(in.get())) return refused("cannot be read");
+  if (std::ferror(in)) return refused("cannot be read");
   bytes.resize(had);
   return {std::move(bytes), {}};
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A text file read whole, as lines. LF and CRLF line ends read alike.
+// A text file read whole, as bytes or lines. LF and CRLF line ends read alike.
 
 #include <cstddef>
 #include <filesystem>
@@ -8,7 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "io/platform.hpp"
+
 namespace orvelant {
+
+// The longest line a data file may hold: a longer one is no line of numbers
+// (a file of zeros, a binary file), and reading stops there.
+inline constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
 // The lines of a text; a CR right before an LF belongs to the line end, a
 // UTF-8 byte-order mark at its start to no line.
@@ -22,6 +28,13 @@ struct FileBytes {
   std::string why;
   int long_line = 0;  // the line longer than the limit, when that refused it
 };
+
+// A regular file opened for reading, or why not (why as in FileBytes).
+struct OpenedFile {
+  platform::File file;
+  std::string why;
+};
+OpenedFile open_regular_file(const std::filesystem::path& path);
 
 // Directories, devices and pipes are refused: reading them could fail or
 // never end.

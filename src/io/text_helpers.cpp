@@ -79,10 +79,10 @@ bool file_name_exists(const std::filesystem::path& dir, std::string_view name) {
   return std::filesystem::exists(resolve_in(dir, trimmed), ec) && !ec;
 }
 
-std::string quoted_text(std::string_view text) {
-  constexpr std::size_t kQuotedText = 40;  // how much of a text a message quotes
+std::string escaped_text(std::string_view text) {
   std::string s;
-  for (char c : text.substr(0, std::min(text.size(), kQuotedText))) {
+  s.reserve(text.size());
+  for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
     if (c == '\r') {
       s += "\\r";
@@ -98,6 +98,12 @@ std::string quoted_text(std::string_view text) {
       s += c;
     }
   }
+  return s;
+}
+
+std::string quoted_text(std::string_view text) {
+  constexpr std::size_t kQuotedText = 40;  // how much of a text a message quotes
+  std::string s = escaped_text(text.substr(0, std::min(text.size(), kQuotedText)));
   if (text.size() > kQuotedText) s += "...";
   return "\"" + s + "\"";
 }

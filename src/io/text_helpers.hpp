@@ -38,6 +38,10 @@ std::string uppercase(std::string_view text);
 // "A" to "Z" to lower case, everything else unchanged (whatever the locale).
 std::string lowercase(std::string_view text);
 
+// A text as a message shows it whole: CR, LF, tab and the other control
+// characters as escapes, so that no name can forge a line of its own.
+std::string escaped_text(std::string_view text);
+
 // A text as a message quotes it, in double quotes: CR, LF, tab and the other
 // control characters as escapes, a text longer than 40 characters cut with "...".
 std::string quoted_text(std::string_view text);

@@ -25,18 +25,6 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(ORVELANT_SOURCE_DIR) / "examples";
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(ResourceLimits, NoThreadsToBeHadRunsOnTheOneThereIs) {
 #ifdef _WIN32
   GTEST_SKIP() << "no process limits there";

@@ -485,6 +485,22 @@ TEST(ReaderDialogue, RefusedFilesListTheFilesAgain) {
        "\n Data file ends before data row 3 is complete!\n"},
       {"an empty cell", "cell.dat", "1\n0.1, 200\n0.001, 1\n1, 10000\n0.02,76\n0.06,\n0.11,123\n", "",
        "\n Data file ends before data row 3 is complete!\n"},
+      // A line longer than 1 MiB is no data line, wherever the reader meets it.
+      {"one line of megabytes of digits", "digits.dat", std::string(5 << 20, '7') + "\n", std::nullopt,
+       "\n Data file line 1 is longer than 1 MiB (1048576 bytes)!\n"},
+      {"a comment of a megabyte after the estimates", "comment.dat",
+       "1\n0.1, 200 !" + std::string(1 << 20, 'x') + "\n0.001, 1\n1, 10000\n" + kModel1Rows, std::nullopt,
+       "\n Data file line 2 is longer than 1 MiB (1048576 bytes)!\n"},
+      {"a long data row, its line end CRLF", "row.dat",
+       "1\r\n0.1, 200\r\n0.001, 1\r\n1, 10000\r\n0.02 76\r\n0.06 97" + std::string(1 << 20, ' ') + "\r\n", std::nullopt,
+       "\n Data file line 6 is longer than 1 MiB (1048576 bytes)!\n"},
+      {"zeros without a line end after the bounds", "zeros.dat", "1\n0.1, 200\n0.001, 1\n1, 10000\n" +
+       std::string((1 << 20) + 1, '\0'), std::nullopt,
+       "\n Data file line 5 is longer than 1 MiB (1048576 bytes)!\n"},
+      // The count ends at line 2; the column count reads on, two lines at a
+      // time, past the blank lines, and meets line 5.
+      {"a long line after blank ones", "blank.dat", "1\n\n\n\n" + std::string(1 << 21, 'x') + "\n", std::nullopt,
+       "\n Data file line 5 is longer than 1 MiB (1048576 bytes)!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -500,6 +516,21 @@ TEST(ReaderDialogue, RefusedFilesListTheFilesAgain) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
   }
+}
+
+TEST(ReaderDialogue, ALineOfOneMebibyteIsReadAndFreeTextAfterTheRowsIsNot) {
+  TempDir dir, plain_dir;
+  // 1048576 bytes before the line end (the CR counts), the longest line there may be.
+  const std::string comment(1048576 - std::string("0.1, 200 !\r").size(), 'x');
+  dir.write("mm.dat", "1\n0.1, 200 !" + comment + "\r\n0.001, 1\n1, 10000\n" + kModel1Rows + "\n" +
+                          std::string(3 << 20, '#') + "\n");
+  plain_dir.write("mm.dat", model1_data());
+  const RunResult r = run_dialogue(dir.path(), {"1", "", "", ""});
+  const RunResult plain = run_dialogue(plain_dir.path(), {"1", "", "", ""});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("R-squared"), std::string::npos);
+  EXPECT_EQ(with_dir_placeholder(r.out, dir.path()), with_dir_placeholder(plain.out, plain_dir.path()));
 }
 
 TEST(ReaderDialogue, AByteOrderMarkAtTheStartIsSkipped) {

@@ -100,11 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"binary garbage", garbage(4096, 7), kInputEnded, "Bad integer number in item 1 of list input"},
         HostileFile{"garbage after a sound header", kModel1Head + garbage(4096, 11), kInputEnded,
                     "Bad real number in item 1 of list input"},
-        HostileFile{"one line of several megabytes of digits", long_line(5 << 20, '7') + "\n", kInputEnded,
-                    "Bad integer number in item 1 of list input"},
-        HostileFile{"a comment of several megabytes after the estimates",
-                    "1\n0.1, 200 !" + long_line(5 << 20, 'x') + "\n0.001, 1\n1, 10000\n" + kModel1Rows, kEndPrompt,
-                    "R-squared"},
+        // Lines of several megabytes that the reader reaches are refused
+        // (ReaderDialogue.RefusedFilesListTheFilesAgain); one it never reaches is not.
         HostileFile{"free text of several megabytes after the rows",
                     kModel1Head + kModel1Rows + "\n" + long_line(5 << 20, '#') + "\n", kEndPrompt, "R-squared"},
         HostileFile{"NUL bytes in a comment", "1 !\0\0\n0.1, 200\t!\0\n0.001, 1\n1, 10000\n"s + kModel1Rows, kEndPrompt,

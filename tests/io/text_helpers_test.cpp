@@ -68,3 +68,27 @@ TEST(TextHelpers, ChIndexLooksOnlyUpToTheLastNonBlank) {
 
 }  // namespace
 }  // namespace orvelant
+
+namespace orvelant::testing {
+namespace {
+
+TEST(TextHelpers, ControlCharactersShowAsEscapesAndOnlyQuotingCuts) {
+  struct Case {
+    std::string text, escaped, quoted;
+  };
+  const Case cases[] = {
+      {"plain name.dat", "plain name.dat", "\"plain name.dat\""},
+      {"a\nb\r\tc", "a\\nb\\r\\tc", "\"a\\nb\\r\\tc\""},
+      {std::string("nul\0", 4) + "\x1f\x7f", "nul\\x00\\x1f\\x7f", "\"nul\\x00\\x1f\\x7f\""},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\"\xC3\xA9t\xC3\xA9\""},  // bytes of UTF-8 stay as they are
+      // Only quoting cuts: the line end after 50 characters is past its 40.
+      {std::string(50, 'x') + "\n", std::string(50, 'x') + "\\n", "\"" + std::string(40, 'x') + "...\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escaped_text(c.text), c.escaped);
+    EXPECT_EQ(quoted_text(c.text), c.quoted);
+  }
+}
+
+}  // namespace
+}  // namespace orvelant::testing

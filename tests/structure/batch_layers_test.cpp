@@ -5,69 +5,35 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <set>
 #include <string>
-#include <vector>
+
+#include "include_graph.hpp"
 
 namespace orvelant::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-using UnitGraph = std::map<std::string, std::set<std::string>>;
-
 // Unit (file name without extension) -> units its lines `#include "batch/..."` name.
-UnitGraph batch_graph(const fs::path& dir) {
-  UnitGraph graph;
+IncludeGraph batch_graph(const fs::path& dir) {
+  IncludeGraph graph;
   for (const auto& entry : fs::directory_iterator(dir)) {
     const fs::path p = entry.path();
     if (p.extension() != ".cpp" && p.extension() != ".hpp") continue;
     const std::string from = p.stem().string();
     graph[from];
-    std::ifstream in(p);
-    const std::string tag = "#include \"batch/";
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind(tag, 0) != 0) continue;
-      const auto end = line.find('"', tag.size());
-      if (end == std::string::npos) continue;
-      const std::string to = fs::path(line.substr(tag.size(), end - tag.size())).stem().string();
+    const std::string tag = "batch/";
+    for (const std::string& path : included_paths(p)) {
+      if (path.rfind(tag, 0) != 0) continue;
+      const std::string to = fs::path(path.substr(tag.size())).stem().string();
       if (to != from) graph[from].insert(to);
     }
   }
   return graph;
 }
 
-// A cycle as "a -> b -> a", empty when there is none.
-std::string cycle_in(const UnitGraph& graph) {
-  std::map<std::string, int> state;  // 0 new, 1 on the path, 2 done
-  std::vector<std::string> path;
-  std::string cycle;
-  auto visit = [&](auto&& self, const std::string& node) -> bool {
-    state[node] = 1;
-    path.push_back(node);
-    if (auto it = graph.find(node); it != graph.end()) {
-      for (const auto& next : it->second) {
-        if (state[next] == 1) {
-          for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at) cycle += *at + " -> ";
-          cycle += next;
-          return true;
-        }
-        if (state[next] == 0 && self(self, next)) return true;
-      }
-    }
-    path.pop_back();
-    state[node] = 2;
-    return false;
-  };
-  for (const auto& [node, edges] : graph) {
-    if (state[node] == 0 && visit(visit, node)) break;
-  }
-  return cycle;
-}
+std::string cycle_in(const IncludeGraph& graph) { return join(find_cycle(graph)); }
 
 TEST(BatchLayers, CycleInSeesOneInPlantedGraphs) {
   EXPECT_EQ(cycle_in({{"csv_writer", {"result_text"}}, {"result_text", {}}}), "");
@@ -78,7 +44,7 @@ TEST(BatchLayers, CycleInSeesOneInPlantedGraphs) {
 }
 
 TEST(BatchLayers, BatchUnitsHaveNoCycle) {
-  const UnitGraph graph = batch_graph(fs::path(ORVELANT_SOURCE_DIR) / "src" / "batch");
+  const IncludeGraph graph = batch_graph(fs::path(ORVELANT_SOURCE_DIR) / "src" / "batch");
   ASSERT_GE(graph.size(), 10u);
   EXPECT_EQ(cycle_in(graph), "");
 }

@@ -5,74 +5,34 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "include_graph.hpp"
 
 namespace orvelant::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-using FolderGraph = std::map<std::string, std::set<std::string>>;
-
 // Folder -> folders its files include, from lines `#include "folder/file"`.
-FolderGraph folder_graph(const fs::path& src) {
-  FolderGraph graph;
+IncludeGraph folder_graph(const fs::path& src) {
+  IncludeGraph graph;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
     const fs::path rel = fs::relative(entry.path(), src);
     if (rel.begin() == rel.end() || std::next(rel.begin()) == rel.end()) continue;  // src/main.cpp and the like
     const std::string from = rel.begin()->string();
     graph[from];
-    std::ifstream in(entry.path());
-    for (std::string line; std::getline(in, line);) {
-      const std::string tag = "#include \"";
-      if (line.rfind(tag, 0) != 0) continue;
-      const auto slash = line.find('/', tag.size());
+    for (const std::string& path : included_paths(entry.path())) {
+      const auto slash = path.find('/');
       if (slash == std::string::npos) continue;
-      const std::string to = line.substr(tag.size(), slash - tag.size());
+      const std::string to = path.substr(0, slash);
       if (to != from) graph[from].insert(to);
     }
   }
   return graph;
-}
-
-// A cycle as a list of folders, empty when there is none.
-std::vector<std::string> find_cycle(const FolderGraph& graph) {
-  std::map<std::string, int> state;  // 0 new, 1 on the path, 2 done
-  std::vector<std::string> path;
-  std::vector<std::string> cycle;
-  auto visit = [&](auto&& self, const std::string& node) -> bool {
-    state[node] = 1;
-    path.push_back(node);
-    if (auto it = graph.find(node); it != graph.end()) {
-      for (const auto& next : it->second) {
-        if (state[next] == 1) {
-          auto from = std::find(path.begin(), path.end(), next);
-          cycle.assign(from, path.end());
-          cycle.push_back(next);
-          return true;
-        }
-        if (state[next] == 0 && self(self, next)) return true;
-      }
-    }
-    path.pop_back();
-    state[node] = 2;
-    return false;
-  };
-  for (const auto& [node, edges] : graph) {
-    if (state[node] == 0 && visit(visit, node)) break;
-  }
-  return cycle;
-}
-
-std::string join(const std::vector<std::string>& v) {
-  std::string s;
-  for (const auto& x : v) s += (s.empty() ? "" : " -> ") + x;
-  return s;
 }
 
 TEST(IncludeLayers, FindCycleSeesOneInAPlantedGraph) {
@@ -81,7 +41,7 @@ TEST(IncludeLayers, FindCycleSeesOneInAPlantedGraph) {
 }
 
 TEST(IncludeLayers, SourceFoldersHaveNoCycle) {
-  const FolderGraph graph = folder_graph(fs::path(ORVELANT_SOURCE_DIR) / "src");
+  const IncludeGraph graph = folder_graph(fs::path(ORVELANT_SOURCE_DIR) / "src");
   ASSERT_GE(graph.size(), 7u);
   EXPECT_EQ(join(find_cycle(graph)), "");
 }

@@ -13,6 +13,20 @@
 
 namespace orvelant::testing {
 
+// Built with the address sanitizer, which reserves more address space than
+// a child's small limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // The programs the build made, by path.
 std::filesystem::path dialogue_program();
 std::filesystem::path batch_program();

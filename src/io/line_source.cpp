@@ -1,0 +1,74 @@
+#include "io/line_source.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "io/text_file.hpp"
+
+namespace orvelant {
+
+namespace {
+constexpr std::size_t kPiece = std::size_t{1} << 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+}  // namespace
+
+FileLines::FileLines(const std::filesystem::path& path, std::size_t longest_line) : longest_line_(longest_line) {
+  OpenedFile opened = open_regular_file(path);
+  file_ = std::move(opened.file);
+  why_ = std::move(opened.why);
+}
+
+bool FileLines::fill() {
+  if (!file_) return false;
+  if (buffer_.empty()) buffer_.resize(kPiece);
+  pos_ = 0;
+  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+  if (std::ferror(file_.get())) {
+    failed_ = true;
+    end_ = 0;
+  }
+  if (at_start_) {
+    at_start_ = false;
+    if (std::string_view(buffer_.data(), end_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+  }
+  return pos_ < end_;
+}
+
+const std::string* FileLines::next() {
+  if (long_line_ > 0 || failed_) return nullptr;
+  line_.clear();
+  for (;;) {
+    if (pos_ == end_ && !fill()) break;
+    const char* start = buffer_.data() + pos_;
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+    const std::size_t n = lf ? static_cast<std::size_t>(lf - start) : end_ - pos_;
+    // Counted as the whole-file reader counts: the bytes before the LF.
+    if (longest_line_ > 0 && line_.size() + n > longest_line_) {
+      long_line_ = number_ + 1;
+      return nullptr;
+    }
+    line_.append(start, n);
+    pos_ += n;
+    if (lf) {
+      ++pos_;
+      if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+      ++number_;
+      return &line_;
+    }
+  }
+  // The last line may end without an LF; then a CR at its end is its own.
+  if (failed_ || line_.empty()) return nullptr;
+  ++number_;
+  return &line_;
+}
+
+void FileLines::rewind() {
+  if (!file_) return;
+  std::rewind(file_.get());
+  pos_ = end_ = 0;
+  at_start_ = true;
+  number_ = 0;
+}
+
+}  // namespace orvelant

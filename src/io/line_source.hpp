@@ -1,0 +1,73 @@
+#pragma once
+// Lines of a text handed out one at a time from the top, as a reader scans
+// them: a file is read as a stream, so only the line at hand is held, and
+// a scan that stops early reads no further.
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "io/platform.hpp"
+
+namespace orvelant {
+
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // The next line without its line end, valid until the next call; null at
+  // the end of the text, and from a line longer than the limit or a failed
+  // read on.
+  virtual const std::string* next() = 0;
+  // Back to the first line.
+  virtual void rewind() = 0;
+  // The number of the first line found longer than the limit; 0 for none.
+  int long_line() const { return long_line_; }
+  // A read failed: the text is known only in part.
+  bool failed() const { return failed_; }
+
+ protected:
+  int long_line_ = 0;
+  bool failed_ = false;
+};
+
+// Lines already in memory.
+class LineList final : public LineSource {
+ public:
+  LineList() = default;
+  explicit LineList(std::span<const std::string> lines) : lines_(lines) {}
+  const std::string* next() override { return next_ < lines_.size() ? &lines_[next_++] : nullptr; }
+  void rewind() override { next_ = 0; }
+
+ private:
+  std::span<const std::string> lines_;
+  std::size_t next_ = 0;
+};
+
+// The lines of a file, read as they are asked for. As the whole-file reader
+// has them: a CR right before an LF belongs to the line end, a UTF-8
+// byte-order mark at the start to no line.
+class FileLines final : public LineSource {
+ public:
+  // Opens the file; why() says why not, in the words of read_file_bytes.
+  FileLines(const std::filesystem::path& path, std::size_t longest_line);
+  bool is_open() const { return file_ != nullptr; }
+  const std::string& why() const { return why_; }
+  const std::string* next() override;
+  void rewind() override;
+
+ private:
+  bool fill();
+
+  platform::File file_;
+  std::string why_;
+  std::size_t longest_line_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool at_start_ = true;  // nothing read since the top: a byte-order mark may come
+  int number_ = 0;        // lines handed out since the top
+  std::string line_;
+};
+
+}  // namespace orvelant
