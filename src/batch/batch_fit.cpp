@@ -88,14 +88,10 @@ void blank_held_errors(const MaskBounds& mb, FileFit& result) {
 
 }  // namespace
 
-namespace {
-
 std::string long_line_reason(int line) {
   return "line " + std::to_string(line) + " is longer than 1 MiB (" + std::to_string(kLongestLine) +
          " bytes): no data file holds such a line";
 }
-
-}  // namespace
 
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why) {
   std::string bytes;
@@ -171,23 +167,32 @@ std::string shown_name(const std::string& name, const std::vector<std::pair<std:
   return s + "]";
 }
 
-void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<const ModelDefinition> law) {
   o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
   TextCollector lines_text;
   LineWriter out(lines_text);
   ScreenFitObserver lines(out);
   AnalysisObserver silent;
-  if (auto refusal = analyse_record(rec, o.mb, want_text ? static_cast<AnalysisObserver&>(lines) : silent, o.result)) {
+  AnalysisObserver& heard = want_text ? static_cast<AnalysisObserver&>(lines) : silent;
+  const auto refusal =
+      law ? analyse_definition(rec, *law, o.mb, heard, o.result) : analyse_record(rec, o.mb, heard, o.result);
+  if (refusal) {
     o.message = refusal_reason(*refusal);
     return;
   }
   o.fitted = true;
   o.read = read_file_of(rec);
+  o.read.law = std::move(law);
   o.fitted_rows = fitted_rows_of(rec);
   if (want_text) {
     print_report(out, rec, o.result);
     o.text = lines_text.text();
   }
+}
+
+void finish_at_bounds(RunRecord& rec, FileOutcome& o) {
+  polish_file_fit(rec, o.mb, o.result);
+  blank_held_errors(o.mb, o.result);
 }
 
 FileOutcome fit_source(const DataSource& source, bool want_text) {

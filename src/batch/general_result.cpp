@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/read_file.hpp"
 #include "batch/result_text.hpp"
 #include "record/model_catalogue.hpp"
 
@@ -46,8 +47,23 @@ std::string entry_label(const GeneralResult& r, int entry) {
   return e.shared || !r.global ? p : p + " [" + r.sets[static_cast<std::size_t>(e.set)] + "]";
 }
 
+namespace {
+
+ReadFile model_view(const GeneralResult& r) {
+  ReadFile f;
+  f.modelno = r.modelno;
+  f.law = r.law;
+  return f;
+}
+
+}  // namespace
+
+std::string general_model_name(const GeneralResult& r) { return model_title(model_view(r)); }
+std::string general_model_key(const GeneralResult& r) { return model_key(model_view(r)); }
+std::string general_meaning(const GeneralResult& r, int k) { return parameter_name(model_view(r), k); }
+
 std::string parameter_label(const GeneralResult& r, int k) {
-  const std::string_view meaning = parameter_meaning(r.modelno, k);
+  const std::string meaning = general_meaning(r, k);
   const std::string p = "P" + std::to_string(k + 1);
   return meaning.empty() ? p : p + " (" + std::string(meaning) + ")";
 }

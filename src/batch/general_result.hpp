@@ -2,12 +2,14 @@
 // A weighted fit, or a fit of several data sets sharing parameters, as the
 // writers render it: the joint fit, its limits and the test of sharing.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/compare.hpp"
+#include "record/model_catalogue.hpp"
 #include "report/general_fit.hpp"
 
 namespace orvelant::batch {
@@ -39,6 +41,7 @@ struct GeneralResult {
   std::string message;  // why it was refused
   bool global = false;
   int modelno = 0;
+  std::shared_ptr<const ModelDefinition> law;  // a law beyond the six or a user's equation; null: modelno's
   std::string weighting;
   int reweightings = 0;  // refits with the weights of the fitted curve (weighting by the fit)
   std::vector<std::string> sets;  // the data sets' names
@@ -74,6 +77,12 @@ EntryOf entry_of(const GeneralResult& r, int entry);
 
 // P1 (Km), or P2 (Vmax) [plate1.dat] for a local one of a global fit.
 std::string entry_label(const GeneralResult& r, int entry);
+
+// The model's name, its key as --model names it (the number for the six),
+// and what parameter k (0 for P1) means in it.
+std::string general_model_name(const GeneralResult& r);
+std::string general_model_key(const GeneralResult& r);
+std::string general_meaning(const GeneralResult& r, int k);
 
 // P1 (Km): the number and what it means in the model.
 std::string parameter_label(const GeneralResult& r, int k);
