@@ -45,29 +45,6 @@ void fit_into(CandidateFit& c, const ReadFile& read) {
   }
 }
 
-// The record a data file of the definition's model would give for the rows.
-RunRecord definition_record(const ModelDefinition& d, const CandidateFit& c, const ReadFile& read) {
-  RunRecord r;
-  r.modelname = d.title;
-  r.nparam = d.nparam;
-  r.nxvar = d.nxvar;
-  r.nconst = static_cast<int>(d.constants.size());
-  r.ndata = read.rows.size();
-  r.readok = true;
-  create_read_buffers(r);
-  const auto put = [](std::vector<double>& to, const std::vector<double>& from) {
-    std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min(from.size(), to.size())), to.begin());
-  };
-  put(r.pinit, c.pinit);
-  put(r.pboundlo_in, c.lo);
-  put(r.pboundhi_in, c.hi);
-  put(r.x1buf, read.rows.x1);
-  put(r.x2buf, read.rows.x2);
-  put(r.x3buf, read.rows.x3);
-  put(r.ybuf, read.rows.y);
-  return r;
-}
-
 void fit_definition_into(CandidateFit& c, const ReadFile& read) {
   const ModelDefinition& d = *c.definition;
   if (d.nxvar != read.nxvar) {
@@ -79,7 +56,9 @@ void fit_definition_into(CandidateFit& c, const ReadFile& read) {
                 std::to_string(d.nparam) + " parameters";
     return;
   }
-  RunRecord r = definition_record(d, c, read);
+  // The rows as a file of the candidate's model would hold them.
+  ReadFile as{0, d.nparam, d.nxvar, c.pinit, c.lo, c.hi, read.rows, c.definition};
+  RunRecord r = record_of(as);
   c.mb.reset(r.nparam, r.pboundlo_in, r.pboundhi_in);
   try {
     if (auto why = fit_definition_record(r, d, c.mb, c.result)) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -19,7 +20,6 @@
 #include "batch/result_writer.hpp"
 #include "batch/svg_figure.hpp"
 #include "compare_fixture.hpp"
-#include "data/data_arrays.hpp"
 #include "expr/compiled_model.hpp"
 #include "fit/law_start.hpp"
 #include "io/text_helpers.hpp"
@@ -49,19 +49,9 @@ batch::FileOutcome fit_rows(const RivalModel& m, const std::vector<double>& x, c
                             const std::vector<double>& hi) {
   batch::FileOutcome o;
   o.name = "rows.dat";
-  o.read = {0, m.definition.nparam, m.definition.nxvar, start, lo, hi, {x, {}, {}, y}};
-  RunRecord rec;
-  rec.modelname = m.definition.title;
-  rec.nparam = m.definition.nparam;
-  rec.nxvar = m.definition.nxvar;
-  rec.ndata = static_cast<int>(x.size());
-  rec.readok = true;
-  create_read_buffers(rec);
-  std::copy(start.begin(), start.end(), rec.pinit.begin());
-  std::copy(lo.begin(), lo.end(), rec.pboundlo_in.begin());
-  std::copy(hi.begin(), hi.end(), rec.pboundhi_in.begin());
-  std::copy(x.begin(), x.end(), rec.x1buf.begin());
-  std::copy(y.begin(), y.end(), rec.ybuf.begin());
+  o.read = {0, m.definition.nparam, m.definition.nxvar, start, lo, hi, {x, {}, {}, y},
+            std::make_shared<const ModelDefinition>(m.definition)};
+  RunRecord rec = batch::record_of(o.read);
   o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
   const auto why = batch::fit_definition_record(rec, m.definition, o.mb, o.result);
   EXPECT_FALSE(why.has_value()) << *why;
