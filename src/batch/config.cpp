@@ -156,14 +156,16 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_option("--fix", config.fix, "Hold a parameter at a value (shared by every data set); may be repeated")
       ->type_name("P=VALUE")
       ->allow_extra_args(false);
-  app.add_option("--weight", config.weight, "Weight the rows by 1/y, 1/y^2 or 1/sd^2 (sd from a table's column)")
-      ->type_name("none|y|y2|sd[:COL]")
+  app.add_option("--weight", config.weight,
+                 "Weight the rows by 1/y, 1/y^2, 1/sd^2 (sd from a table's column) or 1/fit^2 (the fitted curve, refitted)")
+      ->type_name("none|y|y2|fit|sd[:COL]")
       ->capture_default_str()
       ->check(CLI::Validator(
           [](const std::string& v) {
-            return v == "none" || v == "y" || v == "y2" || v == "sd" || (v.starts_with("sd:") && v.size() > 3)
+            return v == "none" || v == "y" || v == "y2" || v == "fit" || v == "sd" ||
+                           (v.starts_with("sd:") && v.size() > 3)
                        ? std::string()
-                       : std::string("the weighting must be none, y, y2, sd or sd:COLUMN");
+                       : std::string("the weighting must be none, y, y2, fit, sd or sd:COLUMN");
           },
           ""));
   app.add_flag("--no-header", config.no_header, "CSV without its header line (for parts joined after one header)");

@@ -12,6 +12,7 @@ std::optional<WeightChoice> weight_choice(std::string_view text) {
   if (text == "none") return WeightChoice{Weighting::None, {}};
   if (text == "y") return WeightChoice{Weighting::InverseY, {}};
   if (text == "y2") return WeightChoice{Weighting::InverseY2, {}};
+  if (text == "fit") return WeightChoice{Weighting::InverseFit2, {}};
   if (text == "sd") return WeightChoice{Weighting::InverseSd2, "sd"};
   if (text.starts_with("sd:") && text.size() > 3) return WeightChoice{Weighting::InverseSd2, std::string(text.substr(3))};
   return std::nullopt;
@@ -23,6 +24,7 @@ std::string weighting_text(const WeightChoice& w) {
     case Weighting::InverseY: return "1/y";
     case Weighting::InverseY2: return "1/y^2";
     case Weighting::InverseSd2: return "1/" + w.column + "^2";
+    case Weighting::InverseFit2: return "1/fit^2";
   }
   return "none";
 }

@@ -14,8 +14,9 @@
 
 namespace orvelant::batch {
 
-// How the rows are weighted: by 1, 1/y, 1/y^2, or 1/sd^2 from a column.
-enum class Weighting { None, InverseY, InverseY2, InverseSd2 };
+// How the rows are weighted: by 1, 1/y, 1/y^2, 1/sd^2 from a column, or
+// 1/f^2 by the fitted curve f (refitted until the weights settle).
+enum class Weighting { None, InverseY, InverseY2, InverseSd2, InverseFit2 };
 
 struct WeightChoice {
   Weighting kind = Weighting::None;
@@ -24,7 +25,7 @@ struct WeightChoice {
 
 // The choice --weight names; none when the text is not one.
 std::optional<WeightChoice> weight_choice(std::string_view text);
-// As the reports state it: none, 1/y, 1/y^2, 1/sd^2.
+// As the reports state it: none, 1/y, 1/y^2, 1/sd^2, 1/fit^2.
 std::string weighting_text(const WeightChoice& w);
 
 // A parameter limit pair, lower and upper.
@@ -42,6 +43,7 @@ struct GeneralResult {
   int modelno = 0;
   std::shared_ptr<const ModelDefinition> law;  // a law beyond the six or a user's equation; null: modelno's
   std::string weighting;
+  int reweightings = 0;  // refits with the weights of the fitted curve (weighting by the fit)
   std::vector<std::string> sets;  // the data sets' names
   std::vector<std::string> figure_names;  // as the figure folder names each data set's figure
   std::vector<int> left_out;      // rows of weight zero, per data set

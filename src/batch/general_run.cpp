@@ -95,7 +95,8 @@ std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, const Genera
 std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w, const DataSet& d,
                                                           const std::vector<double>& sd) {
   std::vector<double> weights;
-  if (w.kind == Weighting::None) return weights;
+  // The curve's weights come after a first, unweighted fit.
+  if (w.kind == Weighting::None || w.kind == Weighting::InverseFit2) return weights;
   if (w.kind == Weighting::InverseSd2) {
     if (sd.size() != d.y.size()) return "it has no " + w.column + " for its rows: the weights are missing";
     for (std::size_t i = 0; i < sd.size(); ++i) {
@@ -115,6 +116,44 @@ std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w,
            number_chars(bad->weight) + ": weights must be finite and not negative";
   }
   return weights;
+}
+
+// Weighting by the fitted curve: each row weighted by 1/f^2 at the last
+// fit's curve and the fit repeated with those weights, until no parameter moves by
+// more than kSettled of itself. The weights of the last refit are those
+// its errors, its test of sharing and its profile keep.
+constexpr int kMostReweightings = 50;
+constexpr double kSettled = 1e-9;
+
+bool settled(std::span<const double> before, std::span<const double> after) {
+  for (std::size_t e = 0; e < before.size(); ++e) {
+    if (!(std::fabs(after[e] - before[e]) <= kSettled * std::max(std::fabs(after[e]), 1e-300))) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> reweight_by_curve(const CompiledModel& model, GeneralResult& r) {
+  for (int round = 1; round <= kMostReweightings; ++round) {
+    std::size_t row = 0;
+    for (DataSet& d : r.data) {
+      d.weights.clear();
+      for (int i = 0; i < d.rows(); ++i, ++row) {
+        const double f = r.joint.ycalc[row];
+        if (!(f > 0) || !std::isfinite(f)) {
+          return d.name + ": the fitted curve is " + number_chars(f) + " at data row " + std::to_string(i + 1) +
+                 ": a weight 1/fit^2 needs a positive fitted rate";
+        }
+        d.weights.push_back(1.0 / (f * f));
+      }
+    }
+    // Each refit from the data sets' own estimates: one started at the last
+    // minimum may find no step that lowers the new sum and stop unconverged.
+    const std::vector<double> before = r.joint.params;
+    r.joint = fit_jointly(model, r.data, r.sharing);
+    r.reweightings = round;
+    if (settled(before, r.joint.params)) return std::nullopt;
+  }
+  return "the weights 1/fit^2 did not settle in " + std::to_string(kMostReweightings) + " refits";
 }
 
 std::string verdict_of(const GeneralResult& r) {
@@ -255,6 +294,12 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
   }
   const CompiledModel& model = std::get<CompiledModel>(compiled);
   r.joint = fit_jointly(model, r.data, r.sharing);
+  if (w.kind == Weighting::InverseFit2 && r.joint.n - r.joint.p >= 1) {
+    if (auto why = reweight_by_curve(model, r)) {
+      r.message = *why;
+      return r;
+    }
+  }
   if (r.joint.n - r.joint.p < 1) {
     r.message = "the data sets have " + std::to_string(r.joint.n) + " rows, not more than the fit's " +
                 std::to_string(r.joint.p) + " parameters";

@@ -496,7 +496,7 @@ ReportPart general_report_part(const GeneralResult& r, std::size_t index, std::s
     p.section = s + "<p class=\"refusal\"><strong>Refused:</strong> " + html_text(r.message) + "</p>\n" + back_link();
     return p;
   }
-  const std::string model = "model " + std::to_string(r.modelno) + " " + model_name(r.modelno);
+  const std::string model = "model " + general_model_key(r) + " " + general_model_name(r);
   const std::string how = (r.global ? "global, " : "") + std::string("weighting ") + r.weighting;
   p.row += cell(html_text(r.ranking ? r.ranking->verdict.text : model + " (" + how + ")")) +
            cell(general_parameter_list(r)) + num_cell(num(r.joint.rsq)) + cell(html_text(general_ending(r))) +

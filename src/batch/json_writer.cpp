@@ -304,6 +304,7 @@ Json general_object(const GeneralResult& r) {
   j["model"] = {{"number", r.modelno}, {"name", general_model_name(r)}};
   if (r.law) j["model"]["law"] = general_model_key(r);
   j["weighting"] = r.weighting;
+  if (r.reweightings > 0) j["reweightings"] = r.reweightings;
   j["rows"] = jf.n;
   j["left_out"] = r.left_out;
   j["ending"] = general_ending(r);

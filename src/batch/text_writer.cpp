@@ -311,7 +311,7 @@ std::string general_comparison(const GeneralResult& r) {
   for (const CandidateFit& c : cmp.candidates) s += candidate_line(c);
   for (const GeneralResult& rival : r.rivals) {
     if (!rival.fitted) continue;
-    s += "\n Model " + std::to_string(rival.modelno) + " (" + model_name(rival.modelno) + "):";
+    s += "\n Model " + general_model_key(rival) + " (" + general_model_name(rival) + "):";
     s += general_parameters(rival);
   }
   if (!cmp.tests.empty()) {
@@ -333,7 +333,9 @@ std::string general_block(const GeneralResult& r) {
     s += "\n";
   }
   s += " Model " + general_model_key(r) + ": " + general_model_name(r) + "\n";
-  s += " Weighting: " + r.weighting + "\n";
+  s += " Weighting: " + r.weighting;
+  if (r.reweightings > 0) s += " (by the fitted curve, refitted " + std::to_string(r.reweightings) + " times)";
+  s += "\n";
   int left_out = 0;
   for (int n : r.left_out) left_out += n;
   s += " Rows fitted: " + std::to_string(j.n);
