@@ -239,6 +239,29 @@ TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
   EXPECT_EQ(figure.str().find("nan", curve), std::string::npos);
 }
 
+// The units rule of the six holds for the laws: tight-binding in molar
+// units, its enzyme concentration too, gives the micromolar fit's Kapp times
+// 1e-6 and the same V0, relative errors and R-squared; the fit says it was scaled.
+TEST(RateLawsBatch, UnitsDoNotChangeALawsParameters) {
+  const std::vector<double> v{100.52558927897503, 85.099518966281266, 71.380002629483599, 50.216724630646297,
+                              36.259994242846943, 27.344423402109008, 17.851064041243138, 13.328620080099217,
+                              9.0793018502559253, 7.2275506070899915, 5.1311274396879512, 3.8056730697276526};
+  std::vector<double> molar;
+  for (double i : kI) molar.push_back(i * 1e-6);
+  const auto um = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "tight-binding", "--enzyme", "1",
+                                           table_of("um.csv", "I", kI, v)}).out);
+  const auto m = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "tight-binding", "--enzyme", "0.000001",
+                                          table_of("m.csv", "I", molar, v)}).out);
+  EXPECT_NEAR(cell(m, "p1"), cell(um, "p1"), 1e-9 * cell(um, "p1"));
+  EXPECT_NEAR(cell(m, "p2"), cell(um, "p2") * 1e-6, 1e-9 * cell(um, "p2") * 1e-6);
+  for (const char* p : {"p1", "p2"}) {
+    const std::string se = std::string(p) + "_se";
+    EXPECT_NEAR(cell(m, se) / cell(m, p), cell(um, se) / cell(um, p), 1e-7 * cell(um, se) / cell(um, p)) << p;
+  }
+  EXPECT_NEAR(cell(m, "r_squared"), cell(um, "r_squared"), 1e-12);
+  EXPECT_NE(m.at(1).at(column(m.at(0), "warnings")).find("fitted in scaled units"), std::string::npos);
+}
+
 // R's delta method on nls's covariance (rate_laws_batch_reference.R).
 TEST(RateLawsBatch, KcatAndKiFromIc50MatchTheDeltaMethod) {
   const std::string si = table_of("kcat.csv", "S", kS, kSubstrateInhibited);
