@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <istream>
+#include <limits>
+#include <string_view>
 #include <new>
 
 #include "batch/polish.hpp"
@@ -133,6 +135,22 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
 
 namespace {
 
+// No more values than this can be read from the line: one a word, one for
+// each comma's empty value, unless a repeat count ("3*0.5") makes more.
+int at_most_values(std::string_view line) {
+  if (line.find('*') != std::string_view::npos) return std::numeric_limits<int>::max();
+  int words = 0;
+  bool in_word = false;
+  for (const char c : line) {
+    if (c == '!' || c == '/') break;
+    const bool separator = c == ',' || c == ' ' || c == '\t' || c == '\r';
+    if (c == ',') ++words;
+    if (!separator && !in_word) ++words;
+    in_word = !separator;
+  }
+  return words;
+}
+
 // Data lines that hold more numbers than the model reads: the rest of such a
 // line is passed over, and a decimal comma ("0,02 76") reads as two numbers.
 std::vector<std::string> extra_value_warnings(std::string_view bytes, const RunRecord& rec) {
@@ -141,7 +159,9 @@ std::vector<std::string> extra_value_warnings(std::string_view bytes, const RunR
   int first = 0, held = 0, more = 0;
   const int last = std::min<int>(4 + rec.ndata, static_cast<int>(lines.size()));
   for (int i = 4; i < last; ++i) {
-    const int n = count_list_values(lines[static_cast<std::size_t>(i)]);
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    if (at_most_values(line) <= wanted) continue;
+    const int n = count_list_values(line);
     if (n <= wanted) continue;
     if (first == 0) {
       first = i + 1;
@@ -195,7 +215,7 @@ void finish_at_bounds(RunRecord& rec, FileOutcome& o) {
   blank_held_errors(o.mb, o.result);
 }
 
-FileOutcome fit_source(const DataSource& source, bool want_text) {
+FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyModels* ready) {
   FileOutcome o;
   o.name = source.name;
   const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path, kLongestLine);
@@ -215,7 +235,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   LineWriter out(lines_text);
   ScreenFitObserver lines(out);
   AnalysisObserver silent;
-  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(lines) : silent);
+  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(lines) : silent, ready);
   // The worker refuses a file for want of memory, and the pool may try it again alone.
   if (report.refusal && report.refusal->kind == RefusalKind::OutOfMemory) throw std::bad_alloc();
   if (report.refusal) {

@@ -62,8 +62,8 @@ std::string refusal_reason(const Refusal& r);
 std::string long_line_reason(int line);
 
 // Reads, checks and fits one file. With want_text the interactive report's
-// lines are kept in text.
-FileOutcome fit_source(const DataSource& source, bool want_text);
+// lines are kept in text. The models in ready are not compiled again.
+FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyModels* ready = nullptr);
 
 // The fit of a record as the reader leaves it (model, estimates, bounds and
 // rows in its buffers) into o, as fit_source fits a file once read.

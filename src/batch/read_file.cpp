@@ -72,6 +72,7 @@ RunRecord record_of(const ReadFile& read) {
   r.ndata = read.rows.size();
   r.readok = true;
   create_read_buffers(r);
+  size_row_buffers(r, static_cast<std::size_t>(std::clamp(read.rows.size(), 0, kMaxRows)));
   copy_into(r.pinit, read.pinit);
   copy_into(r.pboundlo_in, read.lo);
   copy_into(r.pboundhi_in, read.hi);

@@ -253,7 +253,7 @@ FileResult Worker::result_of(const Job& job) const {
       } else {
         o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text(),
                                         config_.profile)
-                      : fit_source(job.source, writer_.wants_report_text());
+                      : fit_source(job.source, writer_.wants_report_text(), &ready_);
       }
       if (config_.profile && o.fitted && !o.profile) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
       if (o.fitted && reports_derived(config_.assay)) {

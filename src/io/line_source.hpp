@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ class FileLines final : public LineSource {
   platform::File file_;
   std::string why_;
   std::size_t longest_line_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;  // nothing read since the top: a byte-order mark may come
   int number_ = 0;        // lines handed out since the top
