@@ -286,8 +286,14 @@ TEST(RateLawsBatch, KcatAndKiFromIc50MatchTheDeltaMethod) {
                                           "uncompetitive", "--substrate", "10", "--km", "5", dr}).out);
   EXPECT_NEAR(cell(u, "ki"), cell(u, "p3") * 2 / 3, 1e-12 * cell(u, "p3"));
   EXPECT_NEAR(cell(u, "ki_se"), cell(u, "p3_se") * 2 / 3, 1e-12 * cell(u, "p3_se"));
-  const BatchRunResult text =
-      run_batch_args({"-q", "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr});
+  const fs::path record = scratch("record.json");
+  const BatchRunResult text = run_batch_args(
+      {"-q", "--record", record.string(), "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr});
+  std::ifstream in(record);
+  std::stringstream doc;
+  doc << in.rdbuf();
+  EXPECT_NE(doc.str().find("\"model\": \"dose-response\""), std::string::npos) << doc.str();
+  EXPECT_NE(doc.str().find("\"mechanism\": \"competitive\""), std::string::npos);
   EXPECT_NE(text.out.find("Ki = "), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("delta method"), std::string::npos);
 }
