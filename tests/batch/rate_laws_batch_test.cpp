@@ -392,6 +392,7 @@ TEST(RateLawsBatch, BadModelsAreUsageErrors) {
       {{"--equation", "v = P2*X1/(P1 X1)"}, "Missing operator"},
       {{"--equation", "v = P3*X1/(P1 + X1)"}, "P2 is not in the equation"},
       {{"--equation", "v = C1*P2*X1/(P1 + X1)"}, "give it with --const C1=VALUE"},
+      {{"--equation", "v = P1*X1" + std::string(600, '+') + "X1"}, "longer than 512 characters"},
       {{"--model", "tight-binding"}, "needs the active enzyme concentration"},
       {{"--model", "michaelis"}, "--model \"michaelis\" is no model"},
       {{"--model", "7"}, "is no model"},
