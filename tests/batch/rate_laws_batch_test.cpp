@@ -234,6 +234,13 @@ TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
   figure << in.rdbuf();
   EXPECT_NE(figure.str().find("SUBSTRATE INHIBITION MODEL"), std::string::npos);
   EXPECT_NE(figure.str().find("Ksi"), std::string::npos);
+  EXPECT_NE(figure.str().find("[S] (X1)"), std::string::npos);
+  const std::string dr = table_of("dr.csv", "I", kD, kLogistic);
+  ASSERT_EQ(run_batch_args({"-q", "--model", "dose-response", "--svg", figures.string(), dr}).status, 0);
+  std::ifstream dose(figures / "dr.svg");
+  std::stringstream dose_figure;
+  dose_figure << dose.rdbuf();
+  EXPECT_NE(dose_figure.str().find("[I] (X1)"), std::string::npos);
   const std::size_t curve = figure.str().find("<polyline");
   ASSERT_NE(curve, std::string::npos);
   EXPECT_EQ(figure.str().find("nan", curve), std::string::npos);
