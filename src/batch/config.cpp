@@ -236,6 +236,7 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_option("--s", t.substrate, "The table's substrate column (X1), by header")->type_name("COL");
   app.add_option("--i", t.inhibitor, "The table's inhibitor column (X2), by header")->type_name("COL");
   app.add_option("--v", t.rate, "The table's rate column (Y), by header")->type_name("COL");
+  app.add_option("--x3", t.x3, "The table's column an equation reads as X3, by header")->type_name("COL");
   std::string by;
   app.add_option("--by", by, "Fit each combination of these columns' values apart")->type_name("COL[,COL...]");
   std::string delimiter;
@@ -349,8 +350,11 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
                        "--start, --lower and --upper go with --model: the candidates' parameters differ, so the "
                        "comparison starts each candidate itself");
   }
-  if (t.wide && (!t.by.empty() || t.substrate || t.inhibitor || t.rate)) {
-    return usage_error(streams.err, "--wide takes its columns from the sheet's layout: no --by, --s, --i or --v");
+  if (t.wide && (!t.by.empty() || t.substrate || t.inhibitor || t.rate || t.x3)) {
+    return usage_error(streams.err, "--wide takes its columns from the sheet's layout: no --by, --s, --i, --v or --x3");
+  }
+  if (t.x3 && !(t.choice.chosen() && t.choice.definition->nxvar >= 3)) {
+    return usage_error(streams.err, "--x3 names a table's X3 column, which only an equation reading X3 uses");
   }
   if (config.compare && config.profile) {
     return usage_error(streams.err,

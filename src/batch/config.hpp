@@ -22,6 +22,7 @@ struct TableConfig {
   int model = 0;     // --model 1 to 6 (by number or name); 0: none of the six chosen
   ModelChoice choice;  // --model or --equation, the six included; for data files too
   std::optional<std::string> substrate, inhibitor, rate;
+  std::optional<std::string> x3;  // --x3: the column an equation reads as X3
   std::vector<std::string> by;
   std::optional<char> delimiter;
   bool decimal_comma = false;

@@ -248,12 +248,12 @@ void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, b
     o.message = "the equation reads X2, but the table gives no inhibitor column (--i) for it";
     return;
   }
-  if (d.nxvar >= 3) {
-    o.message = "the equation reads X3, which a table does not give (X1 is --s, X2 is --i)";
+  if (d.nxvar >= 3 && job.x3.size() != n) {
+    o.message = "the equation reads X3, but the group gives no X3 column (--x3) for it";
     return;
   }
   if (fit_scaled_law(job, tables, want_text, profile, o)) return;
-  fit_definition_rows({job.s, job.i, {}, job.v}, tables, nullptr, want_text, profile, false, o);
+  fit_definition_rows({job.s, job.i, job.x3, job.v}, tables, nullptr, want_text, profile, false, o);
 }
 
 }  // namespace

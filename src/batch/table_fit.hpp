@@ -21,6 +21,7 @@ struct TableGroupJob {
   std::vector<std::pair<std::string, std::string>> group;  // --by columns and values
   std::vector<double> s, i, v;                             // i empty without an inhibitor
   std::vector<double> sd;                                  // with --weight sd: the rates' standard deviations
+  std::vector<double> x3;                                  // with --x3: the equation's X3 per row
   std::vector<long> left_out;                              // lines of rows left out
   std::vector<double> se;                                  // a rate's standard error per row, when known (plates)
   std::vector<std::string> notes;                          // what the results say of the group's source

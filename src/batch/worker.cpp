@@ -58,6 +58,7 @@ TableOptions table_options(const TableConfig& tables) {
   o.by = tables.by;
   o.wide = tables.wide;
   o.sd = tables.sd;
+  if (tables.choice.chosen() && tables.choice.definition->nxvar >= 3) o.x3 = tables.x3;
   o.inhibitor_use = !tables.choice.chosen()                 ? InhibitorUse::IfPresent
                     : tables.choice.definition->nxvar >= 2 ? InhibitorUse::Needed
                                                            : InhibitorUse::Unused;
@@ -72,6 +73,9 @@ TableOptions table_options(const TableConfig& tables) {
 // A table's groups as jobs; a refusal of the whole table as one job; a usage error.
 std::optional<std::string> add_table(const std::string& op, std::istream& in, bool from_stdin,
                                      const TableConfig& tables, std::vector<Job>& jobs) {
+  if (tables.choice.chosen() && tables.choice.definition->nxvar >= 3 && !tables.x3) {
+    return op + ": the equation reads X3: name the table's column for it with --x3";
+  }
   std::ifstream file;
   if (!from_stdin) {
     std::error_code ec;
@@ -104,6 +108,7 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
     job->i = g.i;
     job->v = g.v;
     job->sd = g.sd;
+    job->x3 = g.x3;
     job->left_out = g.left_out;
     const std::string figure = group_figure_name(op, *job);
     jobs.push_back({{op, op, std::nullopt}, std::nullopt, std::move(job), figure});

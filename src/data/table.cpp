@@ -136,7 +136,7 @@ class Groups {
     std::vector<std::string> key;
     for (std::size_t c : by) key.emplace_back(c < fields.size() ? trim(fields[c]) : std::string_view());
     auto [it, added] = index_.try_emplace(key, table_.groups.size());
-    if (added) table_.groups.push_back(TableGroup{std::move(key), {}, {}, {}, {}, {}});
+    if (added) table_.groups.push_back(TableGroup{std::move(key), {}, {}, {}, {}, {}, {}, {}});
     return table_.groups[it->second];
   }
 
@@ -208,18 +208,26 @@ std::optional<TableProblem> read_long(CsvReader& reader, const TableOptions& opt
     sd = find_named(header, *options.sd, "--weight sd:");
     if (sd.problem) return sd.problem;
   }
+  Found x3;
+  if (options.x3) {
+    x3 = find_named(header, *options.x3, "--x3");
+    if (x3.problem) return x3.problem;
+  }
   std::vector<std::size_t> used{*s.column, *v.column};
   if (i.column) used.push_back(*i.column);
+  if (x3.column) used.push_back(*x3.column);
   for (std::size_t a = 0; a < used.size(); ++a) {
     for (std::size_t b = a + 1; b < used.size(); ++b) {
       if (used[a] == used[b]) {
-        return usage("the column " + quoted_text(header[used[a]]) + " cannot be two of substrate, inhibitor and rate");
+        return usage("the column " + quoted_text(header[used[a]]) + " cannot be two of substrate, inhibitor" +
+                     (x3.column ? ", rate and X3" : " and rate"));
       }
     }
   }
   table.substrate = header[*s.column];
   table.rate = header[*v.column];
   if (i.column) table.inhibitor = header[*i.column];
+  if (x3.column) table.x3 = header[*x3.column];
 
   Groups groups(table);
   std::vector<std::string> fields;
@@ -242,7 +250,12 @@ std::optional<TableProblem> read_long(CsvReader& reader, const TableOptions& opt
       csd = read_cell(fields, *sd.column, header[*sd.column], line, decimal_comma);
       if (csd.problem) return csd.problem;
     }
-    if (!cs.value || !cv.value || !ci.value) {
+    Cell cx3{0.0, {}};
+    if (x3.column) {
+      cx3 = read_cell(fields, *x3.column, *table.x3, line, decimal_comma);
+      if (cx3.problem) return cx3.problem;
+    }
+    if (!cs.value || !cv.value || !ci.value || !cx3.value) {
       g.left_out.push_back(line);
       continue;
     }
@@ -250,6 +263,7 @@ std::optional<TableProblem> read_long(CsvReader& reader, const TableOptions& opt
     if (sd.column) g.sd.push_back(csd.value ? *csd.value : std::nan(""));
     g.s.push_back(*cs.value);
     if (i.column) g.i.push_back(*ci.value);
+    if (x3.column) g.x3.push_back(*cx3.value);
     g.v.push_back(*cv.value);
     g.lines.push_back(line);
   }

@@ -26,6 +26,7 @@ struct TableOptions {
   std::optional<std::string> substrate, inhibitor, rate;  // headers named by the user
   std::vector<std::string> by;                            // group columns
   std::optional<std::string> sd;                          // a column of the rates' standard deviations
+  std::optional<std::string> x3;                          // a column read as X3 (an equation's third)
   bool wide = false;
   InhibitorUse inhibitor_use = InhibitorUse::Needed;
   // The substrate's column holds an inhibitor's concentrations (a model of
@@ -40,6 +41,7 @@ struct TableGroup {
   std::vector<double> sd;            // with an sd column: each row's, NaN where the cell is missing
   std::vector<long> lines;           // the line each row came from
   std::vector<long> left_out;        // lines of rows left out for a missing value
+  std::vector<double> x3;            // with an X3 column: each row's
 };
 
 struct Table {
@@ -47,7 +49,7 @@ struct Table {
   char delimiter = ',';
   std::vector<std::string> by;   // the group columns as headed
   std::string substrate, rate;   // the columns used, as headed
-  std::optional<std::string> inhibitor;
+  std::optional<std::string> inhibitor, x3;
   std::vector<TableGroup> groups;
 };
 
