@@ -38,24 +38,6 @@ if(ORVELANT_BATCH)
     if(NOT OpenSSL_FOUND OR NOT TARGET OpenSSL::Crypto)
       orvelant_missing(REQUIRED libssl-dev "OpenSSL's libcrypto (SHA-256), for orvelant-batch")
     endif()
-    # The name the library is opened by at run time: its soname.
-    string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" _ "${OPENSSL_VERSION}")
-    if(APPLE)
-      set(ORVELANT_LIBCRYPTO "libcrypto.${CMAKE_MATCH_1}.dylib")
-    elseif(CMAKE_MATCH_1 GREATER_EQUAL 3)
-      set(ORVELANT_LIBCRYPTO "libcrypto.so.${CMAKE_MATCH_1}")
-    else()
-      set(ORVELANT_LIBCRYPTO "libcrypto.so.${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
-    endif()
-    # The package that holds it, for the Debian package's dependencies
-    # (dpkg-shlibdeps sees only what is linked).
-    get_filename_component(_crypto_real "${OPENSSL_CRYPTO_LIBRARY}" REALPATH)
-    find_program(ORVELANT_DPKG dpkg)
-    if(ORVELANT_DPKG)
-      execute_process(COMMAND ${ORVELANT_DPKG} -S "${_crypto_real}" OUTPUT_VARIABLE _owner ERROR_QUIET
-        OUTPUT_STRIP_TRAILING_WHITESPACE)
-      string(REGEX MATCH "^[^:,]+" ORVELANT_LIBCRYPTO_PACKAGE "${_owner}")
-    endif()
   endif()
 endif()
 

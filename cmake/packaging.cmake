@@ -121,11 +121,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The runtime libraries the programs link, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcrypto is opened by name when a record is written, so dpkg-shlibdeps
-# does not see it: its package is named here.
-if(ORVELANT_LIBCRYPTO_PACKAGE)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ORVELANT_LIBCRYPTO_PACKAGE}")
-endif()
 # A listing written into the examples folder by a run there would keep dpkg
 # from removing the folder: prerm removes it first.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/prerm)

@@ -12,7 +12,6 @@
 #include <bcrypt.h>
 // clang-format on
 #else
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #endif
 
@@ -54,36 +53,10 @@ std::optional<std::string> sha256_hex(std::string_view bytes) {
   return hex(d);
 }
 #else
-namespace {
-
-// libcrypto's two functions the digest needs. The library is opened the
-// first time a digest is asked for, so that a run without a record never
-// loads it; once opened it stays, and the pointers never change.
-struct Libcrypto {
-  decltype(&EVP_Digest) digest = nullptr;
-  decltype(&EVP_sha256) sha256 = nullptr;
-
-  Libcrypto() {
-    void* lib = dlopen(ORVELANT_LIBCRYPTO, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) return;
-    digest = reinterpret_cast<decltype(&EVP_Digest)>(dlsym(lib, "EVP_Digest"));
-    sha256 = reinterpret_cast<decltype(&EVP_sha256)>(dlsym(lib, "EVP_sha256"));
-  }
-};
-
-const Libcrypto& libcrypto() {
-  static const Libcrypto lib;  // thread-safe first opening
-  return lib;
-}
-
-}  // namespace
-
 std::optional<std::string> sha256_hex(std::string_view bytes) {
-  const Libcrypto& lib = libcrypto();
-  if (lib.digest == nullptr || lib.sha256 == nullptr) return std::nullopt;
   std::array<unsigned char, kDigestBytes> d{};
   unsigned int len = 0;
-  if (lib.digest(bytes.data(), bytes.size(), d.data(), &len, lib.sha256(), nullptr) != 1 || len != kDigestBytes) {
+  if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &len, EVP_sha256(), nullptr) != 1 || len != kDigestBytes) {
     return std::nullopt;
   }
   return hex(d);
