@@ -6,6 +6,7 @@
 
 #include "batch/polish.hpp"
 #include "data/data_source.hpp"
+#include "io/line_source.hpp"
 #include "io/line_writer.hpp"
 #include "io/list_input.hpp"
 #include "io/text_file.hpp"
@@ -139,16 +140,18 @@ namespace {
 
 // Data lines that hold more numbers than the model reads: the rest of such a
 // line is passed over, and a decimal comma ("0,02 76") reads as two numbers.
-std::vector<std::string> extra_value_warnings(std::string_view bytes, const RunRecord& rec) {
-  const std::vector<std::string> lines = split_text_lines(bytes);
+std::vector<std::string> extra_value_warnings(LineSource& lines, const RunRecord& rec) {
   const int wanted = rec.nxvar + 1;
   int first = 0, held = 0, more = 0;
-  const int last = std::min<int>(4 + rec.ndata, static_cast<int>(lines.size()));
-  for (int i = 4; i < last; ++i) {
-    const int n = count_list_values(lines[static_cast<std::size_t>(i)]);
+  lines.rewind();
+  int number = 0;
+  while (const std::string* line = lines.next()) {
+    if (++number > 4 + rec.ndata) break;
+    if (number <= 4) continue;
+    const int n = count_list_values(*line);
     if (n <= wanted) continue;
     if (first == 0) {
-      first = i + 1;
+      first = number;
       held = n;
     } else {
       ++more;
@@ -193,24 +196,45 @@ void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
 FileOutcome fit_source(const DataSource& source, bool want_text) {
   FileOutcome o;
   o.name = source.name;
-  const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path, kLongestLine);
-  const std::optional<std::string>& bytes = read.bytes;
-  if (!bytes) {
-    o.message = read.long_line > 0 ? long_line_reason(read.long_line) : read.why;
-    return o;
+  // A file is read as a stream, as far as the reader looks; standard input's
+  // bytes are split as they are looked at.
+  std::optional<FileLines> file;
+  std::optional<TextLines> text_lines;
+  if (source.text) {
+    if (source.text->empty()) {
+      o.message = "the file is empty";
+      return o;
+    }
+    text_lines.emplace(*source.text);
+  } else {
+    file.emplace(source.path, kLongestLine);
+    if (!file->is_open()) {
+      o.message = file->why();
+      return o;
+    }
   }
-  if (bytes->empty()) {
-    o.message = "the file is empty";
-    return o;
-  }
-  const DataFileText text(source.name, *bytes);
+  LineSource& lines = file ? static_cast<LineSource&>(*file) : *text_lines;
+  const DataFileLines text(source.name, lines);
   // The text format keeps the interactive lines from the model name through
   // the plot's legend.
   TextCollector lines_text;
   LineWriter out(lines_text);
-  ScreenFitObserver lines(out);
+  ScreenFitObserver screen_lines(out);
   AnalysisObserver silent;
-  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(lines) : silent);
+  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(screen_lines) : silent);
+  // What the reading met before it had the file refuses it, whatever the reader made of the rest.
+  if (lines.long_line() > 0) {
+    o.message = long_line_reason(lines.long_line());
+    return o;
+  }
+  if (lines.failed()) {
+    o.message = "cannot be read";
+    return o;
+  }
+  if (file && file->empty()) {
+    o.message = "the file is empty";
+    return o;
+  }
   // The worker refuses a file for want of memory, and the pool may try it again alone.
   if (report.refusal && report.refusal->kind == RefusalKind::OutOfMemory) throw std::bad_alloc();
   if (report.refusal) {
@@ -223,7 +247,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   o.fitted = true;
   o.read = read_file_of(o_rec);
   o.fitted_rows = fitted_rows_of(o_rec);
-  o.read_warnings = extra_value_warnings(*bytes, o_rec);
+  o.read_warnings = extra_value_warnings(lines, o_rec);
   if (want_text) {
     print_report(out, o_rec, o.result);
     o.text = lines_text.text();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "io/line_source.hpp"
 #include "io/platform.hpp"
 
 namespace orvelant {
@@ -96,19 +97,8 @@ std::optional<std::vector<std::string>> read_text_lines(const fs::path& path) {
 
 std::vector<std::string> split_text_lines(std::string_view bytes) {
   std::vector<std::string> lines;
-  // A UTF-8 byte-order mark, as some editors write, is no part of the text.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    std::size_t stop = end == std::string::npos ? bytes.size() : end;
-    std::size_t len = stop - start;
-    if (end != std::string::npos && len > 0 && bytes[stop - 1] == '\r') --len;
-    lines.emplace_back(bytes.substr(start, len));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  TextLines text(bytes);
+  while (const std::string* line = text.next()) lines.push_back(*line);
   return lines;
 }
 
