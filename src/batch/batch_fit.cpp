@@ -100,28 +100,15 @@ std::string long_line_reason(int line) {
 
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why) {
   std::string bytes;
-  std::size_t line_start = 0;  // where the line being read began in bytes
-  std::size_t scanned = 0;     // bytes already looked at for line ends
-  int line = 1;
-  char piece[1 << 16];
-  for (;;) {
-    in.read(piece, sizeof piece);
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    bytes.append(piece, static_cast<std::size_t>(got));
-    for (; scanned <= bytes.size(); ++scanned) {
-      const bool end = scanned == bytes.size();
-      if (scanned - line_start > kLongestLine) {
-        why = long_line_reason(line);
-        return std::nullopt;
-      }
-      if (end) break;
-      if (bytes[scanned] != '\n') continue;
-      line_start = scanned + 1;
-      ++line;
-    }
+  const EntriesRead read = read_entries(in, '\n', kLongestLine, [&](std::string_view line, bool ended) {
+    bytes.append(line);
+    if (ended) bytes += '\n';
+  });
+  if (read.long_entry > 0) {
+    why = long_line_reason(read.long_entry);
+    return std::nullopt;
   }
-  if (in.bad()) {
+  if (read.failed) {
     why = "cannot be read";
     return std::nullopt;
   }

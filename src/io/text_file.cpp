@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <istream>
 #include <system_error>
 
 #include "io/line_source.hpp"
@@ -87,6 +89,48 @@ FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
   if (std::ferror(in)) return refused("cannot be read");
   bytes.resize(had);
   return {std::move(bytes), {}};
+}
+
+EntriesRead read_entries(std::istream& in, char end, std::size_t longest,
+                         const std::function<void(std::string_view entry, bool ended)>& take) {
+  EntriesRead read;
+  std::vector<char> piece(std::size_t{1} << 16);
+  std::string entry;  // the part of an entry that began in an earlier piece
+  int number = 1;
+  for (;;) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    if (got == 0) break;
+    const char* p = piece.data();
+    const char* stop = p + got;
+    while (p < stop) {
+      const auto* at = static_cast<const char*>(std::memchr(p, end, static_cast<std::size_t>(stop - p)));
+      const auto n = static_cast<std::size_t>((at ? at : stop) - p);
+      if (entry.size() + n > longest) {
+        read.long_entry = number;
+        return read;
+      }
+      if (!at) {
+        entry.append(p, n);
+        break;
+      }
+      if (entry.empty()) {
+        take(std::string_view(p, n), true);
+      } else {
+        entry.append(p, n);
+        take(entry, true);
+        entry.clear();
+      }
+      ++number;
+      p = at + 1;
+    }
+  }
+  if (in.bad()) {
+    read.failed = true;
+    return read;
+  }
+  if (!entry.empty()) take(entry, false);
+  return read;
 }
 
 std::optional<std::vector<std::string>> read_text_lines(const fs::path& path) {
