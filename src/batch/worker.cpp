@@ -68,23 +68,15 @@ TableOptions table_options(const TableConfig& tables) {
 // A table's groups as jobs; a refusal of the whole table as one job; a usage error.
 std::optional<std::string> add_table(const std::string& op, std::istream& in, bool from_stdin,
                                      const TableConfig& tables, std::vector<Job>& jobs) {
-  std::ifstream file;
+  OpenedFile file;
   if (!from_stdin) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(op), ec)) {
-      jobs.push_back({{op, op, std::nullopt},
-                      fs::exists(fs::path(op), ec) ? "it is not a regular file" : "the file does not exist",
-                      {},
-                      op});
-      return std::nullopt;
-    }
-    file.open(fs::path(op), std::ios::binary);
-    if (!file) {
-      jobs.push_back({{op, op, std::nullopt}, "cannot be opened", {}, op});
+    file = open_regular_file(fs::path(op));
+    if (!file.file) {
+      jobs.push_back({{op, op, std::nullopt}, file.why, {}, op});
       return std::nullopt;
     }
   }
-  CsvReader reader(stream_source(from_stdin ? in : file));
+  CsvReader reader(from_stdin ? stream_source(in) : file_source(file.file.get()));
   const TableRead read = read_table(reader, table_options(tables));
   if (const auto* p = std::get_if<TableProblem>(&read)) {
     if (p->kind == TableProblem::Kind::Usage) return op + ": " + p->message;
