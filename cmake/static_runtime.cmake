@@ -3,11 +3,19 @@
 # symbols at run time, which was a large part of a short run's time.
 # Sanitizer and fuzzing builds keep the shared runtime their tools expect;
 # the Windows build links everything statically already.
+# The program's own relocations are packed (DT_RELR) where the linker can:
+# the loader then applies them in a fraction of the time, a measurable part
+# of a short run.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" ORVELANT_HAVE_RELR)
 function(orvelant_static_runtime target)
   if(ORVELANT_SANITIZE OR ORVELANT_FUZZ OR WIN32)
     return()
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    if(ORVELANT_HAVE_RELR)
+      target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <istream>
+#include <limits>
+#include <string_view>
 #include <new>
 
 #include "batch/polish.hpp"
@@ -89,14 +91,10 @@ void blank_held_errors(const MaskBounds& mb, FileFit& result) {
 
 }  // namespace
 
-namespace {
-
 std::string long_line_reason(int line) {
   return "line " + std::to_string(line) + " is longer than 1 MiB (" + std::to_string(kLongestLine) +
          " bytes): no data file holds such a line";
 }
-
-}  // namespace
 
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why) {
   std::string bytes;
@@ -125,6 +123,22 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
 
 namespace {
 
+// No more values than this can be read from the line: one a word, one for
+// each comma's empty value, unless a repeat count ("3*0.5") makes more.
+int at_most_values(std::string_view line) {
+  if (line.find('*') != std::string_view::npos) return std::numeric_limits<int>::max();
+  int words = 0;
+  bool in_word = false;
+  for (const char c : line) {
+    if (c == '!' || c == '/') break;
+    const bool separator = c == ',' || c == ' ' || c == '\t' || c == '\r';
+    if (c == ',') ++words;
+    if (!separator && !in_word) ++words;
+    in_word = !separator;
+  }
+  return words;
+}
+
 // Data lines that hold more numbers than the model reads: the rest of such a
 // line is passed over, and a decimal comma ("0,02 76") reads as two numbers.
 std::vector<std::string> extra_value_warnings(LineSource& lines, const RunRecord& rec) {
@@ -135,6 +149,7 @@ std::vector<std::string> extra_value_warnings(LineSource& lines, const RunRecord
   while (const std::string* line = lines.next()) {
     if (++number > 4 + rec.ndata) break;
     if (number <= 4) continue;
+    if (at_most_values(*line) <= wanted) continue;
     const int n = count_list_values(*line);
     if (n <= wanted) continue;
     if (first == 0) {
@@ -161,18 +176,22 @@ std::string shown_name(const std::string& name, const std::vector<std::pair<std:
   return s + "]";
 }
 
-void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<const ModelDefinition> law) {
   o.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
   TextCollector lines_text;
   LineWriter out(lines_text);
   ScreenFitObserver lines(out);
   AnalysisObserver silent;
-  if (auto refusal = analyse_record(rec, o.mb, want_text ? static_cast<AnalysisObserver&>(lines) : silent, o.result)) {
+  AnalysisObserver& heard = want_text ? static_cast<AnalysisObserver&>(lines) : silent;
+  const auto refusal =
+      law ? analyse_definition(rec, *law, o.mb, heard, o.result) : analyse_record(rec, o.mb, heard, o.result);
+  if (refusal) {
     o.message = refusal_reason(*refusal);
     return;
   }
   o.fitted = true;
   o.read = read_file_of(rec);
+  o.read.law = std::move(law);
   o.fitted_rows = fitted_rows_of(rec);
   if (want_text) {
     print_report(out, rec, o.result);
@@ -180,27 +199,38 @@ void fit_read(RunRecord& rec, bool want_text, FileOutcome& o) {
   }
 }
 
-FileOutcome fit_source(const DataSource& source, bool want_text) {
+void finish_at_bounds(RunRecord& rec, FileOutcome& o) {
+  polish_file_fit(rec, o.mb, o.result);
+  blank_held_errors(o.mb, o.result);
+}
+
+SourceLines::SourceLines(const DataSource& source) {
+  if (source.text) {
+    if (source.text->empty()) refused_ = "the file is empty";
+    text_.emplace(*source.text);
+  } else {
+    file_.emplace(source.path, kLongestLine);
+    if (!file_->is_open()) refused_ = file_->why();
+  }
+}
+
+std::optional<std::string> SourceLines::cut_short() const {
+  const LineSource& lines = file_ ? static_cast<const LineSource&>(*file_) : *text_;
+  if (lines.long_line() > 0) return long_line_reason(lines.long_line());
+  if (lines.failed()) return std::string("cannot be read");
+  if (file_ && file_->empty()) return std::string("the file is empty");
+  return std::nullopt;
+}
+
+FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyModels* ready) {
   FileOutcome o;
   o.name = source.name;
-  // A file is read as a stream, as far as the reader looks; standard input's
-  // bytes are split as they are looked at.
-  std::optional<FileLines> file;
-  std::optional<TextLines> text_lines;
-  if (source.text) {
-    if (source.text->empty()) {
-      o.message = "the file is empty";
-      return o;
-    }
-    text_lines.emplace(*source.text);
-  } else {
-    file.emplace(source.path, kLongestLine);
-    if (!file->is_open()) {
-      o.message = file->why();
-      return o;
-    }
+  SourceLines source_lines(source);
+  if (source_lines.refused()) {
+    o.message = *source_lines.refused();
+    return o;
   }
-  LineSource& lines = file ? static_cast<LineSource&>(*file) : *text_lines;
+  LineSource& lines = source_lines.lines();
   const DataFileLines text(source.name, lines);
   // The text format keeps the interactive lines from the model name through
   // the plot's legend.
@@ -208,18 +238,9 @@ FileOutcome fit_source(const DataSource& source, bool want_text) {
   LineWriter out(lines_text);
   ScreenFitObserver screen_lines(out);
   AnalysisObserver silent;
-  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(screen_lines) : silent);
-  // What the reading met before it had the file refuses it, whatever the reader made of the rest.
-  if (lines.long_line() > 0) {
-    o.message = long_line_reason(lines.long_line());
-    return o;
-  }
-  if (lines.failed()) {
-    o.message = "cannot be read";
-    return o;
-  }
-  if (file && file->empty()) {
-    o.message = "the file is empty";
+  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(screen_lines) : silent, ready);
+  if (auto why = source_lines.cut_short()) {
+    o.message = *why;
     return o;
   }
   // The worker refuses a file for want of memory, and the pool may try it again alone.

@@ -4,16 +4,20 @@
 // interactive run.
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "batch/derived_values.hpp"
 #include "batch/profile.hpp"
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
+#include "io/line_source.hpp"
 #include "io/text_file.hpp"
 #include "record/run_record.hpp"
+#include "report/analyse.hpp"
 #include "report/fit_report.hpp"
 
 namespace orvelant::batch {
@@ -43,6 +47,7 @@ struct FileOutcome {
   // exact-fit tests have absolute parts that a change of units would move.
   std::optional<std::vector<std::string>> fit_findings;
   std::vector<std::string> read_warnings;  // what the reading passed over
+  std::vector<DerivedValue> derived;       // kcat, kcat/Km, Ki, when the assay's values give them
 };
 
 // "FILE [compound=A, plate=2]" for a table's group, the name alone otherwise.
@@ -53,13 +58,40 @@ inline std::string shown_name(const FileOutcome& o) { return shown_name(o.name, 
 // kLongestLine, why then naming the line, or the stream fails.
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why);
 
+// Why a data file is refused, as the results say it; the reason a line too long gives.
+std::string refusal_reason(const Refusal& r);
+std::string long_line_reason(int line);
+
+// A data source's lines for the reader: a file read as a stream, as far
+// as the reader looks; standard input's bytes split as they are looked at.
+class SourceLines {
+ public:
+  explicit SourceLines(const DataSource& source);
+  // Why there are no lines to read (no such file, an empty one, ...).
+  const std::optional<std::string>& refused() const { return refused_; }
+  LineSource& lines() { return file_ ? static_cast<LineSource&>(*file_) : *text_; }
+  // Once read: why what the reader made of the lines cannot stand (a line
+  // too long, a failed read, an empty file), whatever it found besides.
+  std::optional<std::string> cut_short() const;
+
+ private:
+  std::optional<FileLines> file_;
+  std::optional<TextLines> text_;
+  std::optional<std::string> refused_;
+};
+
 // Reads, checks and fits one file. With want_text the interactive report's
-// lines are kept in text.
-FileOutcome fit_source(const DataSource& source, bool want_text);
+// lines are kept in text. The models in ready are not compiled again.
+FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyModels* ready = nullptr);
 
 // The fit of a record as the reader leaves it (model, estimates, bounds and
 // rows in its buffers) into o, as fit_source fits a file once read.
-void fit_read(RunRecord& rec, bool want_text, FileOutcome& o);
+// With law, the record's model is that definition, not its model number.
+void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<const ModelDefinition> law = {});
+
+// The batch's finish of a data file's fit: polished at its bounds, a held
+// parameter without errors (as fit_source finishes a file).
+void finish_at_bounds(RunRecord& rec, FileOutcome& o);
 
 // Builds and sorts the record's arrays from its read buffers, puts the
 // constants, prepares the model and fits it from the record's estimates,

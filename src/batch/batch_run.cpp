@@ -235,7 +235,11 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
 
   if (wants_general(config)) return run_general_batch(config, jobs, output, figures, streams);
   const std::unique_ptr<ResultWriter> writer =
-      make_writer(config.format, {config.compare, config.no_header, config.tables.by});
+      make_writer(config.format, {config.compare, config.no_header, config.tables.by, false,
+                                  config.tables.choice.definition
+                                      ? static_cast<std::size_t>(config.tables.choice.definition->nparam)
+                                      : 0,
+                                  reports_derived(config.assay)});
   const Worker worker(config, *writer, figures ? &*figures : nullptr);
   ProgressLine progress(streams.err, streams.err_is_terminal && !config.quiet && jobs.size() > 1, jobs.size());
   std::ostream& out = output.stream();

@@ -52,10 +52,10 @@ std::optional<std::string> parameter_values(const std::string& text, std::vector
                                      ? parse_integer_value(item.substr(1, eq - 1))
                                      : std::nullopt;
     const std::optional<double> v = eq != std::string::npos ? parse_real_value(item.substr(eq + 1)) : std::nullopt;
-    if (!k || *k < 1 || *k > kMostParameters || !v || !std::isfinite(*v)) {
-      return "\"" + item + "\" is not Pn=VALUE with n from 1 to " + std::to_string(kMostParameters);
+    if (!k || *k < 1 || *k > kMostUserParameters || !v || !std::isfinite(*v)) {
+      return "\"" + item + "\" is not Pn=VALUE with n from 1 to " + std::to_string(kMostUserParameters);
     }
-    values.resize(static_cast<std::size_t>(kMostParameters));
+    values.resize(static_cast<std::size_t>(kMostUserParameters));
     values[static_cast<std::size_t>(*k - 1)] = *v;
     at = comma + 1;
   }
@@ -156,14 +156,16 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_option("--fix", config.fix, "Hold a parameter at a value (shared by every data set); may be repeated")
       ->type_name("P=VALUE")
       ->allow_extra_args(false);
-  app.add_option("--weight", config.weight, "Weight the rows by 1/y, 1/y^2 or 1/sd^2 (sd from a table's column)")
-      ->type_name("none|y|y2|sd[:COL]")
+  app.add_option("--weight", config.weight,
+                 "Weight the rows by 1/y, 1/y^2, 1/sd^2 (sd from a table's column) or 1/fit^2 (the fitted curve, refitted)")
+      ->type_name("none|y|y2|fit|sd[:COL]")
       ->capture_default_str()
       ->check(CLI::Validator(
           [](const std::string& v) {
-            return v == "none" || v == "y" || v == "y2" || v == "sd" || (v.starts_with("sd:") && v.size() > 3)
+            return v == "none" || v == "y" || v == "y2" || v == "fit" || v == "sd" ||
+                           (v.starts_with("sd:") && v.size() > 3)
                        ? std::string()
-                       : std::string("the weighting must be none, y, y2, sd or sd:COLUMN");
+                       : std::string("the weighting must be none, y, y2, fit, sd or sd:COLUMN");
           },
           ""));
   app.add_flag("--no-header", config.no_header, "CSV without its header line (for parts joined after one header)");
@@ -176,9 +178,25 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
       ->type_name("K/N");
   TableConfig& t = config.tables;
   app.add_flag("--table", t.all, "Read every operand, standard input too, as a table (CSV or TSV)");
-  app.add_option("--model", t.model, "Fit model N (1 to " + std::to_string(kModelCount) + ") to every table")
-      ->type_name("N")
-      ->check(CLI::Range(1, kModelCount));
+  ModelOptions model;
+  app.add_option("--model", model.model,
+                 "Fit model N (1 to " + std::to_string(kModelCount) + ") or the rate law NAME to every table (or data file)")
+      ->type_name("N|NAME");
+  app.add_option("--equation", model.equation, "Fit an equation of your own, e.g. \"v = P2*X1/(P1 + X1)\"")
+      ->type_name("\"v = ...\"");
+  app.add_option("--names", model.names, "With --equation, the parameters' names, P1 first")->type_name("A,B,...");
+  app.add_option("--const", model.constants, "With --equation, a constant's value; may be repeated")
+      ->type_name("Ck=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--enzyme", model.enzyme, "The active enzyme concentration: kcat, kcat/Km; tight-binding needs it")
+      ->type_name("E");
+  app.add_option("--substrate", model.substrate, "The dose-response assay's substrate concentration (Ki from IC50)")
+      ->type_name("S");
+  app.add_option("--km", model.km, "The substrate's Km, with its standard error if known (Ki from IC50)")
+      ->type_name("KM[,SE]");
+  app.add_option("--mechanism", model.mechanism,
+                 "The inhibition for Ki from IC50: competitive (default), noncompetitive or uncompetitive")
+      ->type_name("NAME");
   app.add_option("--s", t.substrate, "The table's substrate column (X1), by header")->type_name("COL");
   app.add_option("--i", t.inhibitor, "The table's inhibitor column (X2), by header")->type_name("COL");
   app.add_option("--v", t.rate, "The table's rate column (Y), by header")->type_name("COL");
@@ -274,13 +292,22 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     if (text->empty()) continue;
     if (auto why = parameter_values(*text, *values)) return usage_error(streams.err, std::string(option) + ": " + *why);
   }
+  auto chosen = choose_model(model);
+  if (auto* why = std::get_if<std::string>(&chosen)) return usage_error(streams.err, *why);
+  t.choice = std::get<ChosenModel>(chosen).choice;
+  t.model = t.choice.number();
+  config.assay = std::get<ChosenModel>(chosen).assay;
   bool any_table = false;
   for (const std::string& op : config.operands) any_table = any_table || is_table_operand(op, t);
-  if ((any_table || (plates && !plate.rates_only)) && t.model == 0 && !config.compare) {
+  if ((any_table || (plates && !plate.rates_only)) && !t.choice.chosen() && !config.compare) {
     return usage_error(streams.err, std::string(plates ? "plates need" : "a table needs") + " a model: choose one with --model N (1 to " +
-                                        std::to_string(kModelCount) + ") or rank the candidates with --compare");
+                                        std::to_string(kModelCount) + ") or NAME, or --equation, or rank the candidates with --compare");
   }
-  if ((any_table || plates) && config.compare && t.model != 0) {
+  if (config.compare && t.choice.by_definition()) {
+    return usage_error(streams.err, std::string("--compare ranks the models of a file's columns: it takes no ") +
+                                        (t.choice.user ? "--equation" : "--model NAME beyond the six"));
+  }
+  if ((any_table || plates) && config.compare && t.choice.chosen()) {
     return usage_error(streams.err, "--model and --compare cannot be combined: the comparison fits the candidates");
   }
   if ((any_table || plates) && config.compare && !(start.empty() && lower.empty() && upper.empty())) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/figure_input.hpp"
+#include "batch/model_choice.hpp"
 #include "batch/result_writer.hpp"
 #include "plate/initial_rate.hpp"
 
@@ -18,7 +19,8 @@ namespace orvelant::batch {
 // How tables are read and fitted.
 struct TableConfig {
   bool all = false;  // --table: every operand is a table
-  int model = 0;     // --model; 0: none chosen
+  int model = 0;     // --model 1 to 6 (by number or name); 0: none of the six chosen
+  ModelChoice choice;  // --model or --equation, the six included; for data files too
   std::optional<std::string> substrate, inhibitor, rate;
   std::vector<std::string> by;
   std::optional<char> delimiter;
@@ -65,6 +67,7 @@ struct BatchConfig {
   std::vector<std::string> fix;         // NAME=VALUE, held at the value
   std::string weight = "none";          // none, y, y2, sd or sd:COLUMN
   std::string report;                   // empty: no HTML page of the run
+  AssayValues assay;                    // --enzyme, --substrate, --km, --mechanism
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
   TableConfig tables;

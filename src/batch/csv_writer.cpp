@@ -2,6 +2,7 @@
 // file, or with --compare one per candidate model. Both are made from a table
 // of columns, so a column is one entry: its header and its cell.
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -48,8 +49,8 @@ std::string pname(std::size_t k) { return "p" + std::to_string(k + 1); }
 // A file's own fit.
 using FileColumns = std::vector<Column<FileOutcome>>;
 
-void add_parameter_columns(FileColumns& columns) {
-  for (std::size_t k = 0; k < kCsvParameters; ++k) {
+void add_parameter_columns(FileColumns& columns, std::size_t parameters) {
+  for (std::size_t k = 0; k < parameters; ++k) {
     auto shown = [k](const FileOutcome& o) { return k < o.result.fit.params.size(); };
     auto errors = [k, shown](const FileOutcome& o) { return shown(o) && !o.result.errors.abandoned; };
     columns.push_back({pname(k), [k, shown](const FileOutcome& o) {
@@ -111,11 +112,38 @@ void add_group_columns(std::vector<Column<Row>>& columns, const std::vector<std:
   }
 }
 
-FileColumns file_columns(const std::vector<std::string>& by) {
+// kcat, kcat/Km and Ki, each with its standard error; Ki with its mechanism.
+void add_derived_columns(FileColumns& columns) {
+  for (const char* key : {"kcat", "kcat_km", "ki"}) {
+    const std::string k(key);
+    auto of = [k](const FileOutcome& o) -> const DerivedValue* {
+      for (const DerivedValue& d : o.derived) {
+        if (d.key == k) return &d;
+      }
+      return nullptr;
+    };
+    columns.push_back({k, [of](const FileOutcome& o) {
+                         const DerivedValue* d = of(o);
+                         return d ? csv_number(d->estimate.value) : "";
+                       }});
+    columns.push_back({k + "_se", [of](const FileOutcome& o) {
+                         const DerivedValue* d = of(o);
+                         return d ? csv_number(d->estimate.se) : "";
+                       }});
+    if (k == "ki") {
+      columns.push_back({"ki_basis", [of](const FileOutcome& o) {
+                           const DerivedValue* d = of(o);
+                           return d ? csv_field(d->basis) : "";
+                         }});
+    }
+  }
+}
+
+FileColumns file_columns(const std::vector<std::string>& by, std::size_t parameters, bool derived) {
   FileColumns c{
       {"file", [](const FileOutcome& o) { return csv_field(o.name); }, true},
-      {"model", [](const FileOutcome& o) { return std::to_string(o.read.modelno); }},
-      {"model_name", [](const FileOutcome& o) { return csv_field(model_name(o.read.modelno)); }},
+      {"model", [](const FileOutcome& o) { return csv_field(model_key(o.read)); }},
+      {"model_name", [](const FileOutcome& o) { return csv_field(model_title(o.read)); }},
       {"rows", [](const FileOutcome& o) { return std::to_string(o.read.rows.size()); }},
       {"parameters", [](const FileOutcome& o) { return std::to_string(o.read.nparam); }},
       {"status", [](const FileOutcome& o) { return std::string(o.fitted ? "fitted" : "refused"); }, true},
@@ -127,8 +155,9 @@ FileColumns file_columns(const std::vector<std::string>& by) {
       {"masked", [](const FileOutcome& o) { return std::to_string(o.result.errors.masked); }},
   };
   add_group_columns(c, by, [](const FileOutcome& o) -> const auto& { return o.group; });
-  add_parameter_columns(c);
-  for (std::size_t k = 0; k < kCsvParameters; ++k) {
+  add_parameter_columns(c, parameters);
+  if (derived) add_derived_columns(c);
+  for (std::size_t k = 0; k < parameters; ++k) {
     c.push_back({pname(k) + "_profile_lo", [k](const FileOutcome& o) { return profile_cell(o, k, false); }});
     c.push_back({pname(k) + "_profile_hi", [k](const FileOutcome& o) { return profile_cell(o, k, true); }});
     c.push_back({pname(k) + "_profile_lo_open", [k](const FileOutcome& o) { return open_cell(o, k, false); }});
@@ -232,7 +261,7 @@ SetColumns set_columns(bool compare) {
                  return s.set < static_cast<int>(s.r.sets.size()) ? csv_field(s.r.sets[static_cast<std::size_t>(s.set)]) : "";
                }, true});
   c.push_back({"status", [](const SetRow& s) { return std::string(s.r.fitted ? "fitted" : "refused"); }, true});
-  c.push_back({"model", [](const SetRow& s) { return std::to_string(s.r.modelno); }});
+  c.push_back({"model", [](const SetRow& s) { return csv_field(general_model_key(s.r)); }});
   c.push_back({"weighting", [](const SetRow& s) { return csv_field(s.r.weighting); }});
   c.push_back({"rows", [](const SetRow& s) { return std::to_string(s.r.joint.layout.rows_of(s.set)); }});
   c.push_back({"left_out", [](const SetRow& s) { return std::to_string(s.r.left_out[static_cast<std::size_t>(s.set)]); }});
@@ -306,7 +335,7 @@ class CsvWriter final : public ResultWriter {
         header_(!options.no_header),
         general_(options.general),
         set_columns_(set_columns(options.compare)),
-        file_columns_(file_columns(options.by)),
+        file_columns_(file_columns(options.by, std::max(kCsvParameters, options.parameters), options.derived)),
         candidate_columns_(candidate_columns(options.by)) {}
 
   void begin(std::ostream& out) override {

@@ -88,8 +88,14 @@ std::string model_label(int modelno) { return "model " + std::to_string(modelno)
 
 std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles) {
   if (!o.fitted) return std::nullopt;
-  return input_of(o, o.read.modelno, o.read.nparam, o.mb, o.result, o.profile ? &*o.profile : nullptr,
-                  std::move(titles));
+  FigureInput in = input_of(o, o.read.modelno, o.read.nparam, o.mb, o.result, o.profile ? &*o.profile : nullptr,
+                            std::move(titles));
+  if (o.read.law) {
+    in.fitted.law = o.read.law;
+    in.fitted.name = in.heading = model_title(o.read);
+    for (std::size_t k = 0; k < in.parameters.size(); ++k) in.parameters[k].name = parameter_name(o.read, static_cast<int>(k));
+  }
+  return in;
 }
 
 std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const Comparison& cmp,

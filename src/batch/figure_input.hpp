@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct FigureModel {
   std::vector<double> params;  // P1 onwards
   std::optional<double> delta_aicc;
   bool own = false;  // the file's own model
+  std::shared_ptr<const ModelDefinition> law;  // a law beyond the six; null: modelno's
 };
 
 // One of several data sets fitted together and drawn in one figure: its

@@ -10,7 +10,7 @@ FigureInput general_figure_input(const GeneralResult& r, int set) {
   const DataSet& d = r.data[static_cast<std::size_t>(set)];
   const auto start = static_cast<std::size_t>(j.layout.row_start[static_cast<std::size_t>(set)]);
   FigureInput in;
-  in.heading = model_name(r.modelno) + (r.global ? " (global fit of " + std::to_string(r.sets.size()) + " data sets)" : "");
+  in.heading = general_model_name(r) + (r.global ? " (global fit of " + std::to_string(r.sets.size()) + " data sets)" : "");
   in.file_name = d.name;
   in.x1 = d.x1;
   in.x2 = d.x2;
@@ -18,12 +18,13 @@ FigureInput general_figure_input(const GeneralResult& r, int set) {
   in.resid.assign(j.wresid.begin() + static_cast<std::ptrdiff_t>(start),
                   j.wresid.begin() + static_cast<std::ptrdiff_t>(start) + d.rows());
   in.fitted.modelno = r.modelno;
-  in.fitted.name = model_name(r.modelno);
+  in.fitted.law = r.law;
+  in.fitted.name = general_model_name(r);
   in.fitted.own = true;
   for (int k = 0; k < r.nmodel(); ++k) {
     in.fitted.params.push_back(j.value(set, k));
     FigureParameter p;
-    const std::string_view meaning = parameter_meaning(r.modelno, k);
+    const std::string meaning = general_meaning(r, k);
     p.name = meaning.empty() ? "P" + std::to_string(k + 1) : std::string(meaning);
     if (parameter_role(r, k) == "shared") p.name += " (shared)";
     p.value = j.value(set, k);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/read_file.hpp"
 #include "batch/result_text.hpp"
 #include "record/model_catalogue.hpp"
 
@@ -11,6 +12,7 @@ std::optional<WeightChoice> weight_choice(std::string_view text) {
   if (text == "none") return WeightChoice{Weighting::None, {}};
   if (text == "y") return WeightChoice{Weighting::InverseY, {}};
   if (text == "y2") return WeightChoice{Weighting::InverseY2, {}};
+  if (text == "fit") return WeightChoice{Weighting::InverseFit2, {}};
   if (text == "sd") return WeightChoice{Weighting::InverseSd2, "sd"};
   if (text.starts_with("sd:") && text.size() > 3) return WeightChoice{Weighting::InverseSd2, std::string(text.substr(3))};
   return std::nullopt;
@@ -22,6 +24,7 @@ std::string weighting_text(const WeightChoice& w) {
     case Weighting::InverseY: return "1/y";
     case Weighting::InverseY2: return "1/y^2";
     case Weighting::InverseSd2: return "1/" + w.column + "^2";
+    case Weighting::InverseFit2: return "1/fit^2";
   }
   return "none";
 }
@@ -44,8 +47,23 @@ std::string entry_label(const GeneralResult& r, int entry) {
   return e.shared || !r.global ? p : p + " [" + r.sets[static_cast<std::size_t>(e.set)] + "]";
 }
 
+namespace {
+
+ReadFile model_view(const GeneralResult& r) {
+  ReadFile f;
+  f.modelno = r.modelno;
+  f.law = r.law;
+  return f;
+}
+
+}  // namespace
+
+std::string general_model_name(const GeneralResult& r) { return model_title(model_view(r)); }
+std::string general_model_key(const GeneralResult& r) { return model_key(model_view(r)); }
+std::string general_meaning(const GeneralResult& r, int k) { return parameter_name(model_view(r), k); }
+
 std::string parameter_label(const GeneralResult& r, int k) {
-  const std::string_view meaning = parameter_meaning(r.modelno, k);
+  const std::string meaning = general_meaning(r, k);
   const std::string p = "P" + std::to_string(k + 1);
   return meaning.empty() ? p : p + " (" + std::string(meaning) + ")";
 }

@@ -2,18 +2,21 @@
 // A weighted fit, or a fit of several data sets sharing parameters, as the
 // writers render it: the joint fit, its limits and the test of sharing.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/compare.hpp"
+#include "record/model_catalogue.hpp"
 #include "report/general_fit.hpp"
 
 namespace orvelant::batch {
 
-// How the rows are weighted: by 1, 1/y, 1/y^2, or 1/sd^2 from a column.
-enum class Weighting { None, InverseY, InverseY2, InverseSd2 };
+// How the rows are weighted: by 1, 1/y, 1/y^2, 1/sd^2 from a column, or
+// 1/f^2 by the fitted curve f (refitted until the weights settle).
+enum class Weighting { None, InverseY, InverseY2, InverseSd2, InverseFit2 };
 
 struct WeightChoice {
   Weighting kind = Weighting::None;
@@ -22,7 +25,7 @@ struct WeightChoice {
 
 // The choice --weight names; none when the text is not one.
 std::optional<WeightChoice> weight_choice(std::string_view text);
-// As the reports state it: none, 1/y, 1/y^2, 1/sd^2.
+// As the reports state it: none, 1/y, 1/y^2, 1/sd^2, 1/fit^2.
 std::string weighting_text(const WeightChoice& w);
 
 // A parameter limit pair, lower and upper.
@@ -38,7 +41,9 @@ struct GeneralResult {
   std::string message;  // why it was refused
   bool global = false;
   int modelno = 0;
+  std::shared_ptr<const ModelDefinition> law;  // a law beyond the six or a user's equation; null: modelno's
   std::string weighting;
+  int reweightings = 0;  // refits with the weights of the fitted curve (weighting by the fit)
   std::vector<std::string> sets;  // the data sets' names
   std::vector<std::string> figure_names;  // as the figure folder names each data set's figure
   std::vector<int> left_out;      // rows of weight zero, per data set
@@ -72,6 +77,12 @@ EntryOf entry_of(const GeneralResult& r, int entry);
 
 // P1 (Km), or P2 (Vmax) [plate1.dat] for a local one of a global fit.
 std::string entry_label(const GeneralResult& r, int entry);
+
+// The model's name, its key as --model names it (the number for the six),
+// and what parameter k (0 for P1) means in it.
+std::string general_model_name(const GeneralResult& r);
+std::string general_model_key(const GeneralResult& r);
+std::string general_meaning(const GeneralResult& r, int k);
 
 // P1 (Km): the number and what it means in the model.
 std::string parameter_label(const GeneralResult& r, int k);

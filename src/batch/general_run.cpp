@@ -12,6 +12,7 @@
 #include "batch/profile.hpp"
 #include "batch/result_text.hpp"
 #include "batch/table_fit.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 #include "report/fit_report.hpp"
 
@@ -25,10 +26,10 @@ std::string lower(std::string_view s) {
 }
 
 // The parameter (0-based) that a name or P-number names in the model, or none.
-std::optional<int> parameter_named(int modelno, int nparam, std::string_view name) {
+std::optional<int> parameter_named(const GeneralResult& r, int nparam, std::string_view name) {
   const std::string n = lower(name);
   for (int k = 0; k < nparam; ++k) {
-    if (n == "p" + std::to_string(k + 1) || n == lower(parameter_meaning(modelno, k))) return k;
+    if (n == "p" + std::to_string(k + 1) || n == lower(general_meaning(r, k))) return k;
   }
   return std::nullopt;
 }
@@ -52,17 +53,17 @@ std::optional<double> number_of(std::string_view s) {
 }
 
 // The sharing the options ask for, or the usage error.
-std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, int modelno, int nparam,
+std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, const GeneralResult& r, int nparam,
                                               std::span<const DataSet> sets) {
   Sharing s;
   const auto un = static_cast<std::size_t>(nparam);
   s.shared.assign(un, 0);
   s.fixed.assign(un, 0);
   s.fixed_value.assign(un, 0.0);
-  const std::string model = "model " + std::to_string(modelno) + " (" + model_name(modelno) + ")";
+  const std::string model = "model " + general_model_key(r) + " (" + general_model_name(r) + ")";
   if (!c.share.empty()) {
     for (const std::string& name : split(c.share, ',')) {
-      const auto k = parameter_named(modelno, nparam, name);
+      const auto k = parameter_named(r, nparam, name);
       if (!k) return "--share names " + (name.empty() ? std::string("an empty parameter") : "\"" + name + "\"") +
                      ", which " + model + " does not have (it has P1 to P" + std::to_string(nparam) + ")";
       s.shared[static_cast<std::size_t>(*k)] = 1;
@@ -70,7 +71,7 @@ std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, int modelno,
   }
   for (const std::string& f : c.fix) {
     const std::size_t eq = f.find('=');
-    const auto k = eq == std::string::npos ? std::nullopt : parameter_named(modelno, nparam, f.substr(0, eq));
+    const auto k = eq == std::string::npos ? std::nullopt : parameter_named(r, nparam, f.substr(0, eq));
     if (eq == std::string::npos) return "--fix takes NAME=VALUE, not \"" + f + "\"";
     if (!k) return "--fix names \"" + f.substr(0, eq) + "\", which " + model + " does not have";
     const auto v = number_of(std::string_view(f).substr(eq + 1));
@@ -94,7 +95,8 @@ std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, int modelno,
 std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w, const DataSet& d,
                                                           const std::vector<double>& sd) {
   std::vector<double> weights;
-  if (w.kind == Weighting::None) return weights;
+  // The curve's weights come after a first, unweighted fit.
+  if (w.kind == Weighting::None || w.kind == Weighting::InverseFit2) return weights;
   if (w.kind == Weighting::InverseSd2) {
     if (sd.size() != d.y.size()) return "it has no " + w.column + " for its rows: the weights are missing";
     for (std::size_t i = 0; i < sd.size(); ++i) {
@@ -114,6 +116,44 @@ std::variant<std::vector<double>, std::string> weights_of(const WeightChoice& w,
            number_chars(bad->weight) + ": weights must be finite and not negative";
   }
   return weights;
+}
+
+// Weighting by the fitted curve: each row weighted by 1/f^2 at the last
+// fit's curve and the fit repeated with those weights, until no parameter moves by
+// more than kSettled of itself. The weights of the last refit are those
+// its errors, its test of sharing and its profile keep.
+constexpr int kMostReweightings = 50;
+constexpr double kSettled = 1e-9;
+
+bool settled(std::span<const double> before, std::span<const double> after) {
+  for (std::size_t e = 0; e < before.size(); ++e) {
+    if (!(std::fabs(after[e] - before[e]) <= kSettled * std::max(std::fabs(after[e]), 1e-300))) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> reweight_by_curve(const CompiledModel& model, GeneralResult& r) {
+  for (int round = 1; round <= kMostReweightings; ++round) {
+    std::size_t row = 0;
+    for (DataSet& d : r.data) {
+      d.weights.clear();
+      for (int i = 0; i < d.rows(); ++i, ++row) {
+        const double f = r.joint.ycalc[row];
+        if (!(f > 0) || !std::isfinite(f)) {
+          return d.name + ": the fitted curve is " + number_chars(f) + " at data row " + std::to_string(i + 1) +
+                 ": a weight 1/fit^2 needs a positive fitted rate";
+        }
+        d.weights.push_back(1.0 / (f * f));
+      }
+    }
+    // Each refit from the data sets' own estimates: one started at the last
+    // minimum may find no step that lowers the new sum and stop unconverged.
+    const std::vector<double> before = r.joint.params;
+    r.joint = fit_jointly(model, r.data, r.sharing);
+    r.reweightings = round;
+    if (settled(before, r.joint.params)) return std::nullopt;
+  }
+  return "the weights 1/fit^2 did not settle in " + std::to_string(kMostReweightings) + " refits";
 }
 
 std::string verdict_of(const GeneralResult& r) {
@@ -205,10 +245,11 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
   for (const FileOutcome& o : files) r.sets.push_back(o.name);
   for (const ReadSet& f : read) r.figure_names.push_back(f.figure_name);
   r.modelno = files.front().read.modelno;
+  r.law = files.front().read.law;
   for (const FileOutcome& o : files) {
-    if (o.read.modelno != r.modelno) {
+    if (model_key(o.read) != general_model_key(r)) {
       r.message = "the data sets are not all of one model: " + files.front().name + " has model " +
-                  std::to_string(r.modelno) + ", " + o.name + " model " + std::to_string(o.read.modelno);
+                  general_model_key(r) + ", " + o.name + " model " + model_key(o.read);
       return r;
     }
   }
@@ -231,7 +272,7 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
     }
   }
   const int nparam = files.front().read.nparam;
-  auto sharing = given ? std::variant<Sharing, std::string>(*given) : sharing_of(c, r.modelno, nparam, r.data);
+  auto sharing = given ? std::variant<Sharing, std::string>(*given) : sharing_of(c, r, nparam, r.data);
   if (const std::string* why = std::get_if<std::string>(&sharing)) {
     usage = *why;
     return r;
@@ -243,7 +284,8 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
   }
 
   RunRecord work = prepared_record(files.front().read);
-  const auto prepared = prepare_equation(funchar(work.modelno));
+  const std::string equation = definition_of(files.front().read).equation;
+  const auto prepared = prepare_equation(pad_to(equation, std::max<std::size_t>(512, equation.size())));
   if (std::holds_alternative<PreparedEquation>(prepared)) work.eqntext = std::get<PreparedEquation>(prepared).letters;
   const auto compiled = compile_record_model(work);
   if (!std::holds_alternative<CompiledModel>(compiled)) {
@@ -252,6 +294,12 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
   }
   const CompiledModel& model = std::get<CompiledModel>(compiled);
   r.joint = fit_jointly(model, r.data, r.sharing);
+  if (w.kind == Weighting::InverseFit2 && r.joint.n - r.joint.p >= 1) {
+    if (auto why = reweight_by_curve(model, r)) {
+      r.message = *why;
+      return r;
+    }
+  }
   if (r.joint.n - r.joint.p < 1) {
     r.message = "the data sets have " + std::to_string(r.joint.n) + " rows, not more than the fit's " +
                 std::to_string(r.joint.p) + " parameters";
@@ -386,6 +434,8 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
       o = fit_table_group(j.source.name, *j.group, config.tables, false);
       // A plate's rates carry their standard errors: those are the sd a table's column would give.
       r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
+    } else if (config.tables.choice.by_definition()) {
+      o = fit_source_with(j.source, config.tables, false);
     } else {
       o = fit_source(j.source, false);
     }

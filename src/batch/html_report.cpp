@@ -116,8 +116,7 @@ std::string summary_row(const FileResult& r, std::size_t index, std::size_t warn
     s += "<td colspan=\"4\">" + html_text(o.message) + "</td>";
   } else {
     const std::string model = r.comparison && r.comparison->compared ? r.comparison->verdict.text
-                                                                     : "model " + std::to_string(o.read.modelno) +
-                                                                           " " + model_name(o.read.modelno);
+                                                                     : model_label(o.read);
     s += cell(html_text(model));
     // With --compare the parameters, R² and ending are the verdict's model's.
     const std::optional<FigureInput> in = summary_input(r);
@@ -133,7 +132,7 @@ std::string summary_row(const FileResult& r, std::size_t index, std::size_t warn
 std::string parameter_table(const FileOutcome& o) {
   const FileFit& f = o.result;
   const std::optional<FigureInput> in = figure_input(o);
-  std::string caption = "Parameters of model " + std::to_string(o.read.modelno) + " " + model_name(o.read.modelno) +
+  std::string caption = "Parameters of " + model_label(o.read) +
                         ": 95 % limits, asymptotic with t = " + num(f.errors.t) + " (" +
                         std::to_string(f.errors.dof) + " degrees of freedom)";
   if (o.profile && o.profile->applicable) {
@@ -161,6 +160,12 @@ std::string parameter_table(const FileOutcome& o) {
       s += num_cell(t);
     }
     s += cell(mark_text(p.mark)) + "</tr>\n";
+  }
+  // Worked out from the parameters, each row its own kind.
+  for (const DerivedValue& d : o.derived) {
+    s += "<tr>" + row_head(html_text(d.name)) + cell(html_text(d.basis)) + num_cell(num(d.estimate.value)) +
+         num_cell(num(d.estimate.se)) + cell("") + cell("") + cell("") + cell("") +
+         cell("delta-method SE") + "</tr>\n";
   }
   return s + "</tbody></table></div>\n";
 }
@@ -491,7 +496,7 @@ ReportPart general_report_part(const GeneralResult& r, std::size_t index, std::s
     p.section = s + "<p class=\"refusal\"><strong>Refused:</strong> " + html_text(r.message) + "</p>\n" + back_link();
     return p;
   }
-  const std::string model = "model " + std::to_string(r.modelno) + " " + model_name(r.modelno);
+  const std::string model = "model " + general_model_key(r) + " " + general_model_name(r);
   const std::string how = (r.global ? "global, " : "") + std::string("weighting ") + r.weighting;
   p.row += cell(html_text(r.ranking ? r.ranking->verdict.text : model + " (" + how + ")")) +
            cell(general_parameter_list(r)) + num_cell(num(r.joint.rsq)) + cell(html_text(general_ending(r))) +

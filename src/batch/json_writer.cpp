@@ -75,8 +75,9 @@ Json file_object(const FileOutcome& o) {
   const FileFit& f = o.result;
   const auto np = static_cast<std::size_t>(r.nparam);
   j["model"] = {{"number", r.modelno},
-                {"name", model_name(r.modelno)},
-                {"equation", std::string(trim_right(funchar(r.modelno)))}};
+                {"name", model_title(r)},
+                {"equation", r.law ? r.law->equation : std::string(trim_right(funchar(r.modelno)))}};
+  if (r.law) j["model"]["law"] = model_key(r);
   auto rows = Json::array();
   for (std::size_t i = 0; i < static_cast<std::size_t>(rows_fitted.size()); ++i) {
     Json row;
@@ -119,7 +120,7 @@ Json file_object(const FileOutcome& o) {
   auto params = Json::array();
   for (std::size_t k = 0; k < np; ++k) {
     const double p = f.fit.params[k];
-    Json pj{{"name", pname(k)}, {"meaning", parameter_meaning(r.modelno, static_cast<int>(k))}, {"value", p}};
+    Json pj{{"name", pname(k)}, {"meaning", parameter_name(r, static_cast<int>(k))}, {"value", p}};
     if (f.errors.abandoned) {
       pj["std_error"] = nullptr;
       pj["lo95"] = nullptr;
@@ -133,6 +134,14 @@ Json file_object(const FileOutcome& o) {
     params.push_back(pj);
   }
   j["parameters"] = params;
+  if (!o.derived.empty()) {
+    auto derived = Json::array();
+    for (const DerivedValue& d : o.derived) {
+      derived.push_back({{"name", d.name}, {"key", d.key}, {"value", d.estimate.value}, {"std_error", d.estimate.se},
+                         {"basis", d.basis}});
+    }
+    j["derived"] = derived;
+  }
   if (o.profile) j["t"] = t_values(o);
   j["error_analysis_abandoned"] = f.errors.abandoned;
 
@@ -234,7 +243,7 @@ Json entry_json(const GeneralResult& r, int e) {
   const EntryOf of = entry_of(r, e);
   Json j;
   j["name"] = pname(static_cast<std::size_t>(of.k));
-  if (!parameter_meaning(r.modelno, of.k).empty()) j["meaning"] = std::string(parameter_meaning(r.modelno, of.k));
+  if (!general_meaning(r, of.k).empty()) j["meaning"] = general_meaning(r, of.k);
   if (!of.shared && r.global) j["data_set"] = r.sets[static_cast<std::size_t>(of.set)];
   j["value"] = jf.params[ue];
   j["se"] = jf.errors.abandoned ? Json(nullptr) : Json(jf.errors.separ[ue]);
@@ -292,8 +301,10 @@ Json general_object(const GeneralResult& r) {
     return j;
   }
   const JointFit& jf = r.joint;
-  j["model"] = {{"number", r.modelno}, {"name", model_name(r.modelno)}};
+  j["model"] = {{"number", r.modelno}, {"name", general_model_name(r)}};
+  if (r.law) j["model"]["law"] = general_model_key(r);
   j["weighting"] = r.weighting;
+  if (r.reweightings > 0) j["reweightings"] = r.reweightings;
   j["rows"] = jf.n;
   j["left_out"] = r.left_out;
   j["ending"] = general_ending(r);

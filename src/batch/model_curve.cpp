@@ -1,10 +1,12 @@
 #include "batch/model_curve.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "data/data_arrays.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "io/text_helpers.hpp"
 #include "report/fit_report.hpp"
 #include "record/model_catalogue.hpp"
 
@@ -17,6 +19,19 @@ ModelCurve::ModelCurve(int modelno, std::span<const double> params) {
   take_parameters(params);
   put_constants(rec_);
   const auto prepared = prepare_equation(funchar(modelno));
+  if (!std::holds_alternative<PreparedEquation>(prepared)) return;
+  rec_.eqntext = std::get<PreparedEquation>(prepared).letters;
+  compile();
+}
+
+ModelCurve::ModelCurve(const ModelDefinition& model, std::span<const double> params) {
+  rec_.nparam = model.nparam;
+  rec_.nxvar = model.nxvar;
+  rec_.nconst = static_cast<int>(model.constants.size());
+  rec_.var.assign(static_cast<std::size_t>(rec_.nparam + rec_.nxvar + rec_.nconst), 0.0);
+  take_parameters(params);
+  std::copy(model.constants.begin(), model.constants.end(), rec_.var.begin() + (rec_.nparam + rec_.nxvar));
+  const auto prepared = prepare_equation(pad_to(model.equation, std::max<std::size_t>(512, model.equation.size())));
   if (!std::holds_alternative<PreparedEquation>(prepared)) return;
   rec_.eqntext = std::get<PreparedEquation>(prepared).letters;
   compile();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expr/compiled_model.hpp"
+#include "record/model_catalogue.hpp"
 #include "record/run_record.hpp"
 
 namespace orvelant::batch {
@@ -16,6 +17,8 @@ class ModelCurve {
  public:
   // Any model of the catalogue with the given parameters (missing ones read as NaN).
   ModelCurve(int modelno, std::span<const double> params);
+  // A model given by its definition: a law beyond the six, a user's equation.
+  ModelCurve(const ModelDefinition& model, std::span<const double> params);
   ModelCurve(const ModelCurve&) = delete;
   ModelCurve& operator=(const ModelCurve&) = delete;
 

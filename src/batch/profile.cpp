@@ -15,6 +15,7 @@
 #include "fit/fit_model.hpp"
 #include "report/analyse.hpp"
 #include "io/run_stop.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -112,7 +113,8 @@ ProfileLimits profile_limits(const ReadFile& read, const MaskBounds& mb, const F
 
   // The refits' own record of the rows, sorted as the fit sorted them.
   RunRecord work = prepared_record(read);
-  const auto prepared = prepare_equation(funchar(work.modelno));
+  const std::string equation = definition_of(read).equation;
+  const auto prepared = prepare_equation(pad_to(equation, std::max<std::size_t>(512, equation.size())));
   if (std::holds_alternative<PreparedEquation>(prepared)) work.eqntext = std::get<PreparedEquation>(prepared).letters;
   const auto compiled = compile_record_model(work);
   if (!std::holds_alternative<PreparedEquation>(prepared) || !std::holds_alternative<CompiledModel>(compiled)) {

@@ -30,7 +30,10 @@ std::string_view ending_name(FitEnding ending) {
   return "";
 }
 
-std::string model_name(int modelno) { return std::string(trim_right(npar(modelno).modelname)); }
+std::string model_name(int modelno) {
+  if (modelno < 1 || modelno > kModelCount) return "";
+  return std::string(trim_right(npar(modelno).modelname));
+}
 
 std::string number_chars(double v) { return chars(v); }
 

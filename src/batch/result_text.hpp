@@ -18,7 +18,7 @@ inline constexpr std::string_view kProgramName = "orvelant-batch";
 // no_sensitive_parameters, nan_sensitivity.
 std::string_view ending_name(FitEnding ending);
 
-// The model's name without its padding.
+// The name of a model number from 1 to 6 without its padding; empty for any other.
 std::string model_name(int modelno);
 
 // The shortest digits that read back to the same double.

@@ -29,6 +29,8 @@ struct WriterOptions {
   bool no_header = false;       // CSV: no header line
   std::vector<std::string> by;  // a table's group columns: one CSV column each after the file's
   bool general = false;         // the results are weighted or joint fits
+  std::size_t parameters = 0;   // CSV: parameter columns beyond the catalogue's most (a user's equation)
+  bool derived = false;         // CSV: the kcat, kcat/Km and Ki columns
 };
 
 class ResultWriter {

@@ -557,22 +557,25 @@ std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
                                          : even_grid(xr.lo, xr.hi, kCurvePoints);
 
   std::vector<std::vector<double>> curves;
-  if (in.fitted.modelno >= 1 && in.fitted.modelno <= kMaxModelNumber) {
-    const ModelCurve fitted(in.fitted.modelno, in.fitted.params);
+  if (in.fitted.law || (in.fitted.modelno >= 1 && in.fitted.modelno <= kMaxModelNumber)) {
+    const ModelCurve fitted = in.fitted.law ? ModelCurve(*in.fitted.law, in.fitted.params)
+                                            : ModelCurve(in.fitted.modelno, in.fitted.params);
     const bool per_level = fitted.nxvar() >= 2;
     for (const Series& s : series) {
       if (in.sets.empty()) {
         curves.push_back(fitted.values(grid, per_level ? s.level : 0.0));
       } else {
-        curves.push_back(ModelCurve(in.fitted.modelno, in.sets[s.set].params).values(grid, per_level ? s.level : 0.0));
+        const ModelCurve set = in.fitted.law ? ModelCurve(*in.fitted.law, in.sets[s.set].params)
+                                             : ModelCurve(in.fitted.modelno, in.sets[s.set].params);
+        curves.push_back(set.values(grid, per_level ? s.level : 0.0));
       }
     }
   }
 
   std::vector<RivalDrawing> drawn;
   for (const FigureModel& rc : in.rivals) {
-    if (rc.modelno < 1 || rc.modelno > kMaxModelNumber) continue;
-    ModelCurve model(rc.modelno, rc.params);
+    if (!rc.law && (rc.modelno < 1 || rc.modelno > kMaxModelNumber)) continue;
+    const ModelCurve model = rc.law ? ModelCurve(*rc.law, rc.params) : ModelCurve(rc.modelno, rc.params);
     RivalDrawing d{&rc, drawn.size(), model.nxvar() >= 2, {}};
     if (d.per_level) {
       for (const Series& s : series) d.curves.push_back(model.values(grid, s.level));

@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <variant>
 
 #include "batch/batch_fit.hpp"
 #include "batch/fit_warnings.hpp"
 #include "batch/profile.hpp"
 #include "data/data_arrays.hpp"
 #include "data/table_units.hpp"
+#include "data/data_source.hpp"
+#include "fit/law_start.hpp"
+#include "io/text_file.hpp"
+#include "report/analyse.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -83,6 +91,124 @@ void unscale(FileOutcome& o, const std::vector<double>& pf, const ColumnScales& 
   f.stats.aicc -= 2.0 * static_cast<double>(f.stats.ycalc.size()) * std::log(rate);
 }
 
+// The estimates and bounds of a law beyond the six or a user's equation:
+// the user's where given; the rest from the law's self-start, or, for an
+// equation, around the user's start (start/1000 to start*1000, -1000 to 1000
+// for a start of 0). The reason when a user's equation has no start.
+std::variant<StartBox, std::string> definition_box(const ModelChoice& choice, const CompiledModel& model,
+                                                    const std::vector<double>& x1, const std::vector<double>& y,
+                                                    const TableConfig& tables, const StartBox* file_box) {
+  const auto np = static_cast<std::size_t>(choice.definition->nparam);
+  StartBox box{std::vector<double>(np), std::vector<double>(np), std::vector<double>(np)};
+  const auto given = [](const std::vector<std::optional<double>>& v, std::size_t k) {
+    return k < v.size() ? v[k] : std::nullopt;
+  };
+  if (choice.user && file_box) {
+    box = *file_box;
+    for (std::size_t k = 0; k < np; ++k) {
+      if (const auto p = given(tables.start, k)) box.start[k] = *p;
+    }
+  } else if (choice.user) {
+    for (std::size_t k = 0; k < np; ++k) {
+      const std::optional<double> p = given(tables.start, k);
+      if (!p) {
+        return "the equation's P" + std::to_string(k + 1) + " has no initial estimate: give every one with --start";
+      }
+      box.start[k] = *p;
+      box.lower[k] = *p == 0 ? -1000.0 : std::min(*p / 1000, *p * 1000);
+      box.upper[k] = *p == 0 ? 1000.0 : std::max(*p / 1000, *p * 1000);
+    }
+  } else {
+    const LawStart s = law_start(*choice.law, model, x1, y);
+    box = {s.start, s.lower, s.upper};
+    for (std::size_t k = 0; k < np; ++k) {
+      if (const auto p = given(tables.start, k)) {
+        box.start[k] = *p;
+        if (!given(tables.lower, k)) box.lower[k] = std::min({box.lower[k], *p / 1000, *p * 1000});
+        if (!given(tables.upper, k)) box.upper[k] = std::max({box.upper[k], *p / 1000, *p * 1000});
+      }
+    }
+  }
+  for (std::size_t k = 0; k < np; ++k) {
+    if (const auto lo = given(tables.lower, k)) box.lower[k] = *lo;
+    if (const auto hi = given(tables.upper, k)) box.upper[k] = *hi;
+  }
+  return box;
+}
+
+// Rows fitted with a law beyond the six or a user's equation: the columns as
+// they are, the units untouched. file_box: a data file's own estimates and
+// bounds, which a user's equation of as many parameters starts from.
+// A data file's fit is finished at its bounds, as the batch finishes every data file's.
+void fit_definition_rows(const DataRows& rows, const TableConfig& tables, const StartBox* file_box, bool want_text,
+                         bool profile, bool data_file, FileOutcome& o) {
+  const ModelChoice& choice = tables.choice;
+  const ModelDefinition& d = *choice.definition;
+  const auto n = static_cast<std::size_t>(rows.size());
+  const auto prepared = prepare_equation(pad_to(d.equation, std::max<std::size_t>(512, d.equation.size())));
+  auto compiled = std::holds_alternative<PreparedEquation>(prepared)
+                      ? CompiledModel::compile(std::get<PreparedEquation>(prepared).letters, d.nparam, d.nxvar,
+                                               d.constants)
+                      : std::variant<CompiledModel, EquationError>(EquationError{"the equation does not balance"});
+  if (const auto* e = std::get_if<EquationError>(&compiled)) {
+    o.message = e->message;
+    return;
+  }
+  auto box = definition_box(choice, std::get<CompiledModel>(compiled), rows.x1, rows.y, tables, file_box);
+  if (const auto* why = std::get_if<std::string>(&box)) {
+    o.message = *why;
+    return;
+  }
+  const StartBox& b = std::get<StartBox>(box);
+  for (std::size_t k = 0; k < b.start.size(); ++k) {
+    if (!(b.lower[k] <= b.upper[k])) {
+      o.message = "the lower bound of P" + std::to_string(k + 1) + " is above its upper bound";
+      return;
+    }
+  }
+  RunRecord rec;
+  rec.filename = o.name;
+  set_definition(rec, d);
+  create_read_buffers(rec);
+  for (auto* buf : {&rec.x1buf, &rec.x2buf, &rec.x3buf, &rec.ybuf}) *buf = make_array(std::max<std::size_t>(n, buf->size()));
+  for (std::size_t k = 0; k < n; ++k) {
+    rec.x1buf[k] = rows.x1[k];
+    if (d.nxvar >= 2) rec.x2buf[k] = rows.x2[k];
+    if (d.nxvar >= 3) rec.x3buf[k] = rows.x3[k];
+    rec.ybuf[k] = rows.y[k];
+  }
+  for (std::size_t k = 0; k < b.start.size(); ++k) {
+    rec.pinit[k] = b.start[k];
+    rec.pboundlo_in[k] = b.lower[k];
+    rec.pboundhi_in[k] = b.upper[k];
+  }
+  rec.ndata = static_cast<int>(n);
+  rec.readok = true;
+  fit_read(rec, want_text, o, choice.definition);
+  if (data_file && o.fitted) finish_at_bounds(rec, o);
+  if (profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
+}
+
+void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, bool want_text, bool profile,
+                          FileOutcome& o) {
+  const ModelDefinition& d = *tables.choice.definition;
+  const std::size_t n = job.s.size();
+  if (n < static_cast<std::size_t>(d.nparam)) {
+    o.message = "the group has " + std::to_string(n) + " usable rows, fewer than the model's " +
+                std::to_string(d.nparam) + " parameters";
+    return;
+  }
+  if (d.nxvar >= 2 && job.i.size() != n) {
+    o.message = "the equation reads X2, but the table gives no inhibitor column (--i) for it";
+    return;
+  }
+  if (d.nxvar >= 3) {
+    o.message = "the equation reads X3, which a table does not give (X1 is --s, X2 is --i)";
+    return;
+  }
+  fit_definition_rows({job.s, job.i, {}, job.v}, tables, nullptr, want_text, profile, false, o);
+}
+
 }  // namespace
 
 RunRecord record_from_rows(int modelno, const RateRows& rows, const StartBox& box, const std::string& name) {
@@ -133,6 +259,10 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
     o.notes.push_back(std::to_string(job.left_out.size()) + (one ? " row" : " rows") +
                       " left out for a missing value (line" + (one ? " " : "s ") + lines_text(job.left_out) + ")");
   }
+  if (tables.choice.by_definition()) {
+    fit_definition_group(job, tables, want_text, profile, o);
+    return o;
+  }
   const Model& model = catalogue_model(tables.model);
   const std::size_t n = job.s.size();
   if (n < static_cast<std::size_t>(model.nparam)) {
@@ -172,6 +302,54 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
                       factor_text(scales.inhibitor) + ", rate x " + factor_text(scales.rate) +
                       "); the parameters are in the table's units, the report's lines in the scaled ones");
   }
+  return o;
+}
+
+FileOutcome fit_source_with(const DataSource& source, const TableConfig& tables, bool want_text) {
+  FileOutcome o;
+  o.name = source.name;
+  SourceLines lines(source);
+  if (lines.refused()) {
+    o.message = *lines.refused();
+    return o;
+  }
+  const SourceRead file = DataFileLines(source.name, lines.lines()).read();
+  if (auto why = lines.cut_short()) {
+    o.message = *why;
+    return o;
+  }
+  if (auto refusal = refusal_after_reading(file)) {
+    if (refusal->kind == RefusalKind::OutOfMemory) throw std::bad_alloc();
+    o.message = refusal_reason(*refusal);
+    return o;
+  }
+  const RunRecord& rec = file.rec;
+  const ModelDefinition& d = *tables.choice.definition;
+  if (rec.nxvar != d.nxvar) {
+    const auto columns = [](int n) { return n == 1 ? std::string("X1") : "X1 to X" + std::to_string(n); };
+    o.message = "its rows hold " + columns(rec.nxvar) + " (its model " + std::to_string(rec.modelno) +
+                ") where the model fitted reads " + columns(d.nxvar);
+    return o;
+  }
+  const auto n = static_cast<std::size_t>(rec.ndata);
+  const auto first = [n](const std::vector<double>& v) {
+    return std::vector<double>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())));
+  };
+  DataRows rows{first(rec.x1buf), d.nxvar >= 2 ? first(rec.x2buf) : std::vector<double>(),
+                d.nxvar >= 3 ? first(rec.x3buf) : std::vector<double>(), first(rec.ybuf)};
+  if (n < static_cast<std::size_t>(d.nparam)) {
+    o.message = "it has " + std::to_string(n) + " data rows, fewer than the model's " + std::to_string(d.nparam) +
+                " parameters";
+    return o;
+  }
+  const auto np = static_cast<std::size_t>(d.nparam);
+  StartBox own;
+  if (rec.nparam == d.nparam) {
+    own = {std::vector<double>(rec.pinit.begin(), rec.pinit.begin() + static_cast<std::ptrdiff_t>(np)),
+           std::vector<double>(rec.pboundlo_in.begin(), rec.pboundlo_in.begin() + static_cast<std::ptrdiff_t>(np)),
+           std::vector<double>(rec.pboundhi_in.begin(), rec.pboundhi_in.begin() + static_cast<std::ptrdiff_t>(np))};
+  }
+  fit_definition_rows(rows, tables, rec.nparam == d.nparam ? &own : nullptr, want_text, false, true, o);
   return o;
 }
 

@@ -39,6 +39,12 @@ std::optional<TrialResult> trial_fit(int modelno, const RateRows& rows, const St
 FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, const TableConfig& tables,
                             bool want_text, bool profile = false);
 
+// A data file fitted with the chosen law beyond the six or user's equation:
+// its rows must have the columns the model reads. A user's equation of as
+// many parameters as the file's model starts from the file's estimates and
+// bounds (--start overriding them); a named law starts itself.
+FileOutcome fit_source_with(const DataSource& source, const TableConfig& tables, bool want_text);
+
 // With --compare: every model of the group's columns (X1 and X2 with an
 // inhibitor, X1 alone without) self-started and fitted, then ranked. The
 // outcome is the verdict's model's fit; a group no candidate fits is refused.

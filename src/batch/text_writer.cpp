@@ -90,10 +90,28 @@ std::string polished_block(const FileOutcome& o) {
 // The lines after the plot's legend: the polished fit when there is one, the
 // limits block when the profile was asked for, the warnings block when there
 // are warnings; each after an empty line.
+// A law beyond the six names its parameters, which the report's lines call P(k).
+std::string names_line(const FileOutcome& o) {
+  std::string s = "\n Model: " + model_label(o.read) + "\n Parameters:";
+  for (int k = 0; k < o.read.nparam; ++k) s += " P(" + std::to_string(k + 1) + ") " + parameter_name(o.read, k);
+  return s + "\n";
+}
+
+std::string derived_block(const FileOutcome& o) {
+  std::string s = "\n Derived (standard errors by the delta method):\n";
+  for (const DerivedValue& d : o.derived) {
+    s += "   " + d.name + " = " + number_cell(d.estimate.value) + " +/- " + number_cell(d.estimate.se) + "  (" +
+         d.basis + ")\n";
+  }
+  return s;
+}
+
 std::string after_report(const FileOutcome& o) {
   std::string s;
+  if (o.read.law) s += names_line(o);
   if (o.result.polish.ran) s += polished_block(o);
   if (o.profile) s += limits_block(o);
+  if (!o.derived.empty()) s += derived_block(o);
   const std::vector<std::string> warnings = fit_warnings(o);
   if (!warnings.empty()) {
     s += "\n Warnings:\n";
@@ -293,7 +311,7 @@ std::string general_comparison(const GeneralResult& r) {
   for (const CandidateFit& c : cmp.candidates) s += candidate_line(c);
   for (const GeneralResult& rival : r.rivals) {
     if (!rival.fitted) continue;
-    s += "\n Model " + std::to_string(rival.modelno) + " (" + model_name(rival.modelno) + "):";
+    s += "\n Model " + general_model_key(rival) + " (" + general_model_name(rival) + "):";
     s += general_parameters(rival);
   }
   if (!cmp.tests.empty()) {
@@ -314,8 +332,10 @@ std::string general_block(const GeneralResult& r) {
     for (const std::string& n : r.sets) s += " " + n;
     s += "\n";
   }
-  s += " Model " + std::to_string(r.modelno) + ": " + model_name(r.modelno) + "\n";
-  s += " Weighting: " + r.weighting + "\n";
+  s += " Model " + general_model_key(r) + ": " + general_model_name(r) + "\n";
+  s += " Weighting: " + r.weighting;
+  if (r.reweightings > 0) s += " (by the fitted curve, refitted " + std::to_string(r.reweightings) + " times)";
+  s += "\n";
   int left_out = 0;
   for (int n : r.left_out) left_out += n;
   s += " Rows fitted: " + std::to_string(j.n);

@@ -59,9 +59,14 @@ TableOptions table_options(const TableConfig& tables) {
   o.by = tables.by;
   o.wide = tables.wide;
   o.sd = tables.sd;
-  o.inhibitor_use = tables.model == 0                          ? InhibitorUse::IfPresent
-                    : catalogue_model(tables.model).nxvar >= 2 ? InhibitorUse::Needed
-                                                               : InhibitorUse::Unused;
+  o.inhibitor_use = !tables.choice.chosen()                 ? InhibitorUse::IfPresent
+                    : tables.choice.definition->nxvar >= 2 ? InhibitorUse::Needed
+                                                           : InhibitorUse::Unused;
+  // A law of the inhibitor alone reads its X1 from the inhibitor's column.
+  if (tables.choice.x1_is_inhibitor()) {
+    o.substrate = tables.inhibitor ? tables.inhibitor : tables.substrate;
+    o.x1_is_inhibitor = true;
+  }
   return o;
 }
 
@@ -239,12 +244,19 @@ FileResult Worker::result_of(const Job& job) const {
             compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
         o = std::move(g.outcome);
         r.comparison = std::move(g.comparison);
+      } else if (!job.group && config_.tables.choice.by_definition()) {
+        o = fit_source_with(job.source, config_.tables, writer_.wants_report_text());
       } else {
         o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text(),
                                         config_.profile)
-                      : fit_source(job.source, writer_.wants_report_text());
+                      : fit_source(job.source, writer_.wants_report_text(), &ready_);
       }
       if (config_.profile && o.fitted && !o.profile) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
+      if (o.fitted && reports_derived(config_.assay)) {
+        std::vector<std::string> names;
+        for (int k = 0; k < o.read.nparam; ++k) names.push_back(parameter_name(o.read, k));
+        o.derived = derived_values(names, o.mb, o.result, config_.assay);
+      }
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception& e) {

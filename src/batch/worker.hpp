@@ -121,6 +121,7 @@ class Worker {
   const BatchConfig& config_;
   const ResultWriter& writer_;
   const FigureFolder* figures_;
+  const ReadyModels ready_;  // compiled before the first file, read by every worker
 };
 
 }  // namespace orvelant::batch

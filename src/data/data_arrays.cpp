@@ -21,10 +21,21 @@ void create_read_buffers(RunRecord& rec) {
   rec.pinit = make_array(kParamBuffer);
   rec.pboundlo_in = make_array(kParamBuffer);
   rec.pboundhi_in = make_array(kParamBuffer);
-  rec.x1buf = make_array(kMaxRows);
-  rec.x2buf = make_array(kMaxRows);
-  rec.x3buf = make_array(kMaxRows);
-  rec.ybuf = make_array(kMaxRows);
+  rec.x1buf.clear();
+  rec.x2buf.clear();
+  rec.x3buf.clear();
+  rec.ybuf.clear();
+}
+
+void size_row_buffers(RunRecord& rec, std::size_t n) {
+  for (auto* buf : {&rec.x1buf, &rec.x2buf, &rec.x3buf, &rec.ybuf}) {
+    if (buf->size() >= n) continue;
+    try {
+      buf->resize(n, 0.0);
+    } catch (const std::bad_alloc&) {
+      throw RunStop{1, "Memory request of " + std::to_string(n * sizeof(double)) + " bytes could not be met.", 0, true};
+    }
+  }
 }
 
 void build_data_arrays(RunRecord& rec) {

@@ -1,9 +1,11 @@
 #include "data/data_import.hpp"
 
+#include <algorithm>
 #include <array>
 #include <variant>
 #include <vector>
 
+#include "data/data_arrays.hpp"
 #include "io/list_input.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
@@ -173,7 +175,11 @@ ReadReport import_data_lines(LineSource& lines, RunRecord& rec, int max_model, E
   }
 
   rec.ndata = counted - 4;
-  for (std::size_t i = 0; i < kClearedRows; ++i) {
+  // Rows the file does not reach are neither cleared nor read: the buffers
+  // need hold only the rows it has.
+  size_row_buffers(rec, static_cast<std::size_t>(std::clamp(rec.ndata, 0, kMaxRows)));
+  const std::size_t cleared = std::min(kClearedRows, rec.x1buf.size());
+  for (std::size_t i = 0; i < cleared; ++i) {
     rec.x1buf[i] = 0;
     rec.x2buf[i] = 0;
     rec.x3buf[i] = 0;

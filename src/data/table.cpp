@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kSubstrateWords{"s", "[s]", "substrate", "x1", "conc", "concentration"};
 constexpr std::array<std::string_view, 4> kInhibitorWords{"i", "[i]", "inhibitor", "x2"};
+// The one column of a model of the inhibitor alone (a dose-response screen).
+constexpr std::array<std::string_view, 7> kDoseWords{"i", "[i]", "inhibitor", "dose", "conc", "concentration", "x1"};
 constexpr std::array<std::string_view, 6> kRateWords{"v", "v0", "rate", "velocity", "activity", "y"};
 constexpr std::array<std::string_view, 7> kMissingCells{"", "NA", "NaN", "nan", "N/A", "#N/A", "-"};
 constexpr std::string_view kUnreadable = "?????";
@@ -184,7 +186,8 @@ std::optional<TableProblem> read_long(CsvReader& reader, const TableOptions& opt
                   bool required) {
     return named ? find_named(header, *named, option) : find_role(header, words, role, option, required);
   };
-  const Found s = pick(options.substrate, kSubstrateWords, "substrate", "--s", true);
+  const Found s = options.x1_is_inhibitor ? pick(options.substrate, kDoseWords, "inhibitor", "--i", true)
+                                          : pick(options.substrate, kSubstrateWords, "substrate", "--s", true);
   if (s.problem) return s.problem;
   const Found v = pick(options.rate, kRateWords, "rate", "--v", true);
   if (v.problem) return v.problem;

@@ -28,6 +28,9 @@ struct TableOptions {
   std::optional<std::string> sd;                          // a column of the rates' standard deviations
   bool wide = false;
   InhibitorUse inhibitor_use = InhibitorUse::Needed;
+  // The substrate's column holds an inhibitor's concentrations (a model of
+  // the inhibitor alone): it is found by the inhibitor's header words.
+  bool x1_is_inhibitor = false;
   CsvLimits limits;
 };
 

@@ -534,6 +534,8 @@ std::string format_template(std::string_view tmpl, std::initializer_list<Item> i
 
 std::string format_free(std::span<const Item> items) {
   std::string out;
+  // Most records are one text: room for it, its blank and the line end.
+  if (items.size() == 1) out.reserve(items[0].text().size() + 2);
   bool previous_text = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& v = items[i].value;

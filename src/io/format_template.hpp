@@ -14,21 +14,27 @@ namespace orvelant {
 // One item of an output list: a text, an integer or a real. A text of one
 // character is held as the character: the plot passes its rows a
 // character an item.
+// A text given as a pointer or a view is not copied: an item lives no longer
+// than the statement that writes it, and the text it views outlives that.
 struct Item {
-  std::variant<std::string, long long, double, char> value;
+  std::variant<std::string, long long, double, char, std::string_view> value;
 
-  Item(const char* s) : value(std::string(s)) {}
+  Item(const char* s) : value(std::string_view(s)) {}
   Item(std::string s) : value(std::move(s)) {}
-  Item(std::string_view s) : value(std::string(s)) {}
+  Item(std::string_view s) : value(s) {}
   Item(char c) : value(c) {}
 
   // The text of a text item; empty for a number.
   std::string_view text() const {
+    if (const auto* v = std::get_if<std::string_view>(&value)) return *v;
     if (const auto* c = std::get_if<char>(&value)) return std::string_view(c, 1);
     if (const auto* s = std::get_if<std::string>(&value)) return *s;
     return {};
   }
-  bool is_text() const { return std::holds_alternative<std::string>(value) || std::holds_alternative<char>(value); }
+  bool is_text() const {
+    return std::holds_alternative<std::string_view>(value) || std::holds_alternative<std::string>(value) ||
+           std::holds_alternative<char>(value);
+  }
   Item(int v) : value(static_cast<long long>(v)) {}
   Item(long long v) : value(v) {}
   Item(double v) : value(v) {}

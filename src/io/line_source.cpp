@@ -36,9 +36,10 @@ FileLines::FileLines(const std::filesystem::path& path, std::size_t longest_line
 
 bool FileLines::fill() {
   if (!file_) return false;
-  if (buffer_.empty()) buffer_.resize(kPiece);
+  // Not cleared first: fread fills what is read of it.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kPiece);
   pos_ = 0;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+  end_ = std::fread(buffer_.get(), 1, kPiece, file_.get());
   any_bytes_ = any_bytes_ || end_ > 0;
   if (std::ferror(file_.get())) {
     failed_ = true;
@@ -46,7 +47,7 @@ bool FileLines::fill() {
   }
   if (at_start_) {
     at_start_ = false;
-    if (std::string_view(buffer_.data(), end_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+    if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
   }
   return pos_ < end_;
 }
@@ -56,7 +57,7 @@ const std::string* FileLines::next() {
   line_.clear();
   for (;;) {
     if (pos_ == end_ && !fill()) break;
-    const char* start = buffer_.data() + pos_;
+    const char* start = buffer_.get() + pos_;
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
     const std::size_t n = lf ? static_cast<std::size_t>(lf - start) : end_ - pos_;
     // Counted as the whole-file reader counts: the bytes before the LF.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,7 +82,7 @@ class FileLines final : public LineSource {
   platform::File file_;
   std::string why_;
   std::size_t longest_line_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;  // nothing read since the top: a byte-order mark may come
   bool any_bytes_ = false;

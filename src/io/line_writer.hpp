@@ -5,10 +5,10 @@
 
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "io/format_template.hpp"
 
@@ -40,6 +40,8 @@ class LineWriter {
   void write(std::string_view tmpl, std::span<const Item> items) { sink_.write(parsed(tmpl).format(items)); }
   void free(std::initializer_list<Item> items) { sink_.write(format_free(items)); }
   void free(std::span<const Item> items) { sink_.write(format_free(items)); }
+  // Records already laid out, line ends included.
+  void text(std::string_view records) { sink_.write(records); }
   // An empty free-form record (ends an open prompt line).
   void free() { sink_.write("\n"); }
 
@@ -52,8 +54,14 @@ class LineWriter {
     return it->second;
   }
 
+  // Looked up by the template's text without a copy of it.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   TextSink& sink_;
-  std::map<std::string, ParsedTemplate, std::less<>> templates_;
+  std::unordered_map<std::string, ParsedTemplate, TextHash, std::equal_to<>> templates_;
 };
 
 }  // namespace orvelant

@@ -74,31 +74,76 @@ std::optional<Refusal> refusal_after_reading(const SourceRead& read) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether building an equation said anything.
+class HeardWarnings final : public ModelWarnings {
+ public:
+  void warning(std::string_view) override { heard = true; }
+  bool heard = false;
+};
+
+// Padded as the interactive program has always handed the engine its text.
+std::variant<PreparedEquation, ParenthesesError> prepared_definition(const ModelDefinition& model) {
+  return prepare_equation(pad_to(model.equation, std::max<std::size_t>(512, model.equation.size())));
+}
+
+}  // namespace
+
+ReadyModels::ReadyModels() {
+  for (int m = 1; m <= kMaxModelNumber; ++m) {
+    const ModelDefinition model = model_definition(m);
+    auto prepared = prepared_definition(model);
+    auto* equation = std::get_if<PreparedEquation>(&prepared);
+    HeardWarnings heard;
+    auto compiled = equation ? CompiledModel::compile(equation->letters, model.nparam, model.nxvar, model.constants, heard)
+                             : std::variant<CompiledModel, EquationError>(EquationError{});
+    auto* built = std::get_if<CompiledModel>(&compiled);
+    if (built == nullptr || heard.heard) {
+      models_.emplace_back();
+    } else {
+      models_.emplace_back(ReadyModel{std::move(*equation), std::move(*built)});
+    }
+  }
+}
+
+const ReadyModel* ReadyModels::find(int modelno) const {
+  if (modelno < 1 || static_cast<std::size_t>(modelno) > models_.size()) return nullptr;
+  const auto& m = models_[static_cast<std::size_t>(modelno - 1)];
+  return m ? &*m : nullptr;
+}
+
 std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, AnalysisObserver& observer,
-                                      FileFit& result) {
-  return analyse_definition(rec, model_definition(rec.modelno), mb, observer, result);
+                                      FileFit& result, const ReadyModels* ready) {
+  return analyse_definition(rec, model_definition(rec.modelno), mb, observer, result,
+                            ready ? ready->find(rec.modelno) : nullptr);
 }
 
 std::optional<Refusal> analyse_definition(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
-                                          AnalysisObserver& observer, FileFit& result) {
+                                          AnalysisObserver& observer, FileFit& result, const ReadyModel* ready) {
   try {
     rec.nparam = model.nparam;
     rec.nxvar = model.nxvar;
     rec.nconst = static_cast<int>(model.constants.size());
     build_data_arrays(rec);
     std::copy(model.constants.begin(), model.constants.end(), rec.var.begin() + (rec.nparam + rec.nxvar));
-    // Padded as the interactive program has always handed the engine its text.
-    const auto prepared = prepare_equation(pad_to(model.equation, std::max<std::size_t>(512, model.equation.size())));
-    if (const auto* error = std::get_if<ParenthesesError>(&prepared)) {
-      return Refusal{RefusalKind::Equation, 0, 0, error->equation, std::string(parentheses_message(error->kind))};
+    std::optional<std::variant<CompiledModel, EquationError>> compiled;
+    if (ready) {
+      observer.model(rec.modelname, ready->prepared);
+      rec.eqntext = ready->prepared.letters;
+    } else {
+      const auto prepared = prepared_definition(model);
+      if (const auto* error = std::get_if<ParenthesesError>(&prepared)) {
+        return Refusal{RefusalKind::Equation, 0, 0, error->equation, std::string(parentheses_message(error->kind))};
+      }
+      observer.model(rec.modelname, std::get<PreparedEquation>(prepared));
+      rec.eqntext = std::get<PreparedEquation>(prepared).letters;
+      compiled = compile_record_model(rec, observer);
+      if (const auto* error = std::get_if<EquationError>(&*compiled)) {
+        return Refusal{RefusalKind::Equation, 0, 0, {}, error->message};
+      }
     }
-    observer.model(rec.modelname, std::get<PreparedEquation>(prepared));
-    rec.eqntext = std::get<PreparedEquation>(prepared).letters;
-    auto compiled = compile_record_model(rec, observer);
-    if (const auto* error = std::get_if<EquationError>(&compiled)) {
-      return Refusal{RefusalKind::Equation, 0, 0, {}, error->message};
-    }
-    const CompiledModel& compiled_model = std::get<CompiledModel>(compiled);
+    const CompiledModel& compiled_model = ready ? ready->compiled : std::get<CompiledModel>(*compiled);
     // Equal bounds hold a parameter at their value: the fit leaves it there.
     FitOptions options;
     options.held.assign(static_cast<std::size_t>(rec.nparam), 0);
@@ -122,7 +167,7 @@ std::optional<Refusal> analyse_definition(RunRecord& rec, const ModelDefinition&
   return std::nullopt;
 }
 
-FileReport analyse(const DataSource& source, AnalysisObserver& observer) {
+FileReport analyse(const DataSource& source, AnalysisObserver& observer, const ReadyModels* ready) {
   FileReport report;
   report.name = source.name();
   SourceRead read = source.read();
@@ -134,7 +179,7 @@ FileReport analyse(const DataSource& source, AnalysisObserver& observer) {
   rec = std::move(read.rec);
   report.mb.reset(rec.nparam, rec.pboundlo_in, rec.pboundhi_in);
   KeepingWarnings heard(observer, report.warnings);
-  if (auto refusal = analyse_record(rec, report.mb, heard, report.result)) {
+  if (auto refusal = analyse_record(rec, report.mb, heard, report.result, ready)) {
     report.refusal = std::move(refusal);
     return report;
   }

@@ -72,19 +72,43 @@ struct FileReport {
   std::vector<std::string> warnings;  // the engine's, in order
 };
 
-// Reads, checks, compiles and fits the source.
-FileReport analyse(const DataSource& source, AnalysisObserver& observer);
+// A catalogue model's equation prepared and compiled, for every file fitted
+// with it.
+struct ReadyModel {
+  PreparedEquation prepared;
+  CompiledModel compiled;
+};
+
+// The catalogue's models, each prepared and compiled once: made before the
+// work starts and only read after, so that workers share one. A model whose
+// equation says anything while it is built is left out, so that each file
+// fitted with it still hears it.
+class ReadyModels {
+ public:
+  ReadyModels();
+  // The model, or null: then it is compiled for the file.
+  const ReadyModel* find(int modelno) const;
+
+ private:
+  std::vector<std::optional<ReadyModel>> models_;  // model k at k - 1
+};
+
+// Reads, checks, compiles and fits the source; a model found among ready
+// is not compiled again.
+FileReport analyse(const DataSource& source, AnalysisObserver& observer, const ReadyModels* ready = nullptr);
 
 // The part of analyse after the reading and its checks: builds the record's
 // arrays, prepares and compiles its model and fits it into result. The
 // refusal when it cannot.
 std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, AnalysisObserver& observer,
-                                      FileFit& result);
+                                      FileFit& result, const ReadyModels* ready = nullptr);
 
 // analyse_record for a model given by its definition: the record's counts,
 // constants and equation are the definition's; its title is left as it is.
+// ready, when given, is the definition's equation prepared and compiled.
 std::optional<Refusal> analyse_definition(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
-                                          AnalysisObserver& observer, FileFit& result);
+                                          AnalysisObserver& observer, FileFit& result,
+                                          const ReadyModel* ready = nullptr);
 
 // The refusal of a read source, from the reader's findings and the record
 // it filled; none when it can be fitted.

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <string>
 
 #include "io/text_helpers.hpp"
 
@@ -99,21 +99,21 @@ void plot2scrn(LineWriter& out, std::string_view title, std::span<const double> 
   out.write("(a)", {" "});
   out.write("(/tr17, a56)", {pad_to(title, 512)});
   out.write("(tr68, a)", {"Y-VALUE"});
+  // Each row as its "(1x, 100a1)" record (labelled rows "(1x, 100a1, a10)")
+  // writes it: a blank, the cells, then ten characters of the label. Laid
+  // out here directly, the rows need no item per cell.
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(kRows) * (kCols + 2));
   for (int r = kRows - 1; r >= 0; --r) {
     const auto& row = g[static_cast<std::size_t>(r)];
-    std::vector<Item> items;
-    items.reserve(kCols + 10);
     const bool labelled = r == 30 || r == 16 || r == 0;
     const int cells = (labelled && r != 0) ? kFrameRight + 1 : kCols;
-    for (int c = 0; c < cells; ++c) items.emplace_back(row[static_cast<std::size_t>(c)]);
-    if (labelled) {
-      const std::string& lab = r == 30 ? ytop : r == 16 ? ymid : ybottom;
-      for (std::size_t k = 0; k < 10; ++k) items.emplace_back(lab[k]);
-      out.write("(1x, 100a1, a10)", items);
-    } else {
-      out.write("(1x, 100a1)", items);
-    }
+    rows += ' ';
+    rows.append(row.data(), static_cast<std::size_t>(cells));
+    if (labelled) rows.append(r == 30 ? ytop : r == 16 ? ymid : ybottom, 0, 10);
+    rows += '\n';
   }
+  out.text(rows);
   out.write("(1x, a5, 28x, a5, 27x, a5)",
             {"0", std::string(trim_right(label(0.5 * xmax))), std::string(trim_right(label(xmax)))});
   out.write("(/tr32, a)", {"X-VALUE"});

@@ -107,6 +107,16 @@ TEST(GeneralFit, AgreesWithNls) {
        {0.0705762664303, 0.937488366602, 1.10408958748, 1.28446686137},
        9.08526972158,
        -1.22998954378},
+      // Weights 1/f^2 of the fitted curve, refitted until they settle (by_curve in reference.R).
+      {"weights 1/fit^2", {"--weight", "fit", mm[0]}, {0, 1}, {1.98457931397, 49.3989252986},
+       {0.101655969573, 1.26090726328}, 0.00378934390014, -36.2039311451},
+      {"weights 1/fit^2 and Km shared",
+       with({"--global", "--share", "Km", "--weight", "fit"}, mm),
+       {0, 1, 2, 3},
+       {1.97031041792, 49.2448693814, 59.6863954224, 71.0779648744},
+       {0.0603818804098, 0.914572518729, 1.10849185171, 1.32005534442},
+       0.0142221180929,
+       -117.502993018},
       // Each well's slope over a fixed window, so that R's lm gives the same rate and standard error.
       {"a plate's rates weighted by their standard errors",
        {"--model", "1", "--weight", "sd", "--window", "0:240", "--reads", set_path("plate_reads.csv"), "--map",
@@ -197,7 +207,9 @@ TEST(GeneralFit, ComparesEveryCandidateFittedTheSameWay) {
       expect_relative(got["aicc"].get<double>(), want.aicc, what + " AICc");
       // The own model's fit is the run's; every other is given whole, weighted as it is.
       EXPECT_EQ(got["own"], i == 0) << what;
-      if (i > 0) EXPECT_EQ(got["fit"]["weighting"], j["weighting"]) << what;
+      if (i > 0) {
+        EXPECT_EQ(got["fit"]["weighting"], j["weighting"]) << what;
+      }
     }
     EXPECT_EQ(cmp["verdict"]["text"], c.verdict) << c.name;
   }
@@ -354,7 +366,7 @@ TEST(GeneralFit, RefusesOptionsThatDoNotFitTheData) {
       {{"--global", a}, 2, "--global fits several data sets together, and one data set was given"},
       {{"--share", "Km", a, b}, 2, "--share needs --global"},
       {{"--weight", "sd", a}, 2, "needs a table with a column of standard deviations: " + a + " is a data file"},
-      {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, sd or sd:COLUMN"},
+      {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, fit, sd or sd:COLUMN"},
       {{"--compare", "--weight", "sd", "--by", "plate", set_path("plates.csv")}, 2,
        "--compare with --global, --weight or --fix compares the models of data files"},
       {{"--global", "--share", "Km", a, set_path("comp_1.dat")}, 1, "the data sets are not all of one model"},
@@ -375,6 +387,14 @@ TEST(GeneralFit, RefusesWeightsOfTheWrongSignAndLeavesZeroWeightsOut) {
                        ": the weight 1/y of data row 3 is -1: weights must be finite and not negative"),
             std::string::npos)
       << r.out;
+
+  // A curve through the origin cannot weight a row at S = 0 by 1/fit^2.
+  dir.write("origin.dat", "1\n1, 40\n0.01, 1\n100, 1000\n0 0.1\n0.5 9\n1 16\n2 24\n4 32\n");
+  const BatchRunResult origin = run_batch_args({"--weight", "fit", (dir.path() / "origin.dat").string()});
+  EXPECT_EQ(origin.status, 1);
+  EXPECT_NE(origin.out.find("the fitted curve is 0 at data row 1: a weight 1/fit^2 needs a positive fitted rate"),
+            std::string::npos)
+      << origin.out;
 
   DataSet set{"zero", {0.5, 1, 2, 4, 8}, {}, {}, {9.6, 16.9, 99.0, 32.8, 38.4}, {1, 1, 0, 1, 1}, {1, 40}, {0.01, 1},
               {100, 1000}};
@@ -400,6 +420,7 @@ int lines_with(const std::string& doc, const std::string& a, const std::string& 
   return n;
 }
 
+#ifndef _WIN32
 // Pixels of a rendered figure within a few units of a colour, in a box.
 int pixels_of(const Pixels& p, std::string_view hex, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
   const auto channel = [&](std::size_t at) { return std::stoi(std::string(hex.substr(at, 2)), nullptr, 16); };
@@ -413,6 +434,7 @@ int pixels_of(const Pixels& p, std::string_view hex, unsigned x0, unsigned y0, u
   }
   return n;
 }
+#endif
 
 // The global fit's one figure: every data set's points and curve in a
 // colour of its own, the legend naming them, weighted residuals below.
@@ -438,6 +460,7 @@ TEST(GeneralFit, OneFigureDrawsEveryDataSetOfAGlobalFit) {
   }
 
   // A real renderer draws it at its size, each data set's colour in the top panel.
+#ifndef _WIN32
   if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0 || !can_read_png()) {
     GTEST_SKIP() << "rsvg-convert or zlib not found: the figure is not rendered";
   }
@@ -448,6 +471,7 @@ TEST(GeneralFit, OneFigureDrawsEveryDataSetOfAGlobalFit) {
   EXPECT_EQ(pixels->width, 800u);
   EXPECT_EQ(pixels->height, 600u);
   for (const std::string& c : colours) EXPECT_GT(pixels_of(*pixels, c, 74, 60, 556, 382), 200) << c;
+#endif
 }
 
 TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,10 +18,13 @@
 #include <vector>
 
 #include "data/data_arrays.hpp"
+#include "data/data_source.hpp"
+#include "report/analyse.hpp"
 #include "console/data_file.hpp"
 #include "record/model_catalogue.hpp"
 #include "report/fit_lines.hpp"
 #include "io/console.hpp"
+#include "io/line_source.hpp"
 #include "io/text_helpers.hpp"
 
 namespace orvelant::testing {
@@ -171,6 +176,62 @@ TEST(CoreOnThreads, TwoFitsAtOnceMatchOneThread) {
     EXPECT_EQ(on2[static_cast<std::size_t>(r)].screen, alone2.screen);
   }
   EXPECT_NE(alone1.screen, alone2.screen);
+}
+
+}  // namespace
+}  // namespace orvelant::testing
+
+namespace orvelant::testing {
+namespace {
+
+struct Analysed {
+  FileReport report;
+  std::string lines;  // what the observer was told
+};
+
+Analysed analyse_example(const std::string& name, const ReadyModels* ready) {
+  std::ifstream in(kExamples / (name + ".dat"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TextCollector text;
+  LineWriter out(text);
+  ScreenFitObserver lines(out);
+  TextLines file_lines(bytes);
+  Analysed a{analyse(DataFileLines(name, file_lines), lines, ready), ""};
+  a.lines = text.text();
+  return a;
+}
+
+// One set of compiled models, made once and shared by two threads, fits
+// every model as the model compiled for its own file does.
+TEST(ReadyModels, SharedCompiledModelsFitAsEachFileCompilingItsOwn) {
+  const std::vector<std::string> names{"treated_enzyme_model1", "hill_model2",          "competitive_model3",
+                                       "noncompetitive_model4", "uncompetitive_model5", "mixed_model6"};
+  const ReadyModels ready;
+  for (int m = 1; m <= kMaxModelNumber; ++m) EXPECT_NE(ready.find(m), nullptr) << m;
+  EXPECT_EQ(ready.find(0), nullptr);
+  EXPECT_EQ(ready.find(kMaxModelNumber + 1), nullptr);
+
+  std::vector<Analysed> own;
+  for (const std::string& name : names) own.push_back(analyse_example(name, nullptr));
+  std::vector<Analysed> shared1(names.size()), shared2(names.size());
+  auto all = [&](std::vector<Analysed>& into) {
+    for (std::size_t k = 0; k < names.size(); ++k) into[k] = analyse_example(names[k], &ready);
+  };
+  std::thread t1(all, std::ref(shared1));
+  std::thread t2(all, std::ref(shared2));
+  t1.join();
+  t2.join();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    ASSERT_TRUE(own[k].report.fitted());
+    for (const auto* shared : {&shared1[k], &shared2[k]}) {
+      ASSERT_TRUE(shared->report.fitted());
+      expect_same(shared->report.result, own[k].report.result);
+      EXPECT_EQ(shared->report.rec.eqntext, own[k].report.rec.eqntext);
+      EXPECT_EQ(shared->lines, own[k].lines);
+    }
+    EXPECT_FALSE(own[k].lines.empty());
+  }
 }
 
 }  // namespace

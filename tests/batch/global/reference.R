@@ -97,3 +97,22 @@ slopes <- t(sapply(wells$well, function(w) summary(lm(reads[[w]] ~ reads$Time))$
 pl <- data.frame(s = wells$substrate, v = slopes[, 1], se = slopes[, 2])
 plate_fit <- nls(v ~ V * s / (s + Km), pl, start = list(Km = 1, V = 0.04), weights = 1 / pl$se^2, control = ctl)
 invisible(show("plate_se", plate_fit))
+
+# Weights 1/f^2 from the fitted curve: an unweighted fit, then nls refitted
+# with the weights of the last fit's curve until the parameters settle.
+by_curve <- function(formula, data, start) {
+  f <- nls(formula, data, start = start, control = ctl)
+  for (round in 1:100) {
+    data$curve_w <- 1 / fitted(f)^2
+    # Indexed parameters (V1, V2, ...) back to the vectors the formula names.
+    from <- split(unname(coef(f)), factor(sub("[0-9]+$", "", names(coef(f))), levels = names(start)))
+    g <- nls(formula, data, start = from, weights = curve_w, control = ctl)
+    settled <- max(abs(coef(g) - coef(f)) / abs(coef(g))) < 1e-12
+    f <- g
+    if (settled) break
+  }
+  cat(sprintf("refits %d\n", round))
+  f
+}
+invisible(show("fit_weights_single", by_curve(v ~ V * s / (s + Km), d1, list(Km = 1, V = 40))))
+invisible(show("fit_weights_shared", by_curve(v ~ V[g] * s / (s + Km), m, list(Km = 1, V = c(40, 40, 40)))))

@@ -1,0 +1,280 @@
+// The rate laws beyond the six through the batch program: each fitted by
+// name on a table of rows generated from it, self-started, against R's nls
+// (the rows and values of tests/report/rate_laws_reference.R); kcat,
+// kcat/Km and Ki from IC50 against R's delta method
+// (rate_laws_batch_reference.R); the first model typed as an equation of
+// one's own, digit for digit the built-in; and the usage errors.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch_support.hpp"
+
+namespace orvelant::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path scratch(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / "orvelant-rate-law-tests";
+  fs::create_directories(dir);
+  return dir / name;
+}
+
+// A table headed x_head and v of the rows, at 17 digits.
+std::string table_of(const std::string& name, const std::string& x_head, const std::vector<double>& x,
+                     const std::vector<double>& y) {
+  const fs::path p = scratch(name);
+  std::ofstream out(p, std::ios::binary);
+  out.precision(17);
+  out << x_head << ",v\n";
+  for (std::size_t i = 0; i < x.size(); ++i) out << x[i] << "," << y[i] << "\n";
+  return p.string();
+}
+
+double cell(const std::vector<std::vector<std::string>>& csv, const std::string& name) {
+  return std::stod(csv.at(1).at(column(csv.at(0), name)));
+}
+
+const std::vector<double> kS{0.25, 0.5, 1, 2, 4, 8, 16, 32, 64, 128};
+const std::vector<double> kSubstrateInhibited{1.1424193715448161, 2.0395801190285243, 3.3205213065169668,
+                                              4.7754500513201554, 5.8609438077016636, 6.0147799832102793,
+                                              5.1471175621672209, 3.7297909944965935, 2.3717355841288774,
+                                              1.3871985374491542};
+const std::vector<double> kI{0, 0.25, 0.5, 1, 1.5, 2, 3, 4, 6, 8, 12, 16};
+const std::vector<double> kD{0.01,
+                             0.028480358684358019,
+                             0.081113083078968723,
+                             0.23101297000831592,
+                             0.65793322465756787,
+                             1.873817422860383,
+                             5.3366992312063068,
+                             15.199110829529332,
+                             43.287612810830574,
+                             123.28467394420659,
+                             351.11917342151276,
+                             1000};
+const std::vector<double> kLogistic{100.55589484968756, 100.63660082492609, 99.605194436513898, 96.083323365821087,
+                                    86.333769959408656, 64.651063703962308, 35.754159929466674, 16.340576652206042,
+                                    8.8770145459545162, 6.8607688714037849, 6.3116207081615787, 5.8222870187724673};
+
+struct LawCase {
+  std::vector<std::string> options;
+  std::string x_head;
+  std::vector<double> x, y, p, se;
+  double ssr;
+};
+
+TEST(RateLawsBatch, EachLawByNameSelfStartsToNlsValues) {
+  const std::vector<LawCase> cases{
+      {{"--model", "substrate-inhibition"}, "S", kS, kSubstrateInhibited,
+       {1.87595867858, 9.72366644341, 20.8160118005}, {0.0176818834873, 0.0445764181388, 0.197439302706},
+       0.00141461791693},
+      {{"--model", "tight-binding", "--enzyme", "1"}, "I", kI,
+       {100.52558927897503, 85.099518966281266, 71.380002629483599, 50.216724630646297, 36.259994242846943,
+        27.344423402109008, 17.851064041243138, 13.328620080099217, 9.0793018502559253, 7.2275506070899915,
+        5.1311274396879512, 3.8056730697276526},
+       {100.879454522, 0.486112204454}, {0.388436332023, 0.00801653571323}, 2.73156779314},
+      {{"--model", "dose-response"}, "conc", kD, kLogistic, {5.76207105674, 100.76170272, 2.7914537974, 1.20620216222},
+       {0.144233409705, 0.149702450617, 0.0220687180148, 0.0102452532624}, 0.523697421694},
+      {{"--model", "dose-response-3", "--i", "dose"}, "dose", kD,
+       {100.5505742313175, 100.61796890225405, 99.540380689039054, 95.862924290953359, 85.637030624087856,
+        62.838831348797989, 32.422997433794364, 11.964899160326723, 4.0722597483572374, 1.9179729866588318,
+        1.3280470528763602, 0.82697631870400301},
+       {100.895447273, 2.84570710005, 1.18118687278}, {0.296168697523, 0.0393406075512, 0.0163740213152},
+       2.33783586624},
+  };
+  for (const LawCase& c : cases) {
+    std::vector<std::string> args{"-q", "-f", "csv"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(table_of(c.options[1] + ".csv", c.x_head, c.x, c.y));
+    const BatchRunResult r = run_batch_args(args);
+    ASSERT_EQ(r.status, 0) << c.options[1] << r.err << r.out;
+    const auto csv = read_csv(r.out);
+    EXPECT_EQ(csv.at(1).at(column(csv.at(0), "model")), c.options[1]);
+    for (std::size_t k = 0; k < c.p.size(); ++k) {
+      const std::string p = "p" + std::to_string(k + 1);
+      EXPECT_NEAR(cell(csv, p), c.p[k], 1e-6 * std::fabs(c.p[k])) << c.options[1] << " " << p;
+      EXPECT_NEAR(cell(csv, p + "_se"), c.se[k], 1e-6 * c.se[k]) << c.options[1] << " " << p;
+    }
+    EXPECT_NEAR(cell(csv, "ssr"), c.ssr, 1e-6 * c.ssr) << c.options[1];
+  }
+}
+
+// The laws name their parameters in every format, and draw their curve.
+TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
+  const std::string table = table_of("named.csv", "S", kS, kSubstrateInhibited);
+  const BatchRunResult text = run_batch_args({"-q", "--model", "substrate-inhibition", table});
+  EXPECT_NE(text.out.find("Parameters: P(1) Km P(2) Vmax P(3) Ksi"), std::string::npos) << text.out;
+  const BatchRunResult json = run_batch_args({"-q", "-f", "json", "--model", "substrate-inhibition", table});
+  EXPECT_NE(json.out.find("\"meaning\": \"Ksi\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"law\": \"substrate-inhibition\""), std::string::npos) << json.out;
+  const fs::path figures = scratch("figures");
+  fs::remove_all(figures);
+  const BatchRunResult svg =
+      run_batch_args({"-q", "--model", "substrate-inhibition", "--svg", figures.string(), table});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  std::ifstream in(figures / "named.svg");
+  std::stringstream figure;
+  figure << in.rdbuf();
+  EXPECT_NE(figure.str().find("SUBSTRATE INHIBITION MODEL"), std::string::npos);
+  EXPECT_NE(figure.str().find("Ksi"), std::string::npos);
+  const std::size_t curve = figure.str().find("<polyline");
+  ASSERT_NE(curve, std::string::npos);
+  EXPECT_EQ(figure.str().find("nan", curve), std::string::npos);
+}
+
+// R's delta method on nls's covariance (rate_laws_batch_reference.R).
+TEST(RateLawsBatch, KcatAndKiFromIc50MatchTheDeltaMethod) {
+  const std::string si = table_of("kcat.csv", "S", kS, kSubstrateInhibited);
+  const auto k = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "substrate-inhibition", "--enzyme", "0.01", si}).out);
+  EXPECT_NEAR(cell(k, "kcat"), 972.366644341, 1e-6 * 972.366644341);
+  EXPECT_NEAR(cell(k, "kcat_se"), 4.45764181388, 1e-6 * 4.45764181388);
+  EXPECT_NEAR(cell(k, "kcat_km"), 518.330523718, 1e-6 * 518.330523718);
+  EXPECT_NEAR(cell(k, "kcat_km_se"), 2.83713811769, 1e-6 * 2.83713811769);
+  const std::string dr = table_of("ki.csv", "I", kD, kLogistic);
+  const auto c = read_csv(
+      run_batch_args({"-q", "-f", "csv", "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr}).out);
+  EXPECT_NEAR(cell(c, "ki"), 0.930484599135, 1e-6 * 0.930484599135);
+  EXPECT_NEAR(cell(c, "ki_se"), 0.124282510878, 1e-6 * 0.124282510878);
+  EXPECT_NE(c.at(1).at(column(c.at(0), "ki_basis")).find("competitive"), std::string::npos);
+  // By hand: noncompetitive Ki is the IC50 itself; uncompetitive at S = 10,
+  // Km = 5 is IC50/(1 + Km/S) = IC50 * 2/3, its SE from the IC50's alone with Km exact.
+  const auto n = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "dose-response", "--mechanism",
+                                          "noncompetitive", dr}).out);
+  EXPECT_EQ(cell(n, "ki"), cell(n, "p3"));
+  EXPECT_EQ(cell(n, "ki_se"), cell(n, "p3_se"));
+  const auto u = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "dose-response", "--mechanism",
+                                          "uncompetitive", "--substrate", "10", "--km", "5", dr}).out);
+  EXPECT_NEAR(cell(u, "ki"), cell(u, "p3") * 2 / 3, 1e-12 * cell(u, "p3"));
+  EXPECT_NEAR(cell(u, "ki_se"), cell(u, "p3_se") * 2 / 3, 1e-12 * cell(u, "p3_se"));
+  const BatchRunResult text =
+      run_batch_args({"-q", "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr});
+  EXPECT_NE(text.out.find("Ki = "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("delta method"), std::string::npos);
+}
+
+// Michaelis-Menten typed by the user fits to the same bits as model 1.
+TEST(RateLawsBatch, TheFirstModelTypedAsAnEquationIsModelOneDigitForDigit) {
+  const std::string table =
+      table_of("mm.csv", "S", {0.5, 1, 2, 4, 8, 16}, {3.1, 4.9, 6.4, 8.1, 8.8, 9.6});
+  const std::vector<std::string> box{"--start", "P1=1,P2=10", "--lower", "P1=0.001,P2=0.01", "--upper",
+                                     "P1=1000,P2=10000"};
+  std::vector<std::string> builtin{"-q", "-f", "csv", "--model", "1"};
+  std::vector<std::string> typed{"-q", "-f", "csv", "--equation", "v = P2*X1/(X1 + P1)", "--names", "Km,Vmax"};
+  for (auto* args : {&builtin, &typed}) {
+    args->insert(args->end(), box.begin(), box.end());
+    args->push_back(table);
+  }
+  const auto a = read_csv(run_batch_args(builtin).out);
+  const auto b = read_csv(run_batch_args(typed).out);
+  for (const char* name : {"p1", "p1_se", "p1_lo", "p1_hi", "p2", "p2_se", "ssr", "r_squared", "aicc", "ending"}) {
+    EXPECT_EQ(a.at(1).at(column(a.at(0), name)), b.at(1).at(column(b.at(0), name))) << name;
+  }
+}
+
+// The README's worked example: the shipped table by name and as an equation
+// of one's own, against R's nls (substrate_inhibition_example.R).
+TEST(RateLawsBatch, TheShippedExampleByNameAndAsAnEquation) {
+  const std::string table = (fs::path(ORVELANT_SOURCE_DIR) / "examples" / "substrate_inhibition.csv").string();
+  const std::vector<double> p{1.87574816179, 9.7232139004, 20.8186836118};
+  const std::vector<double> se{0.0176316851087, 0.0444506019848, 0.196926457192};
+  const std::vector<std::vector<std::string>> runs{
+      {"-q", "-f", "csv", "--model", "substrate-inhibition", table},
+      {"-q", "-f", "csv", "--equation", "v = P2*X1/(P1 + X1*(1 + X1/P3))", "--names", "Km,Vmax,Ksi", "--start",
+       "P1=1,P2=8,P3=30", table}};
+  for (const auto& args : runs) {
+    const auto csv = read_csv(run_batch_args(args).out);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const std::string name = "p" + std::to_string(k + 1);
+      EXPECT_NEAR(cell(csv, name), p[k], 1e-6 * p[k]) << args[4] << " " << name;
+      EXPECT_NEAR(cell(csv, name + "_se"), se[k], 1e-6 * se[k]) << args[4] << " " << name;
+    }
+    EXPECT_NEAR(cell(csv, "ssr"), 0.00140703356475, 1e-6 * 0.00140703356475);
+  }
+}
+
+// A data file fitted with a user's equation starts from its own estimates
+// and bounds, and gives model 1's digits; a law that reads other columns
+// than the file has refuses it; the profile, --share by name and the
+// weights take the law's parameters.
+TEST(RateLawsBatch, DataFilesProfilesAndSharedFitsTakeTheChosenLaw) {
+  const std::string dat = (fs::path(ORVELANT_SOURCE_DIR) / "examples" / "treated_enzyme_model1.dat").string();
+  const auto own = read_csv(run_batch_args({"-q", "-f", "csv", dat}).out);
+  const auto typed = read_csv(run_batch_args({"-q", "-f", "csv", "--equation", "v = P2*X1/(X1 + P1)", dat}).out);
+  for (const char* name : {"p1", "p2", "p1_se", "p2_se", "ssr"}) {
+    EXPECT_EQ(own.at(1).at(column(own.at(0), name)), typed.at(1).at(column(typed.at(0), name))) << name;
+  }
+  const std::string mixed = (fs::path(ORVELANT_SOURCE_DIR) / "examples" / "mixed_model6.dat").string();
+  const BatchRunResult wrong = run_batch_args({"-q", "--model", "substrate-inhibition", mixed});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.out.find("its rows hold X1 to X2 (its model 6) where the model fitted reads X1"), std::string::npos)
+      << wrong.out;
+
+  const std::string table = table_of("shared.csv", "S", kS, kSubstrateInhibited);
+  const auto profiled = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "substrate-inhibition", "--profile",
+                                                 table}).out);
+  for (const char* side : {"p3_profile_lo", "p3_profile_hi"}) {
+    const double v = cell(profiled, side);
+    EXPECT_TRUE(std::isfinite(v)) << side;
+    EXPECT_NEAR(v, cell(profiled, "p3"), 5 * cell(profiled, "p3_se")) << side;
+  }
+  const BatchRunResult global =
+      run_batch_args({"-q", "--model", "substrate-inhibition", "--global", "--share", "Ksi", table, table});
+  EXPECT_EQ(global.status, 0) << global.err;
+  EXPECT_NE(global.out.find("P3 (Ksi)"), std::string::npos) << global.out;
+  EXPECT_NE(global.out.find("Model substrate-inhibition: SUBSTRATE INHIBITION MODEL"), std::string::npos);
+  const BatchRunResult weighted = run_batch_args({"-q", "-f", "json", "--model", "substrate-inhibition", "--weight",
+                                                  "y2", table});
+  EXPECT_EQ(weighted.status, 0) << weighted.err;
+  EXPECT_NE(weighted.out.find("\"meaning\": \"Ksi\""), std::string::npos) << weighted.out;
+}
+
+TEST(RateLawsBatch, BadModelsAreUsageErrors) {
+  const std::string table = table_of("usage.csv", "S", kS, kSubstrateInhibited);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{"--equation", "v = P2*X1/(KM + X1)"}, "unknown name \"KM\" at character 12"},
+      {{"--equation", "v = P2*X1/((P1 + X1)"}, "unbalanced parentheses: 1 \"(\" not closed"},
+      {{"--equation", "v = P2*X1)/(P1 + X1)"}, "the \")\" at character 10 closes no \"(\""},
+      {{"--equation", "v = P9*X1/(P1 + X1)"}, "at most 8 parameters"},
+      {{"--equation", "v = P2*X1/(P1 + X1)", "--names", "Km"}, "--names gives 1 name where the equation has 2"},
+      {{"--equation", "v = P2*X1/(1e-3 + X1)"}, "exponent notation"},
+      {{"--equation", "v = P2*X1/(P1 + X1) +"}, "an operator lacks an operand"},
+      {{"--equation", "v = P2*X1/(P1 + X1) K"}, "unknown name \"K\""},
+      {{"--equation", "v = P2*X1/(P1 X1)"}, "Missing operator"},
+      {{"--equation", "v = P3*X1/(P1 + X1)"}, "P2 is not in the equation"},
+      {{"--equation", "v = C1*P2*X1/(P1 + X1)"}, "give it with --const C1=VALUE"},
+      {{"--model", "tight-binding"}, "needs the active enzyme concentration"},
+      {{"--model", "michaelis"}, "--model \"michaelis\" is no model"},
+      {{"--model", "7"}, "is no model"},
+      {{"--model", "dose-response", "--mechanism", "mixed"}, "--mechanism \"mixed\" is not competitive"},
+      {{"--model", "dose-response", "--substrate", "10"}, "--substrate and --km go together"},
+      {{"--model", "dose-response", "--km", "5,-1", "--substrate", "1"}, "--km \"5,-1\" is not KM"},
+      {{"--model", "1", "--equation", "v = P1*X1"}, "cannot be combined"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(table);
+    const BatchRunResult r = run_batch_args(args);
+    EXPECT_EQ(r.status, 2) << c.args.back() << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // A user's equation without its estimates is refused for the table.
+  const BatchRunResult no_start = run_batch_args({"-q", "--equation", "v = P2*X1/(P1 + X1)", table});
+  EXPECT_EQ(no_start.status, 1);
+  EXPECT_NE(no_start.out.find("P1 has no initial estimate"), std::string::npos) << no_start.out;
+}
+
+}  // namespace
+}  // namespace orvelant::testing
