@@ -221,7 +221,9 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
     std::vector<std::string> inputs;
     for (std::size_t i = 0; i < jobs.size(); ++i) inputs.push_back(jobs[i].source.path);
     const std::vector<fs::path> figure_paths =
-        figures ? figures->possible_paths(jobs.size(), [&](std::size_t i) { return jobs.figure_name(i); })
+        // A global fit's figure of all its data sets comes after theirs.
+        figures ? figures->possible_paths(jobs.size() + (config.global ? 1 : 0),
+                                          [&](std::size_t i) { return i < jobs.size() ? jobs.figure_name(i) : "global"; })
                 : std::vector<fs::path>{};
     if (auto why = output_clash(config.output, inputs, figure_paths)) {
       return cannot_start(streams.err, "the output file", config.output, *why);

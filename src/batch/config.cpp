@@ -180,7 +180,8 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_flag("--table", t.all, "Read every operand, standard input too, as a table (CSV or TSV)");
   ModelOptions model;
   app.add_option("--model", model.model,
-                 "Fit model N (1 to " + std::to_string(kModelCount) + ") or the rate law NAME to every table (or data file)")
+                 "Fit model N (1 to " + std::to_string(kModelCount) + ") or the rate law NAME (" + law_names() +
+                     ") to every table (or data file)")
       ->type_name("N|NAME");
   app.add_option("--equation", model.equation, "Fit an equation of your own, e.g. \"v = P2*X1/(P1 + X1)\"")
       ->type_name("\"v = ...\"");

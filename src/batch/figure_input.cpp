@@ -91,6 +91,9 @@ std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles)
   FigureInput in = input_of(o, o.read.modelno, o.read.nparam, o.mb, o.result, o.profile ? &*o.profile : nullptr,
                             std::move(titles));
   if (o.read.law) {
+    // A law of the inhibitor alone has the inhibitor along X1.
+    const RateLaw* law = rate_law(model_key(o.read));
+    if (law && law->columns.starts_with("I") && in.titles.x == AxisTitles{}.x) in.titles.x = "[I] (X1)";
     in.fitted.law = o.read.law;
     in.fitted.name = in.heading = model_title(o.read);
     for (std::size_t k = 0; k < in.parameters.size(); ++k) in.parameters[k].name = parameter_name(o.read, static_cast<int>(k));

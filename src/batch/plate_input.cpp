@@ -142,6 +142,11 @@ PlateInput read_plates(const PlateConfig& plates, const TableConfig& tables, uns
   const PlateScreen& s = std::get<PlateScreen>(screen);
   for (const ScreenGroup& g : s.groups) {
     auto job = group_job(s, g);
+    // A law of the inhibitor alone fits the wells' rates against their inhibitor.
+    if (tables.choice.x1_is_inhibitor() && !job->i.empty()) {
+      job->s = std::move(job->i);
+      job->i.clear();
+    }
     const std::string figure = group_figure_name(plates.map, *job);
     Job j{{plates.map, plates.map, std::nullopt}, std::nullopt, std::move(job), figure};
     if (g.s.empty()) j.refusal = "the group has no usable wells";

@@ -189,6 +189,52 @@ void fit_definition_rows(const DataRows& rows, const TableConfig& tables, const 
   if (profile && o.fitted) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
 }
 
+// The factor of each of a law's parameters, as parameter_scales gives the
+// six's: the linear ones (Vmax, V0, top, bottom) are rates, the exponents
+// pure numbers, the others concentrations in X1's units.
+std::vector<double> law_scales(const RateLaw& law, const ColumnScales& scales) {
+  std::vector<double> f;
+  for (int k = 0; k < law.nparam; ++k) {
+    const bool linear = (law.linear >> k) & 1U, exponent = (law.exponents >> k) & 1U;
+    f.push_back(linear ? scales.rate : exponent ? 1.0 : scales.substrate);
+  }
+  return f;
+}
+
+// A named law's group whose columns are far from 1 is fitted in scaled
+// units, as the six's are, and reported back in the table's: the enzyme
+// concentration a law holds is scaled with its X1.
+bool fit_scaled_law(const TableGroupJob& job, const TableConfig& tables, bool want_text, bool profile,
+                    FileOutcome& o) {
+  const ModelChoice& choice = tables.choice;
+  const ModelDefinition& d = *choice.definition;
+  const std::vector<double> none;
+  const ColumnScales scales = column_scales(job.s, d.nxvar >= 2 ? job.i : none, job.v);
+  if (choice.user || !choice.law || !scales.scaled()) return false;
+  const std::vector<double> pf = law_scales(*choice.law, scales);
+  TableConfig scaled_tables = tables;
+  scaled_tables.start = scaled(tables.start, pf);
+  scaled_tables.lower = scaled(tables.lower, pf);
+  scaled_tables.upper = scaled(tables.upper, pf);
+  ModelDefinition scaled_model = d;
+  if (choice.law->needs_enzyme && scaled_model.constants.size() >= 2) scaled_model.constants[1] *= scales.substrate;
+  scaled_tables.choice.definition = std::make_shared<const ModelDefinition>(std::move(scaled_model));
+  DataRows rows{job.s, d.nxvar >= 2 ? job.i : none, {}, job.v};
+  for (double& x : rows.x1) x *= scales.substrate;
+  for (double& x : rows.x2) x *= scales.inhibitor;
+  for (double& y : rows.y) y *= scales.rate;
+  fit_definition_rows(rows, scaled_tables, nullptr, want_text, profile, false, o);
+  if (!o.fitted) return true;
+  o.fit_findings = fit_warnings(o.mb, o.result, o.read.rows.y, o.profile ? &*o.profile : nullptr);
+  unscale(o, pf, scales);
+  // The figure's curve is drawn in the table's units.
+  o.read.law = choice.definition;
+  o.notes.push_back("fitted in scaled units (X1 x " + factor_text(scales.substrate) + ", rate x " +
+                    factor_text(scales.rate) +
+                    "); the parameters are in the table's units, the report's lines in the scaled ones");
+  return true;
+}
+
 void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, bool want_text, bool profile,
                           FileOutcome& o) {
   const ModelDefinition& d = *tables.choice.definition;
@@ -206,6 +252,7 @@ void fit_definition_group(const TableGroupJob& job, const TableConfig& tables, b
     o.message = "the equation reads X3, which a table does not give (X1 is --s, X2 is --i)";
     return;
   }
+  if (fit_scaled_law(job, tables, want_text, profile, o)) return;
   fit_definition_rows({job.s, job.i, {}, job.v}, tables, nullptr, want_text, profile, false, o);
 }
 

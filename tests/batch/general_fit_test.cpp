@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch_support.hpp"
+#include "batch/svg_figure.hpp"
 #include "expr/compiled_model.hpp"
 #include "record/model_catalogue.hpp"
 #include "report/general_fit.hpp"
@@ -39,6 +40,14 @@ Json run_json(std::vector<std::string> args) {
 
 void expect_relative(double got, double want, const std::string& what) {
   EXPECT_LE(std::fabs(got - want), 1e-6 * std::fabs(want)) << what << ": " << got << " against " << want;
+}
+
+// A CSV column's place by its header.
+template <class Rows>
+std::size_t column_of(const Rows& rows, const std::string& name) {
+  const auto it = std::find(rows[0].begin(), rows[0].end(), name);
+  EXPECT_NE(it, rows[0].end()) << name;
+  return static_cast<std::size_t>(it - rows[0].begin());
 }
 
 struct RCase {
@@ -230,6 +239,50 @@ TEST(GeneralFit, ComparesEveryCandidateFittedTheSameWay) {
   EXPECT_EQ(held["comparison"]["candidates"][1]["k"], 4);
 }
 
+// With --compare the CSV has a record per candidate and data set, the text
+// a table of the candidates; the ranking's columns are the comparison's.
+TEST(GeneralFit, ComparisonIsInEveryFormat) {
+  const std::vector<std::string> args{"--compare", "--global", "--share", "Km", "--weight", "y2", set_path("mm_1.dat"),
+                                      set_path("mm_2.dat")};
+  std::vector<std::string> csv_args{"-f", "csv"};
+  csv_args.insert(csv_args.end(), args.begin(), args.end());
+  const BatchRunResult csv = run_batch_args(csv_args);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const auto rows = read_csv(csv.out);
+  ASSERT_EQ(rows.size(), 5u);
+  auto column = [&](const std::string& name) { return column_of(rows, name); };
+  const std::vector<std::pair<std::string, std::string>> want{{"1", "yes"}, {"1", "yes"}, {"2", "no"}, {"2", "no"}};
+  double weights = 0;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][column("candidate")], want[i - 1].first);
+    EXPECT_EQ(rows[i][column("model")], want[i - 1].first);
+    EXPECT_EQ(rows[i][column("own")], want[i - 1].second);
+    EXPECT_EQ(rows[i][column("weighting")], "1/y^2");
+    EXPECT_EQ(rows[i][column("comparison_verdict")], rows[1][column("comparison_verdict")]);
+    if (i % 2) weights += std::stod(rows[i][column("akaike_weight")]);
+  }
+  EXPECT_NEAR(weights, 1.0, 1e-12);
+  EXPECT_EQ(rows[3][column("total_parameters")], "5");  // K shared, Vmax and n of each
+
+  const BatchRunResult text = run_batch_args(args);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find(" Candidate models, fitted the same way (weighting 1/y^2, the same parameters shared"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("   1 against 2:  F = "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(" Verdict of the comparison: model "), std::string::npos) << text.out;
+}
+
+TEST(GeneralFit, TheOutputIsNotWhereTheGlobalFigureGoes) {
+  TempDir dir;
+  const std::string figures = (dir.path() / "figures").string();
+  const std::string output = (fs::path(figures) / "global.svg").string();
+  const BatchRunResult r = run_batch_args({"-q", "--svg", figures, "-o", output, "--global", "--share", "Km",
+                                           set_path("mm_1.dat"), set_path("mm_2.dat")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("the output file " + output + " is where a figure goes"), std::string::npos) << r.err;
+}
+
 // The README's worked example: the program against R (readme_example.R in
 // tests/batch/global), and the README's numbers as the program gives them.
 TEST(GeneralFit, TheReadmesWorkedExampleAgreesWithRAndIsWhatTheProgramGives) {
@@ -298,11 +351,7 @@ TEST(GeneralFit, CsvHasARowPerDataSetWithTheSharedRepeated) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = read_csv(r.out);
   ASSERT_EQ(rows.size(), 4u);
-  auto column = [&](const std::string& name) {
-    const auto it = std::find(rows[0].begin(), rows[0].end(), name);
-    EXPECT_NE(it, rows[0].end()) << name;
-    return static_cast<std::size_t>(it - rows[0].begin());
-  };
+  auto column = [&](const std::string& name) { return column_of(rows, name); };
   for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_EQ(rows[i][column("shared")], "P1");
     EXPECT_EQ(rows[i][column("p1")], rows[1][column("p1")]);
@@ -472,6 +521,31 @@ TEST(GeneralFit, OneFigureDrawsEveryDataSetOfAGlobalFit) {
   EXPECT_EQ(pixels->height, 600u);
   for (const std::string& c : colours) EXPECT_GT(pixels_of(*pixels, c, 74, 60, 556, 382), 200) << c;
 #endif
+}
+
+// More data sets than the legend holds: those named and a line for the rest.
+TEST(GeneralFit, TheFiguresLegendCountsTheDataSetsItCannotName) {
+  batch::FigureInput in;
+  in.heading = "many";
+  in.fitted.modelno = 1;
+  in.fitted.params = {1.0, 10.0};
+  in.parameters.push_back({"Km (shared)", 1.0, 0.1, std::nullopt, false, batch::ParameterMark::None});
+  for (std::size_t d = 0; d < 15; ++d) {
+    batch::FigureSet set{"plate" + std::to_string(d + 1) + ".dat", {}, {1.0, 10.0 + static_cast<double>(d)}};
+    for (double x : {0.5, 1.0, 2.0}) {
+      set.rows.push_back(in.x1.size());
+      in.x1.push_back(x);
+      in.y.push_back((10.0 + static_cast<double>(d)) * x / (x + 1.0));
+      in.resid.push_back(0.0);
+    }
+    in.sets.push_back(std::move(set));
+  }
+  const std::string svg = batch::svg_figure(in);
+  const int named = lines_with(svg, "class=\"data-set\"", ".dat</text>");
+  EXPECT_GT(named, 0);
+  EXPECT_LT(named, 15);
+  EXPECT_NE(svg.find(">\u2026 and " + std::to_string(15 - named) + " more data sets</text>"), std::string::npos);
+  EXPECT_EQ(lines_with(svg, "<polyline class=\"curve\"", "stroke="), 15);
 }
 
 TEST(GeneralFit, DrawsEveryDataSetWithItsCurveAndLabelsWeightedResiduals) {

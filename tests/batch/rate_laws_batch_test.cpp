@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,114 @@ TEST(RateLawsBatch, EachLawByNameSelfStartsToNlsValues) {
   }
 }
 
+// A small generator of its own, so that the data sets are the same everywhere.
+struct Draw {
+  unsigned long long state;
+  double uniform() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  }
+  double between(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+  double log_between(double lo, double hi) { return std::exp(between(std::log(lo), std::log(hi))); }
+};
+
+// Each law written out here, apart from the catalogue's equations; E = 1.
+double law_value(const std::string& law, const std::vector<double>& p, double x) {
+  if (law == "substrate-inhibition") return p[1] * x / (p[0] + x * (1 + x / p[2]));
+  if (law == "tight-binding") {
+    const double b = 1 + x + p[1];
+    return p[0] * (1 - (b - std::sqrt(b * b - 4 * x)) / 2);
+  }
+  if (law == "dose-response") return p[0] + (p[1] - p[0]) / (1 + std::pow(x / p[2], p[3]));
+  return p[0] / (1 + std::pow(x / p[1], p[2]));
+}
+
+// One table of 20 data sets per law, grouped by --by: each group's
+// self-started fit ends no higher than a fit from the parameters that made
+// its rows (2 % noise of the largest rate).
+TEST(RateLawsBatch, SelfStartReachesTheBestMinimumOnTwentyDataSetsPerLaw) {
+  struct Law {
+    std::string name;
+    std::vector<double> x;
+    std::vector<std::string> options;
+  };
+  const std::vector<Law> laws{{"substrate-inhibition", kS, {}},
+                              {"tight-binding", kI, {"--enzyme", "1"}},
+                              {"dose-response", kD, {}},
+                              {"dose-response-3", kD, {}}};
+  Draw draw{2026};
+  for (const Law& l : laws) {
+    std::ostringstream table;
+    table.precision(17);
+    table << "set,x1,v\n";
+    std::vector<std::vector<double>> truths;
+    for (int set = 0; set < 20; ++set) {
+      std::vector<double> t;
+      if (l.name == "substrate-inhibition") {
+        const double km = draw.log_between(0.5, 20);
+        t = {km, draw.log_between(1, 1000), km * draw.log_between(3, 30)};
+      } else if (l.name == "tight-binding") {
+        t = {draw.log_between(1, 1000), draw.log_between(0.05, 5)};
+      } else if (l.name == "dose-response") {
+        const double top = draw.log_between(10, 1000);
+        t = {top * draw.between(0, 0.2), top, draw.log_between(0.1, 100), draw.between(0.6, 2.5)};
+      } else {
+        t = {draw.log_between(10, 1000), draw.log_between(0.1, 100), draw.between(0.6, 2.5)};
+      }
+      double ymax = 0;
+      for (double x : l.x) ymax = std::max(ymax, law_value(l.name, t, x));
+      for (double x : l.x) table << set << "," << x << "," << law_value(l.name, t, x) + 0.02 * ymax * (2 * draw.uniform() - 1) << "\n";
+      truths.push_back(t);
+    }
+    const fs::path path = scratch(l.name + "-sets.csv");
+    std::ofstream(path, std::ios::binary) << table.str();
+    std::vector<std::string> args{"-q", "-f", "csv", "--model", l.name, "--by", "set"};
+    args.insert(args.end(), l.options.begin(), l.options.end());
+    args.push_back(path.string());
+    const auto self = read_csv(run_batch_args(args).out);
+    ASSERT_EQ(self.size(), 21U) << l.name;
+    for (int set = 0; set < 20; ++set) {
+      // The group alone, from its truth and with bounds wide around it.
+      std::ostringstream one;
+      one.precision(17);
+      one << "x1,v\n";
+      std::istringstream rows(table.str());
+      std::string line;
+      std::getline(rows, line);
+      while (std::getline(rows, line)) {
+        if (line.substr(0, line.find(',')) == std::to_string(set)) one << line.substr(line.find(',') + 1) << "\n";
+      }
+      const fs::path single = scratch(l.name + "-one.csv");
+      std::ofstream(single, std::ios::binary) << one.str();
+      std::string start, lower, upper;
+      for (std::size_t k = 0; k < truths[set].size(); ++k) {
+        std::ostringstream v, lo, hi;
+        v.precision(17);
+        lo.precision(17);
+        hi.precision(17);
+        const double t = truths[set][k];
+        v << t;
+        // The logistic's bottom may fall below 0.
+        const bool either_sign = l.name == "dose-response" && k == 0;
+        lo << (either_sign ? -1e3 * std::max(std::fabs(t), 1.0) : t / 1e3);
+        hi << std::max(std::fabs(t), 1.0) * 1e3;
+        const std::string p = (k ? "," : "") + std::string("P") + std::to_string(k + 1) + "=";
+        start += p + v.str();
+        lower += p + lo.str();
+        upper += p + hi.str();
+      }
+      std::vector<std::string> from_truth{"-q", "-f", "csv", "--model", l.name, "--start", start, "--lower", lower,
+                                          "--upper", upper};
+      from_truth.insert(from_truth.end(), l.options.begin(), l.options.end());
+      from_truth.push_back(single.string());
+      const auto truth = read_csv(run_batch_args(from_truth).out);
+      const double reached = std::stod(self.at(static_cast<std::size_t>(set + 1)).at(column(self.at(0), "ssr")));
+      const double best = cell(truth, "ssr");
+      EXPECT_LE(reached, best * (1 + 1e-6) + 1e-12) << l.name << " set " << set;
+    }
+  }
+}
+
 // The laws name their parameters in every format, and draw their curve.
 TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
   const std::string table = table_of("named.csv", "S", kS, kSubstrateInhibited);
@@ -125,9 +234,39 @@ TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
   figure << in.rdbuf();
   EXPECT_NE(figure.str().find("SUBSTRATE INHIBITION MODEL"), std::string::npos);
   EXPECT_NE(figure.str().find("Ksi"), std::string::npos);
+  EXPECT_NE(figure.str().find("[S] (X1)"), std::string::npos);
+  const std::string dr = table_of("dr.csv", "I", kD, kLogistic);
+  ASSERT_EQ(run_batch_args({"-q", "--model", "dose-response", "--svg", figures.string(), dr}).status, 0);
+  std::ifstream dose(figures / "dr.svg");
+  std::stringstream dose_figure;
+  dose_figure << dose.rdbuf();
+  EXPECT_NE(dose_figure.str().find("[I] (X1)"), std::string::npos);
   const std::size_t curve = figure.str().find("<polyline");
   ASSERT_NE(curve, std::string::npos);
   EXPECT_EQ(figure.str().find("nan", curve), std::string::npos);
+}
+
+// The units rule of the six holds for the laws: tight-binding in molar
+// units, its enzyme concentration too, gives the micromolar fit's Kapp times
+// 1e-6 and the same V0, relative errors and R-squared; the fit says it was scaled.
+TEST(RateLawsBatch, UnitsDoNotChangeALawsParameters) {
+  const std::vector<double> v{100.52558927897503, 85.099518966281266, 71.380002629483599, 50.216724630646297,
+                              36.259994242846943, 27.344423402109008, 17.851064041243138, 13.328620080099217,
+                              9.0793018502559253, 7.2275506070899915, 5.1311274396879512, 3.8056730697276526};
+  std::vector<double> molar;
+  for (double i : kI) molar.push_back(i * 1e-6);
+  const auto um = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "tight-binding", "--enzyme", "1",
+                                           table_of("um.csv", "I", kI, v)}).out);
+  const auto m = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "tight-binding", "--enzyme", "0.000001",
+                                          table_of("m.csv", "I", molar, v)}).out);
+  EXPECT_NEAR(cell(m, "p1"), cell(um, "p1"), 1e-9 * cell(um, "p1"));
+  EXPECT_NEAR(cell(m, "p2"), cell(um, "p2") * 1e-6, 1e-9 * cell(um, "p2") * 1e-6);
+  for (const char* p : {"p1", "p2"}) {
+    const std::string se = std::string(p) + "_se";
+    EXPECT_NEAR(cell(m, se) / cell(m, p), cell(um, se) / cell(um, p), 1e-7 * cell(um, se) / cell(um, p)) << p;
+  }
+  EXPECT_NEAR(cell(m, "r_squared"), cell(um, "r_squared"), 1e-12);
+  EXPECT_NE(m.at(1).at(column(m.at(0), "warnings")).find("fitted in scaled units"), std::string::npos);
 }
 
 // R's delta method on nls's covariance (rate_laws_batch_reference.R).
@@ -154,8 +293,14 @@ TEST(RateLawsBatch, KcatAndKiFromIc50MatchTheDeltaMethod) {
                                           "uncompetitive", "--substrate", "10", "--km", "5", dr}).out);
   EXPECT_NEAR(cell(u, "ki"), cell(u, "p3") * 2 / 3, 1e-12 * cell(u, "p3"));
   EXPECT_NEAR(cell(u, "ki_se"), cell(u, "p3_se") * 2 / 3, 1e-12 * cell(u, "p3_se"));
-  const BatchRunResult text =
-      run_batch_args({"-q", "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr});
+  const fs::path record = scratch("record.json");
+  const BatchRunResult text = run_batch_args(
+      {"-q", "--record", record.string(), "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr});
+  std::ifstream in(record);
+  std::stringstream doc;
+  doc << in.rdbuf();
+  EXPECT_NE(doc.str().find("\"model\": \"dose-response\""), std::string::npos) << doc.str();
+  EXPECT_NE(doc.str().find("\"mechanism\": \"competitive\""), std::string::npos);
   EXPECT_NE(text.out.find("Ki = "), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("delta method"), std::string::npos);
 }
@@ -254,6 +399,7 @@ TEST(RateLawsBatch, BadModelsAreUsageErrors) {
       {{"--equation", "v = P2*X1/(P1 X1)"}, "Missing operator"},
       {{"--equation", "v = P3*X1/(P1 + X1)"}, "P2 is not in the equation"},
       {{"--equation", "v = C1*P2*X1/(P1 + X1)"}, "give it with --const C1=VALUE"},
+      {{"--equation", "v = P1*X1" + std::string(600, '+') + "X1"}, "longer than 512 characters"},
       {{"--model", "tight-binding"}, "needs the active enzyme concentration"},
       {{"--model", "michaelis"}, "--model \"michaelis\" is no model"},
       {{"--model", "7"}, "is no model"},
