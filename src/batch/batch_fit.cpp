@@ -121,6 +121,15 @@ std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb,
   return std::nullopt;
 }
 
+std::optional<std::string> fit_definition_record(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
+                                                 FileFit& result) {
+  AnalysisObserver silent;
+  if (auto refusal = analyse_definition(rec, model, mb, silent, result)) return refusal_reason(*refusal);
+  polish_file_fit(rec, mb, result);
+  blank_held_errors(mb, result);
+  return std::nullopt;
+}
+
 namespace {
 
 // No more values than this can be read from the line: one a word, one for

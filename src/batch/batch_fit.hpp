@@ -16,6 +16,7 @@
 #include "fit/bounds.hpp"
 #include "io/line_source.hpp"
 #include "io/text_file.hpp"
+#include "record/model_catalogue.hpp"
 #include "record/run_record.hpp"
 #include "report/analyse.hpp"
 #include "report/fit_report.hpp"
@@ -97,5 +98,10 @@ void finish_at_bounds(RunRecord& rec, FileOutcome& o);
 // constants, prepares the model and fits it from the record's estimates,
 // silently. The reason when it cannot.
 std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result);
+
+// The same for a model given by its definition: the record's counts,
+// constants and equation are the definition's.
+std::optional<std::string> fit_definition_record(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
+                                                 FileFit& result);
 
 }  // namespace orvelant::batch

@@ -231,6 +231,26 @@ Operands expand_operands(const std::vector<std::string>& operands, std::istream&
   return result;
 }
 
+namespace {
+
+// The comparison of a file's fit: the six among themselves by their
+// numbers, unless a law beyond them, a user's equation or --compare-with
+// makes the candidates models given by their definitions.
+Comparison comparison_of(const FileOutcome& o, const BatchConfig& config) {
+  const ModelChoice& choice = config.tables.choice;
+  std::optional<RivalModel> own;
+  if (choice.by_definition() && choice.definition) {
+    own = RivalModel{choice.law ? law_key(choice.law->name) : 0, choice.law ? std::string(choice.law->name) : "equation",
+                     choice.law, *choice.definition};
+  } else if (!config.compare_with.empty() && o.fitted && o.read.modelno >= 1 && o.read.modelno <= kModelCount) {
+    own = rival_of(rate_law(o.read.modelno), 0.0);
+  }
+  if (!own) return compare_models(o);
+  return compare_rivals(o, *own, rivals_of(*own, config.assay.enzyme, config.compare_with));
+}
+
+}  // namespace
+
 FileResult Worker::result_of(const Job& job) const {
   FileResult r;
   FileOutcome& o = r.outcome;
@@ -239,7 +259,7 @@ FileResult Worker::result_of(const Job& job) const {
     o.message = *job.refusal;
   } else {
     try {
-      if (job.group && config_.compare) {
+      if (job.group && config_.compare && !config_.tables.choice.by_definition()) {
         GroupComparison g =
             compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
         o = std::move(g.outcome);
@@ -266,7 +286,7 @@ FileResult Worker::result_of(const Job& job) const {
       o.message = std::string("could not be fitted: ") + e.what();
     }
   }
-  if (config_.compare && !r.comparison) r.comparison = compare_models(o);
+  if (config_.compare && !r.comparison) r.comparison = comparison_of(o, config_);
   return r;
 }
 
