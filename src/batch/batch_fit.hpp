@@ -14,7 +14,9 @@
 #include "batch/profile.hpp"
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
+#include "io/line_source.hpp"
 #include "io/text_file.hpp"
+#include "record/model_catalogue.hpp"
 #include "record/run_record.hpp"
 #include "report/analyse.hpp"
 #include "report/fit_report.hpp"
@@ -61,6 +63,24 @@ std::optional<std::string> read_data_stream(std::istream& in, std::string& why);
 std::string refusal_reason(const Refusal& r);
 std::string long_line_reason(int line);
 
+// A data source's lines for the reader: a file read as a stream, as far
+// as the reader looks; standard input's bytes split as they are looked at.
+class SourceLines {
+ public:
+  explicit SourceLines(const DataSource& source);
+  // Why there are no lines to read (no such file, an empty one, ...).
+  const std::optional<std::string>& refused() const { return refused_; }
+  LineSource& lines() { return file_ ? static_cast<LineSource&>(*file_) : *text_; }
+  // Once read: why what the reader made of the lines cannot stand (a line
+  // too long, a failed read, an empty file), whatever it found besides.
+  std::optional<std::string> cut_short() const;
+
+ private:
+  std::optional<FileLines> file_;
+  std::optional<TextLines> text_;
+  std::optional<std::string> refused_;
+};
+
 // Reads, checks and fits one file. With want_text the interactive report's
 // lines are kept in text. The models in ready are not compiled again.
 FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyModels* ready = nullptr);
@@ -78,5 +98,10 @@ void finish_at_bounds(RunRecord& rec, FileOutcome& o);
 // constants, prepares the model and fits it from the record's estimates,
 // silently. The reason when it cannot.
 std::optional<std::string> fit_read_record(RunRecord& rec, const MaskBounds& mb, FileFit& result);
+
+// The same for a model given by its definition: the record's counts,
+// constants and equation are the definition's.
+std::optional<std::string> fit_definition_record(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,
+                                                 FileFit& result);
 
 }  // namespace orvelant::batch

@@ -8,8 +8,11 @@
 
 #include "batch/fit_warnings.hpp"
 #include "batch/polish.hpp"
+#include "batch/result_text.hpp"
 #include "data/data_arrays.hpp"
+#include "fit/law_start.hpp"
 #include "io/run_stop.hpp"
+#include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
@@ -33,6 +36,32 @@ void fit_into(CandidateFit& c, const ReadFile& read) {
 
   try {
     if (auto why = fit_read_record(r, c.mb, c.result)) {
+      c.message = *why;
+      return;
+    }
+    c.fitted = true;
+  } catch (const std::exception& e) {
+    c.message = std::string("could not be fitted: ") + e.what();
+  }
+}
+
+void fit_definition_into(CandidateFit& c, const ReadFile& read) {
+  const ModelDefinition& d = *c.definition;
+  if (d.nxvar != read.nxvar) {
+    c.message = "the model needs other columns than the file has";
+    return;
+  }
+  if (read.rows.size() < d.nparam) {
+    c.message = "the file has " + std::to_string(read.rows.size()) + " data rows, fewer than the model's " +
+                std::to_string(d.nparam) + " parameters";
+    return;
+  }
+  // The rows as a file of the candidate's model would hold them.
+  ReadFile as{0, d.nparam, d.nxvar, c.pinit, c.lo, c.hi, read.rows, c.definition};
+  RunRecord r = record_of(as);
+  c.mb.reset(r.nparam, r.pboundlo_in, r.pboundhi_in);
+  try {
+    if (auto why = fit_definition_record(r, d, c.mb, c.result)) {
       c.message = *why;
       return;
     }
@@ -71,11 +100,11 @@ NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
 
 namespace {
 
-std::string model_list(const std::vector<int>& models) {
+std::string model_list(const Comparison& cmp, const std::vector<int>& models) {
   std::string s;
   for (std::size_t i = 0; i < models.size(); ++i) {
     if (i) s += i + 1 == models.size() ? " and " : ", ";
-    s += std::to_string(models[i]);
+    s += candidate_label(cmp, models[i]);
   }
   return s;
 }
@@ -87,7 +116,7 @@ bool holds(const std::vector<int>& models, int model) {
 std::vector<std::string> remarks_of(const Comparison& cmp) {
   std::vector<std::string> remarks;
   for (const CandidateFit& c : cmp.candidates) {
-    const std::string m = "model " + std::to_string(c.model);
+    const std::string m = "model " + candidate_label(c);
     if (c.fitted && !c.ranked) remarks.push_back(m + " is not ranked: " + c.not_ranked);
     if (c.ranked && c.result.fit.ending != FitEnding::Converged) {
       remarks.push_back(m + " is ranked but its fit did not converge (" + reported_ending(c.result) + ")");
@@ -95,13 +124,35 @@ std::vector<std::string> remarks_of(const Comparison& cmp) {
   }
   for (const NestedTest& t : cmp.tests) {
     if (!t.not_at_minimum) continue;
-    remarks.push_back("model " + std::to_string(t.larger) + " did not reach its minimum: it fits worse than model " +
-                      std::to_string(t.simpler) + ", which it holds");
+    remarks.push_back("model " + candidate_label(cmp, t.larger) + " did not reach its minimum: it fits worse than model " +
+                      candidate_label(cmp, t.simpler) + ", which it holds");
   }
   return remarks;
 }
 
 }  // namespace
+
+std::string candidate_label(const CandidateFit& c) { return c.label.empty() ? std::to_string(c.model) : c.label; }
+
+std::string candidate_title(const CandidateFit& c) {
+  if (c.definition) return c.definition->title;
+  return c.model >= 1 && c.model <= kModelCount ? model_name(c.model) : std::string();
+}
+
+std::string candidate_meaning(const CandidateFit& c, int k) {
+  if (!c.definition) return std::string(parameter_meaning(c.model, k));
+  const auto& names = c.definition->names;
+  return k >= 0 && static_cast<std::size_t>(k) < names.size() ? names[static_cast<std::size_t>(k)] : std::string();
+}
+
+std::string candidate_label(const Comparison& cmp, int model) {
+  const CandidateFit* c = cmp.candidate(model);
+  return c ? candidate_label(*c) : std::to_string(model);
+}
+
+bool named_candidates(const Comparison& cmp) {
+  return std::any_of(cmp.candidates.begin(), cmp.candidates.end(), [](const CandidateFit& c) { return !c.label.empty(); });
+}
 
 const CandidateFit* Comparison::candidate(int model) const {
   for (const CandidateFit& c : candidates) {
@@ -165,7 +216,8 @@ void rank_candidates(std::vector<CandidateFit>& candidates, int rows) {
 
 std::vector<NestedTest> nested_tests(const Comparison& cmp) {
   std::vector<NestedTest> tests;
-  for (const Nesting& n : model_nestings()) {
+  const std::span<const Nesting> pairs = cmp.nestings.empty() ? model_nestings() : std::span<const Nesting>(cmp.nestings);
+  for (const Nesting& n : pairs) {
     if (cmp.candidate(n.simpler) && cmp.candidate(n.larger)) tests.push_back(nested_test(cmp, n));
   }
   return tests;
@@ -216,10 +268,10 @@ Verdict judge(const Comparison& cmp) {
   }
   v.best = best->model;
   if (left.size() == 1) {
-    v.text = "model " + std::to_string(left[0]);
+    v.text = "model " + candidate_label(cmp, left[0]);
   } else {
     v.tied = left;
-    v.text = "cannot discriminate between models " + model_list(left);
+    v.text = "cannot discriminate between models " + model_list(cmp, left);
   }
   return v;
 }
@@ -292,6 +344,148 @@ Comparison compare_models(const FileOutcome& own) {
   }
   for (CandidateFit& c : cmp.candidates) {
     if (c.fitted) c.warnings = fit_warnings(c.mb, c.result, read.rows.y, nullptr);
+  }
+  rank_and_judge(cmp);
+  return cmp;
+}
+
+int law_key(std::string_view name) {
+  const std::span<const RateLaw> laws = rate_laws();
+  for (std::size_t k = 0; k < laws.size(); ++k) {
+    if (laws[k].name == name) return laws[k].number >= 1 ? laws[k].number : static_cast<int>(k) + 1;
+  }
+  // A law outside the list (a rival that is no --model of its own) comes after it.
+  return rate_law(name) ? static_cast<int>(laws.size()) + 1 : 0;
+}
+
+RivalModel rival_of(const RateLaw& law, double enzyme) {
+  return {law_key(law.name), std::string(law.name), &law, model_definition(law, enzyme)};
+}
+
+std::vector<RivalModel> rivals_of(const RivalModel& own, std::optional<double> enzyme,
+                                  const std::vector<const RateLaw*>& with) {
+  std::vector<RivalModel> rivals{own};
+  const double e = enzyme.value_or(0.0);
+  if (own.law && own.law->number >= 1) {
+    for (int m : candidate_models(own.law->number)) rivals.push_back(rival_of(rate_law(m), e));
+  } else if (own.law) {
+    for (std::string_view name : rival_laws(own.law->name, enzyme.has_value())) {
+      if (const RateLaw* law = rate_law(name)) rivals.push_back(rival_of(*law, e));
+    }
+  }
+  for (const RateLaw* law : with) {
+    if (law) rivals.push_back(rival_of(*law, e));
+  }
+  std::stable_sort(rivals.begin(), rivals.end(), [](const RivalModel& a, const RivalModel& b) { return a.key < b.key; });
+  rivals.erase(std::unique(rivals.begin(), rivals.end(), [](const RivalModel& a, const RivalModel& b) { return a.key == b.key; }),
+               rivals.end());
+  return rivals;
+}
+
+namespace {
+
+// The nested pairs among the laws, by their keys: the catalogue's pairs of
+// laws, and the six's own pairs.
+std::vector<Nesting> keyed_nestings() {
+  std::vector<Nesting> pairs;
+  const auto add = [&pairs](Nesting n) {
+    const bool known = std::any_of(pairs.begin(), pairs.end(),
+                                   [&n](const Nesting& p) { return p.simpler == n.simpler && p.larger == n.larger; });
+    if (!known) pairs.push_back(n);
+  };
+  for (const LawNesting& n : law_nestings()) add({law_key(n.simpler), law_key(n.larger), n.approximate});
+  for (const Nesting& n : model_nestings()) add(n);
+  return pairs;
+}
+
+// The self-start of a law on the rows, where it has one: a law of one X column.
+std::optional<LawStart> self_start(const RivalModel& rival, const ReadFile& read) {
+  if (!rival.law || rival.definition.nxvar != 1 || read.nxvar != 1) return std::nullopt;
+  const ModelDefinition& d = rival.definition;
+  const auto prepared = prepare_equation(pad_to(d.equation, std::max<std::size_t>(512, d.equation.size())));
+  const auto* letters = std::get_if<PreparedEquation>(&prepared);
+  if (!letters) return std::nullopt;
+  const auto compiled = CompiledModel::compile(letters->letters, d.nparam, d.nxvar, d.constants);
+  const auto* model = std::get_if<CompiledModel>(&compiled);
+  if (!model) return std::nullopt;
+  return law_start(*rival.law, *model, read.rows.x1, read.rows.y);
+}
+
+CandidateFit rival_candidate(const RivalModel& rival, const RivalModel& own, const ReadFile& read) {
+  CandidateFit c;
+  c.model = rival.key;
+  c.label = rival.label;
+  c.definition = std::make_shared<const ModelDefinition>(rival.definition);
+  c.k = rival.definition.nparam;
+  std::optional<LawStart> start;
+  bool started = false;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
+    const std::string& name = rival.definition.names[k];
+    const auto& names = own.definition.names;
+    const auto same = std::find(names.begin(), names.end(), name);
+    const auto j = static_cast<std::size_t>(same - names.begin());
+    if (same != names.end() && j < read.pinit.size() && j < read.lo.size() && j < read.hi.size()) {
+      c.pinit.push_back(read.pinit[j]);
+      c.lo.push_back(read.lo[j]);
+      c.hi.push_back(read.hi[j]);
+      continue;
+    }
+    if (!started) {
+      start = self_start(rival, read);
+      started = true;
+    }
+    if (!start) {
+      c.message = "nothing to start its " + name + " from: the file's model has no parameter of that name";
+      return c;
+    }
+    c.pinit.push_back(start->start[k]);
+    c.lo.push_back(start->lower[k]);
+    c.hi.push_back(start->upper[k]);
+  }
+  fit_definition_into(c, read);
+  return c;
+}
+
+}  // namespace
+
+Comparison compare_rivals(const FileOutcome& outcome, const RivalModel& own, const std::vector<RivalModel>& rivals) {
+  const bool six_alone = std::all_of(rivals.begin(), rivals.end(), [](const RivalModel& r) {
+    return r.law && r.law->number >= 1;
+  }) && own.law && own.law->number >= 1 && rivals.size() == candidate_models(own.law->number).size();
+  if (six_alone && outcome.read.modelno == own.law->number) return compare_models(outcome);
+  Comparison cmp;
+  cmp.name = outcome.name;
+  cmp.group = outcome.group;
+  if (!outcome.fitted) {
+    cmp.message = outcome.message;
+    return cmp;
+  }
+  cmp.compared = true;
+  cmp.nestings = keyed_nestings();
+  const ReadFile& read = outcome.read;
+  cmp.own_model = own.key;
+  cmp.rows = read.rows.size();
+  for (const RivalModel& rival : rivals) {
+    if (rival.key != own.key) {
+      cmp.candidates.push_back(rival_candidate(rival, own, read));
+      continue;
+    }
+    CandidateFit c;
+    c.model = own.key;
+    c.label = own.label;
+    c.definition = std::make_shared<const ModelDefinition>(own.definition);
+    c.own = true;
+    c.k = own.definition.nparam;
+    c.pinit = read.pinit;
+    c.lo = read.lo;
+    c.hi = read.hi;
+    c.fitted = true;
+    c.mb = outcome.mb;
+    c.result = outcome.result;
+    cmp.candidates.push_back(std::move(c));
+  }
+  for (CandidateFit& c : cmp.candidates) {
+    if (c.fitted) c.warnings = c.own && outcome.fit_findings ? *outcome.fit_findings : fit_warnings(c.mb, c.result, read.rows.y, nullptr);
   }
   rank_and_judge(cmp);
   return cmp;

@@ -3,8 +3,10 @@
 // corrected Akaike criterion and its weights for all of them, the
 // extra-sum-of-squares F test for each nested pair, and a verdict from both.
 
+#include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +22,15 @@ using ::orvelant::parameter_sources;
 using ::orvelant::ParameterSource;
 
 struct CandidateFit {
+  // The six by their number; a law beyond them by its place in the
+  // catalogue (see law_key); the user's equation 0.
   int model = 0;
   bool own = false;
+  // How the results name it; empty: by its number, as the six are named
+  // when they are compared among themselves.
+  std::string label;
+  // The model fitted, when it is given by its definition rather than its number.
+  std::shared_ptr<const ModelDefinition> definition;
   int k = 0;                          // parameters
   std::vector<double> pinit, lo, hi;  // the estimates and bounds it was fitted from
   bool fitted = false;
@@ -75,6 +84,8 @@ inline constexpr double kSignificance = 0.05;
 
 struct Comparison {
   std::string name;
+  // The nested pairs of these candidates; empty: the six's (model_nestings).
+  std::vector<Nesting> nestings;
   std::vector<std::pair<std::string, std::string>> group;  // a table's group, as its fit names it
   bool compared = false;
   std::string message;  // the refusal of the file, when compared is false
@@ -94,17 +105,59 @@ struct Comparison {
 // comparison that is refused for the same reason.
 Comparison compare_models(const FileOutcome& own);
 
+// A model a comparison can fit by its definition: a law of the catalogue,
+// or the user's equation (law null, key 0).
+struct RivalModel {
+  int key = 0;
+  std::string label;
+  const RateLaw* law = nullptr;
+  ModelDefinition definition;
+};
+
+// The key of a law in a comparison: the six's number, the others their
+// place in the catalogue after the six; 0 for a name that is no law's.
+int law_key(std::string_view name);
+
+// A law of the catalogue at the enzyme concentration given.
+RivalModel rival_of(const RateLaw& law, double enzyme);
+
+// The candidates of a file whose model is `own`: for one of the six its
+// rivals among the six (as compare_models has them); for a law beyond them
+// the catalogue's rivals of the law (tight-binding's ordinary rival only
+// with the enzyme concentration); for the user's equation itself alone. The
+// laws named in `with` are added. In key order, own included; none twice.
+std::vector<RivalModel> rivals_of(const RivalModel& own, std::optional<double> enzyme,
+                                  const std::vector<const RateLaw*>& with = {});
+
+// Fits the candidates to the rows of a file fitted with `own` (its fit is
+// taken over as fitted) and ranks them. A rival takes its estimates and
+// bounds from the file's parameter of the same name, else from the law's
+// self-start on the rows. A comparison of the six alone by their numbers is
+// compare_models's.
+Comparison compare_rivals(const FileOutcome& outcome, const RivalModel& own, const std::vector<RivalModel>& rivals);
+
 // Fits one candidate model to the rows of a read file from the given
 // estimates and bounds, as the interactive program fits a file holding them.
 CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,
                            std::span<const double> hi);
+
+// How the results name a candidate, its title, and what its parameter k
+// (0 for P1) means.
+std::string candidate_label(const CandidateFit& c);
+std::string candidate_title(const CandidateFit& c);
+std::string candidate_meaning(const CandidateFit& c, int k);
+// The label of the candidate with key `model` in cmp; its number when there is none.
+std::string candidate_label(const Comparison& cmp, int model);
+// Whether the results name the candidates rather than number them.
+bool named_candidates(const Comparison& cmp);
 
 // Marks the candidates with a finite SSR and a finite criterion (more
 // than k + 1 rows) as ranked and gives them their difference in AICc from
 // the best and their Akaike weight.
 void rank_candidates(std::vector<CandidateFit>& candidates, int rows);
 
-// The F test of each nested pair of the catalogue whose models are both candidates.
+// The F test of each nested pair of the comparison (or of the catalogue's six)
+// whose models are both candidates.
 std::vector<NestedTest> nested_tests(const Comparison& cmp);
 
 // The verdict of ranked candidates and their tests: of the candidates

@@ -98,6 +98,38 @@ bool is_table_operand(const std::string& operand, const TableConfig& tables) {
   return tail == ".csv" || tail == ".tsv";
 }
 
+namespace {
+
+// The laws --compare-with names, put into the configuration; the usage error when they cannot be.
+std::optional<std::string> compare_laws(const std::string& names, BatchConfig& config, bool tables_or_plates) {
+  const ModelChoice& choice = config.tables.choice;
+  if (config.compare && choice.by_definition() && (config.global || config.weight != "none" || !config.fix.empty())) {
+    return std::string("--compare with ") + (choice.user ? "--equation" : "--model NAME beyond the six") +
+           " ranks each file's fits alone: no --global, --weight or --fix";
+  }
+  if (names.empty()) return std::nullopt;
+  if (!config.compare) return "--compare-with goes with --compare";
+  if (tables_or_plates && !choice.by_definition()) {
+    return std::string("--compare-with goes with --model NAME beyond the six or --equation for tables and plates: ") +
+           "without them the comparison fits the six models of the columns";
+  }
+  if (config.global || config.weight != "none" || !config.fix.empty()) {
+    return "--compare-with ranks each file's fits alone: no --global, --weight or --fix";
+  }
+  for (std::size_t at = 0; at <= names.size();) {
+    const std::size_t comma = std::min(names.find(',', at), names.size());
+    const std::string name = names.substr(at, comma - at);
+    at = comma + 1;
+    const RateLaw* law = rate_law(name);
+    if (!law) return "--compare-with names \"" + name + "\", which is no rate law's name (see --model)";
+    if (law->needs_enzyme && !config.assay.enzyme) return "--compare-with " + name + " needs --enzyme";
+    config.compare_with.push_back(law);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& args, BatchStreams streams) {
   CLI::App app{"Fits enzyme-kinetic models to many data files without a dialogue.", std::string(kProgramName)};
   // A path such as /data/run.dat is an operand on every system, never a Windows-style option.
@@ -146,6 +178,9 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
       ->type_name("FILE")
       ->check(CLI::Validator([](const std::string& f) { return f.empty() ? "FILE is empty" : ""; }, ""));
   app.add_flag("--compare", config.compare, "Fit the rival models of each file's column layout and rank them");
+  std::string compare_with;
+  app.add_option("--compare-with", compare_with, "With --compare, also fit and rank the rate laws named")
+      ->type_name("NAME,...");
   app.add_flag("--profile", config.profile,
                "Profile-likelihood 95 % limits of every parameter beside the asymptotic ones (refits)");
   app.add_flag("--global", config.global,
@@ -180,7 +215,8 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   app.add_flag("--table", t.all, "Read every operand, standard input too, as a table (CSV or TSV)");
   ModelOptions model;
   app.add_option("--model", model.model,
-                 "Fit model N (1 to " + std::to_string(kModelCount) + ") or the rate law NAME to every table (or data file)")
+                 "Fit model N (1 to " + std::to_string(kModelCount) + ") or the rate law NAME (" + law_names() +
+                     ") to every table (or data file)")
       ->type_name("N|NAME");
   app.add_option("--equation", model.equation, "Fit an equation of your own, e.g. \"v = P2*X1/(P1 + X1)\"")
       ->type_name("\"v = ...\"");
@@ -303,14 +339,12 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     return usage_error(streams.err, std::string(plates ? "plates need" : "a table needs") + " a model: choose one with --model N (1 to " +
                                         std::to_string(kModelCount) + ") or NAME, or --equation, or rank the candidates with --compare");
   }
-  if (config.compare && t.choice.by_definition()) {
-    return usage_error(streams.err, std::string("--compare ranks the models of a file's columns: it takes no ") +
-                                        (t.choice.user ? "--equation" : "--model NAME beyond the six"));
-  }
-  if ((any_table || plates) && config.compare && t.choice.chosen()) {
+  if (auto why = compare_laws(compare_with, config, any_table || plates)) return usage_error(streams.err, *why);
+  if ((any_table || plates) && config.compare && t.choice.chosen() && !t.choice.by_definition()) {
     return usage_error(streams.err, "--model and --compare cannot be combined: the comparison fits the candidates");
   }
-  if ((any_table || plates) && config.compare && !(start.empty() && lower.empty() && upper.empty())) {
+  if ((any_table || plates) && config.compare && !t.choice.by_definition() &&
+      !(start.empty() && lower.empty() && upper.empty())) {
     return usage_error(streams.err,
                        "--start, --lower and --upper go with --model: the candidates' parameters differ, so the "
                        "comparison starts each candidate itself");

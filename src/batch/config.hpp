@@ -68,6 +68,7 @@ struct BatchConfig {
   std::string weight = "none";          // none, y, y2, sd or sd:COLUMN
   std::string report;                   // empty: no HTML page of the run
   AssayValues assay;                    // --enzyme, --substrate, --km, --mechanism
+  std::vector<const RateLaw*> compare_with;  // --compare-with: laws the comparison adds to the candidates
   std::vector<std::string> arguments;   // as given, for the run's record
   std::vector<std::string> operands;
   TableConfig tables;

@@ -198,8 +198,8 @@ CandidateColumns candidate_columns(const std::vector<std::string>& by) {
   };
   CandidateColumns c{
       {"file", [](const CandidateRow& r) { return csv_field(r.cmp.name); }, true},
-      {"candidate", [](const CandidateRow& r) { return std::to_string(r.c->model); }},
-      {"candidate_name", [](const CandidateRow& r) { return csv_field(model_name(r.c->model)); }},
+      {"candidate", [](const CandidateRow& r) { return csv_field(candidate_label(*r.c)); }},
+      {"candidate_name", [](const CandidateRow& r) { return csv_field(candidate_title(*r.c)); }},
       {"own", [](const CandidateRow& r) { return std::string(r.c->own ? "1" : "0"); }},
       {"k", [](const CandidateRow& r) { return std::to_string(r.c->k); }},
       {"ending", fitted([](const CandidateFit& f) { return reported_ending(f.result); })},

@@ -68,7 +68,8 @@ FigureInput input_of(const FileOutcome& o, int modelno, int nparam, const MaskBo
   if (o.read.nxvar >= 2) in.x2 = rows(r.x2);
   in.y = rows(r.y);
   in.resid = rows(f.resid);
-  in.fitted = {modelno, model_name(modelno), f.fit.params, std::nullopt, true};
+  const bool numbered = modelno >= 1 && modelno <= kModelCount;
+  in.fitted = {modelno, numbered ? model_name(modelno) : std::string(), f.fit.params, std::nullopt, true, nullptr};
   in.heading = in.fitted.name;
   in.parameters = parameters_of(modelno, nparam, mb, f, profile);
   in.rsq = f.stats.rsq;
@@ -82,7 +83,18 @@ FigureInput input_of(const FileOutcome& o, int modelno, int nparam, const MaskBo
   return in;
 }
 
-std::string model_label(int modelno) { return "model " + std::to_string(modelno) + " " + model_name(modelno); }
+std::string model_label(const CandidateFit& c) { return "model " + candidate_label(c) + " " + candidate_title(c); }
+
+// A candidate given by its definition names its own parameters and is drawn from it.
+void take_definition(const CandidateFit& c, FigureModel& m, std::vector<FigureParameter>* parameters) {
+  if (!c.definition) return;
+  m.law = c.definition;
+  if (!parameters) return;
+  for (std::size_t k = 0; k < parameters->size(); ++k) {
+    const std::string meaning = candidate_meaning(c, static_cast<int>(k));
+    (*parameters)[k].name = meaning.empty() ? "P" + std::to_string(k + 1) : meaning;
+  }
+}
 
 }  // namespace
 
@@ -91,6 +103,9 @@ std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles)
   FigureInput in = input_of(o, o.read.modelno, o.read.nparam, o.mb, o.result, o.profile ? &*o.profile : nullptr,
                             std::move(titles));
   if (o.read.law) {
+    // A law of the inhibitor alone has the inhibitor along X1.
+    const RateLaw* law = rate_law(model_key(o.read));
+    if (law && law->columns.starts_with("I") && in.titles.x == AxisTitles{}.x) in.titles.x = "[I] (X1)";
     in.fitted.law = o.read.law;
     in.fitted.name = in.heading = model_title(o.read);
     for (std::size_t k = 0; k < in.parameters.size(); ++k) in.parameters[k].name = parameter_name(o.read, static_cast<int>(k));
@@ -107,7 +122,8 @@ std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const C
   const ProfileLimits* profile = best->own && o.profile ? &*o.profile : nullptr;
   FigureInput in = input_of(o, best->model, best->k, best->mb, best->result, profile, std::move(titles));
   in.heading = "Verdict: " + cmp.verdict.text;
-  in.fitted.name = model_label(best->model);
+  in.fitted.name = model_label(*best);
+  take_definition(*best, in.fitted, &in.parameters);
   in.fitted.delta_aicc = best->delta_aicc;
   in.fitted.own = best->own;
 
@@ -125,7 +141,8 @@ std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const C
       continue;
     }
     ++taken;
-    in.rivals.push_back({c->model, model_label(c->model), c->result.fit.params, c->delta_aicc, c->own});
+    in.rivals.push_back({c->model, model_label(*c), c->result.fit.params, c->delta_aicc, c->own, nullptr});
+    take_definition(*c, in.rivals.back(), nullptr);
   }
   return in;
 }

@@ -195,7 +195,7 @@ std::string comparison_tables(const Comparison& cmp) {
        col_head("Parameters") + col_head("Ending") + col_head("SSR") + col_head("AICc") + col_head("\u0394AICc") +
        col_head("Akaike weight") + col_head("Note") + "</tr></thead>\n<tbody>\n";
   for (const CandidateFit& c : cmp.candidates) {
-    s += "<tr>" + row_head(std::to_string(c.model)) + cell(html_text(model_name(c.model))) +
+    s += "<tr>" + row_head(html_text(candidate_label(c))) + cell(html_text(candidate_title(c))) +
          num_cell(std::to_string(c.k));
     if (!c.fitted) {
       s += "<td colspan=\"5\">" + html_text(c.message) + "</td>";
@@ -215,7 +215,7 @@ std::string comparison_tables(const Comparison& cmp) {
        col_head("Simpler") + col_head("Larger") + col_head("F") + col_head("df1") + col_head("df2") +
        col_head("p") + col_head("Note") + "</tr></thead>\n<tbody>\n";
   for (const NestedTest& t : cmp.tests) {
-    s += "<tr>" + row_head(std::to_string(t.simpler)) + cell(std::to_string(t.larger));
+    s += "<tr>" + row_head(html_text(candidate_label(cmp, t.simpler))) + cell(html_text(candidate_label(cmp, t.larger)));
     if (t.computed) {
       s += num_cell(num(t.f)) + num_cell(std::to_string(t.df1)) + num_cell(std::to_string(t.df2)) +
            num_cell(num(t.p_value));

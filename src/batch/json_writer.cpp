@@ -169,7 +169,7 @@ Json file_object(const FileOutcome& o) {
 bool has_errors(const CandidateFit& c) { return c.fitted && !c.result.errors.abandoned; }
 
 Json candidate_object(const CandidateFit& c) {
-  Json j{{"model", c.model}, {"name", model_name(c.model)}, {"own", c.own}, {"k", c.k}};
+  Json j{{"model", c.label.empty() ? Json(c.model) : Json(c.label)}, {"name", candidate_title(c)}, {"own", c.own}, {"k", c.k}};
   j["initial_estimates"] = c.pinit;
   j["lower_bounds"] = c.lo;
   j["upper_bounds"] = c.hi;
@@ -189,7 +189,7 @@ Json candidate_object(const CandidateFit& c) {
   auto params = Json::array();
   for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
     params.push_back({{"name", pname(k)},
-                      {"meaning", parameter_meaning(c.model, static_cast<int>(k))},
+                      {"meaning", candidate_meaning(c, static_cast<int>(k))},
                       {"value", f.fit.params[k]},
                       {"std_error", has_errors(c) ? Json(f.errors.separ[k]) : Json(nullptr)}});
   }
@@ -198,8 +198,16 @@ Json candidate_object(const CandidateFit& c) {
   return j;
 }
 
-Json test_object(const NestedTest& t) {
-  Json j{{"simpler", t.simpler}, {"larger", t.larger}, {"approximate", t.approximate}, {"computed", t.computed}};
+// A candidate as the comparison's object names it: by its number, or by its name where the candidates have names.
+Json model_id(const Comparison& cmp, int model) {
+  return named_candidates(cmp) ? Json(candidate_label(cmp, model)) : Json(model);
+}
+
+Json test_object(const Comparison& cmp, const NestedTest& t) {
+  Json j{{"simpler", model_id(cmp, t.simpler)},
+         {"larger", model_id(cmp, t.larger)},
+         {"approximate", t.approximate},
+         {"computed", t.computed}};
   j["f"] = t.computed ? Json(t.f) : Json(nullptr);
   j["df1"] = t.computed ? Json(t.df1) : Json(nullptr);
   j["df2"] = t.computed ? Json(t.df2) : Json(nullptr);
@@ -208,8 +216,14 @@ Json test_object(const NestedTest& t) {
   return j;
 }
 
-Json verdict_object(const Verdict& v) {
-  return {{"best", v.best ? Json(*v.best) : Json(nullptr)}, {"tied", v.tied}, {"remarks", v.remarks}, {"text", v.text}};
+Json verdict_object(const Comparison& cmp) {
+  const Verdict& v = cmp.verdict;
+  auto tied = Json::array();
+  for (int m : v.tied) tied.push_back(model_id(cmp, m));
+  return {{"best", v.best ? model_id(cmp, *v.best) : Json(nullptr)},
+          {"tied", tied},
+          {"remarks", v.remarks},
+          {"text", v.text}};
 }
 
 Json comparison_object(const Comparison& cmp) {
@@ -220,15 +234,15 @@ Json comparison_object(const Comparison& cmp) {
   if (!cmp.compared) {
     j["message"] = cmp.message;
   } else {
-    j["own_model"] = cmp.own_model;
+    j["own_model"] = model_id(cmp, cmp.own_model);
     j["rows"] = cmp.rows;
     auto candidates = Json::array();
     for (const CandidateFit& c : cmp.candidates) candidates.push_back(candidate_object(c));
     j["candidates"] = candidates;
     auto tests = Json::array();
-    for (const NestedTest& t : cmp.tests) tests.push_back(test_object(t));
+    for (const NestedTest& t : cmp.tests) tests.push_back(test_object(cmp, t));
     j["tests"] = tests;
-    j["verdict"] = verdict_object(cmp.verdict);
+    j["verdict"] = verdict_object(cmp);
   }
   j["program"] = program();
   return j;
@@ -283,11 +297,11 @@ Json general_comparison_object(const GeneralResult& r) {
     candidates.push_back(j);
   }
   Json tests = Json::array();
-  for (const NestedTest& t : cmp.tests) tests.push_back(test_object(t));
+  for (const NestedTest& t : cmp.tests) tests.push_back(test_object(cmp, t));
   return {{"rows", cmp.rows},
           {"candidates", candidates},
           {"tests", tests},
-          {"verdict", verdict_object(cmp.verdict)}};
+          {"verdict", verdict_object(cmp)}};
 }
 
 Json general_object(const GeneralResult& r) {

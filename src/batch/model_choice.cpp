@@ -103,11 +103,16 @@ class FirstWarning : public ModelWarnings {
   std::optional<std::string> text;
 };
 
+// The engine reads an equation of at most this many characters, blanks left out.
+constexpr std::size_t kLongestEquation = 512;
+
 std::vector<std::string> comma_list(const std::string& text) {
   std::vector<std::string> items;
   for (std::size_t at = 0; at <= text.size();) {
     const std::size_t comma = std::min(text.find(',', at), text.size());
-    items.emplace_back(trim_right(text.substr(at, comma - at)));
+    std::string_view item = trim_right(std::string_view(text).substr(at, comma - at));
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    items.emplace_back(item);
     at = comma + 1;
   }
   return items;
@@ -160,6 +165,9 @@ std::variant<ModelDefinition, std::string> user_definition(const std::string& eq
   const std::string why = "--equation " + quoted_text(equation) + ": ";
   const std::size_t eq = equation.find('=');
   if (eq == std::string::npos) return why + "no \"=\": write it as v = ...";
+  if (removesp(equation).size() > kLongestEquation) {
+    return why + "longer than " + std::to_string(kLongestEquation) + " characters without its blanks";
+  }
   const std::string left(trim_right(equation.substr(0, eq)));
   const std::size_t name_at = left.find_first_not_of(' ');
   const std::string_view lhs = name_at == std::string::npos ? std::string_view() : std::string_view(left).substr(name_at);

@@ -69,6 +69,9 @@ std::string manifest_json(const RunManifest& m) {
     inputs.push_back(std::move(j));
   }
   const BatchConfig& o = m.options;
+  const ModelChoice& c = o.tables.choice;
+  const AssayValues& a = o.assay;
+  const auto optional_number = [](const std::optional<double>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); };
   ordered_json options{
       {"format", format_name(o.format)},
       {"output", o.output.empty() ? ordered_json(nullptr) : ordered_json(o.output)},
@@ -89,6 +92,12 @@ std::string manifest_json(const RunManifest& m) {
       {"files_from", o.files_from.empty() ? ordered_json(nullptr) : ordered_json(o.files_from)},
       {"null", o.null_separated},
       {"shard", std::to_string(o.shard) + "/" + std::to_string(o.shards)},
+      {"model", c.user ? ordered_json("equation") : c.law ? ordered_json(std::string(c.law->name)) : ordered_json(nullptr)},
+      {"equation", c.user ? ordered_json(c.definition->equation) : ordered_json(nullptr)},
+      {"enzyme", optional_number(a.enzyme)},
+      {"substrate", optional_number(a.substrate)},
+      {"km", a.km ? ordered_json{a.km->value, a.km->se} : ordered_json(nullptr)},
+      {"mechanism", std::string(mechanism_name(a.mechanism))},
       {"operands", o.operands},
   };
   const ordered_json doc{

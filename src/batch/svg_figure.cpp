@@ -25,6 +25,14 @@ constexpr std::string_view kRivalGrey = "#555555";
 constexpr std::string_view kInk = "#222222";
 constexpr std::string_view kGrid = "#e4e4e4";
 
+// A model the figure can draw: one of the six by its number, or one given by its definition.
+bool drawable(const FigureModel& m) { return m.law || (m.modelno >= 1 && m.modelno <= kMaxModelNumber); }
+
+ModelCurve curve_of(const FigureModel& m, std::span<const double> params) {
+  return m.law ? ModelCurve(*m.law, params) : ModelCurve(m.modelno, params);
+}
+ModelCurve curve_of(const FigureModel& m) { return curve_of(m, m.params); }
+
 struct Box {
   double left, top, right, bottom;
 };
@@ -557,25 +565,22 @@ std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
                                          : even_grid(xr.lo, xr.hi, kCurvePoints);
 
   std::vector<std::vector<double>> curves;
-  if (in.fitted.law || (in.fitted.modelno >= 1 && in.fitted.modelno <= kMaxModelNumber)) {
-    const ModelCurve fitted = in.fitted.law ? ModelCurve(*in.fitted.law, in.fitted.params)
-                                            : ModelCurve(in.fitted.modelno, in.fitted.params);
+  if (drawable(in.fitted)) {
+    const ModelCurve fitted = curve_of(in.fitted);
     const bool per_level = fitted.nxvar() >= 2;
     for (const Series& s : series) {
       if (in.sets.empty()) {
         curves.push_back(fitted.values(grid, per_level ? s.level : 0.0));
       } else {
-        const ModelCurve set = in.fitted.law ? ModelCurve(*in.fitted.law, in.sets[s.set].params)
-                                             : ModelCurve(in.fitted.modelno, in.sets[s.set].params);
-        curves.push_back(set.values(grid, per_level ? s.level : 0.0));
+        curves.push_back(curve_of(in.fitted, in.sets[s.set].params).values(grid, per_level ? s.level : 0.0));
       }
     }
   }
 
   std::vector<RivalDrawing> drawn;
   for (const FigureModel& rc : in.rivals) {
-    if (!rc.law && (rc.modelno < 1 || rc.modelno > kMaxModelNumber)) continue;
-    const ModelCurve model = rc.law ? ModelCurve(*rc.law, rc.params) : ModelCurve(rc.modelno, rc.params);
+    if (!drawable(rc)) continue;
+    const ModelCurve model = curve_of(rc);
     RivalDrawing d{&rc, drawn.size(), model.nxvar() >= 2, {}};
     if (d.per_level) {
       for (const Series& s : series) d.curves.push_back(model.values(grid, s.level));

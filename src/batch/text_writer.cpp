@@ -151,8 +151,15 @@ int widest(const Comparison& cmp) {
   return std::min(k, kMostParameters);
 }
 
-std::string candidate_line(const CandidateFit& c) {
-  std::string s = right(std::to_string(c.model), 4) + "  " + left(model_name(c.model), kNameWidth) + "  " +
+// The width of the candidates' labels: four, or the longest name.
+std::size_t label_width(const Comparison& cmp) {
+  std::size_t w = 4;
+  for (const CandidateFit& c : cmp.candidates) w = std::max(w, candidate_label(c).size());
+  return w;
+}
+
+std::string candidate_line(const CandidateFit& c, std::size_t w) {
+  std::string s = right(candidate_label(c), w) + "  " + left(candidate_title(c), kNameWidth) + "  " +
                   left(c.own ? "own" : "", 3) + "  " + std::to_string(c.k);
   if (!c.fitted) return trimmed_line(s + "  not fitted: " + c.message);
   s += "  " + right(sci(c.result.stats.ssr), kNumberWidth) + "  " + right(sci(c.result.stats.aicc), kNumberWidth);
@@ -165,8 +172,8 @@ std::string candidate_line(const CandidateFit& c) {
   return trimmed_line(s + "  " + reported_ending(c.result));
 }
 
-std::string parameter_line(const CandidateFit& c, int columns) {
-  std::string s = right(std::to_string(c.model), 4);
+std::string parameter_line(const CandidateFit& c, int columns, std::size_t w) {
+  std::string s = right(candidate_label(c), w);
   if (!c.fitted) return trimmed_line(s + "  not fitted");
   for (int k = 0; k < std::min(c.k, columns); ++k) {
     const auto kk = static_cast<std::size_t>(k);
@@ -176,13 +183,13 @@ std::string parameter_line(const CandidateFit& c, int columns) {
   return trimmed_line(s);
 }
 
-std::string test_line(const NestedTest& t) {
-  std::string s = right(std::to_string(t.simpler), 4) + " against " + std::to_string(t.larger) + ":  ";
+std::string test_line(const Comparison& cmp, const NestedTest& t, std::size_t w) {
+  const std::string simpler = candidate_label(cmp, t.simpler), larger = candidate_label(cmp, t.larger);
+  std::string s = right(simpler, w) + " against " + larger + ":  ";
   if (!t.computed) return s + "not computed\n";
   s += "F = " + brief(t.f) + ", df " + std::to_string(t.df1) + " and " + std::to_string(t.df2);
   if (t.not_at_minimum) {
-    return s + ": model " + std::to_string(t.larger) + " did not reach its minimum (it holds model " +
-           std::to_string(t.simpler) + " and fits worse)\n";
+    return s + ": model " + larger + " did not reach its minimum (it holds model " + simpler + " and fits worse)\n";
   }
   s += ", p = " + brief(t.p_value);
   if (t.approximate) s += "  (approximate (conservative): the simpler model is a limit of the larger)";
@@ -193,7 +200,7 @@ std::string test_line(const NestedTest& t) {
 std::string warnings_block(const Comparison& cmp) {
   std::string s;
   for (const CandidateFit& c : cmp.candidates) {
-    for (const std::string& w : c.warnings) s += right(std::to_string(c.model), 4) + "  " + w + "\n";
+    for (const std::string& w : c.warnings) s += right(candidate_label(c), label_width(cmp)) + "  " + w + "\n";
   }
   return s.empty() ? s : "\nWarnings:\n" + s;
 }
@@ -202,21 +209,22 @@ std::string comparison_block(const Comparison& cmp) {
   std::string s = "==> " + escaped_text(cmp.name) + " <==\n";
   if (!cmp.compared) return s + "refused: " + cmp.message + "\n\n";
   s += "Candidate models for " + std::to_string(cmp.rows) + " data rows:\n";
-  s += trimmed_line("   #  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
+  const std::size_t w = label_width(cmp);
+  s += trimmed_line(right("#", w) + "  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
                     right("Corrected AIC", kNumberWidth) + "  " + right("Delta AICc", kShortWidth) + "  " +
                     right("Weight", kShortWidth) + "  Ending");
-  for (const CandidateFit& c : cmp.candidates) s += candidate_line(c);
+  for (const CandidateFit& c : cmp.candidates) s += candidate_line(c, w);
 
   const int columns = widest(cmp);
   s += "\nParameters (standard errors):\n";
-  std::string head = "   #";
+  std::string head = right("#", w);
   for (int k = 1; k <= columns; ++k) head += "  " + left("P" + std::to_string(k), kParameterWidth);
   s += trimmed_line(head);
-  for (const CandidateFit& c : cmp.candidates) s += parameter_line(c, columns);
+  for (const CandidateFit& c : cmp.candidates) s += parameter_line(c, columns, w);
 
   if (!cmp.tests.empty()) {
     s += "\nExtra-sum-of-squares F tests:\n";
-    for (const NestedTest& t : cmp.tests) s += test_line(t);
+    for (const NestedTest& t : cmp.tests) s += test_line(cmp, t, w);
   }
   s += warnings_block(cmp);
   s += "\nVerdict: " + cmp.verdict.text + "\n";
@@ -308,7 +316,7 @@ std::string general_comparison(const GeneralResult& r) {
   s += trimmed_line("   #  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
                     right("Corrected AIC", kNumberWidth) + "  " + right("Delta AICc", kShortWidth) + "  " +
                     right("Weight", kShortWidth) + "  Ending");
-  for (const CandidateFit& c : cmp.candidates) s += candidate_line(c);
+  for (const CandidateFit& c : cmp.candidates) s += candidate_line(c, label_width(cmp));
   for (const GeneralResult& rival : r.rivals) {
     if (!rival.fitted) continue;
     s += "\n Model " + general_model_key(rival) + " (" + general_model_name(rival) + "):";
@@ -316,7 +324,7 @@ std::string general_comparison(const GeneralResult& r) {
   }
   if (!cmp.tests.empty()) {
     s += "\n Extra-sum-of-squares F tests:\n";
-    for (const NestedTest& t : cmp.tests) s += test_line(t);
+    for (const NestedTest& t : cmp.tests) s += test_line(cmp, t, label_width(cmp));
   }
   s += " Verdict of the comparison: " + cmp.verdict.text + "\n";
   for (const std::string& remark : cmp.verdict.remarks) s += "   " + remark + "\n";

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -93,6 +94,25 @@ inline std::string inhibition_file(int own_model, Mechanism m, std::uint64_t see
   const std::size_t n = own_model == 6 ? 4 : 3;
   return data_file(own_model, std::span(pinit).first(n), std::span(lo).first(n), std::span(hi).first(n),
                    inhibition_rows(m, seed));
+}
+
+// What the README shows after a command line: the indented lines that
+// follow it, and the empty lines among and after them, without the indent;
+// nullopt when the README has no such command.
+inline std::optional<std::string> readme_output(const std::string& readme, const std::string& command) {
+  auto pos = readme.find(command);
+  if (pos == std::string::npos) return std::nullopt;
+  pos += command.size();
+  std::string shown;
+  for (;;) {
+    const auto end = readme.find('\n', pos);
+    if (end == std::string::npos) break;
+    const std::string line = readme.substr(pos, end - pos);
+    if (!line.empty() && line.rfind("    ", 0) != 0) break;
+    shown += (line.empty() ? line : line.substr(4)) + "\n";
+    pos = end + 1;
+  }
+  return shown;
 }
 
 inline batch::FileOutcome read_and_fit(const std::string& name, const std::string& text) {

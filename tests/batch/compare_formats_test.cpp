@@ -321,26 +321,14 @@ TEST_F(CompareRun, FittedFilesAloneExitWithSuccessAndTheOutputFileIsWhole) {
 
 TEST(CompareReadme, TheWorkedExampleIsWhatTheProgramPrints) {
   const std::string readme = read_file(fs::path(ORVELANT_SOURCE_DIR) / "README.md");
-  const std::string command = "    $ build/orvelant-batch --compare examples/uncompetitive_model5.dat\n";
-  auto pos = readme.find(command);
-  ASSERT_NE(pos, std::string::npos);
-  pos += command.size();
-  // The indented lines that follow, and the empty lines among and after them.
-  std::string shown;
-  for (;;) {
-    const auto end = readme.find('\n', pos);
-    if (end == std::string::npos) break;
-    const std::string line = readme.substr(pos, end - pos);
-    if (!line.empty() && line.rfind("    ", 0) != 0) break;
-    shown += (line.empty() ? line : line.substr(4)) + "\n";
-    pos = end + 1;
-  }
+  const auto shown = readme_output(readme, "    $ build/orvelant-batch --compare examples/uncompetitive_model5.dat\n");
+  ASSERT_TRUE(shown.has_value());
   const batch::DataSource source{"examples/uncompetitive_model5.dat", (kExamples / "uncompetitive_model5.dat").string(),
                                  std::nullopt};
   batch::FileResult result{batch::fit_source(source, false), std::nullopt};
   result.comparison = batch::compare_models(result.outcome);
   const std::string printed = batch::make_text_writer({true})->render(result);
-  EXPECT_EQ(shown, printed);
+  EXPECT_EQ(*shown, printed);
 }
 
 // A comparison with what the shipped examples never show: a candidate not

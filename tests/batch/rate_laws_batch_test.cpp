@@ -234,6 +234,13 @@ TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
   figure << in.rdbuf();
   EXPECT_NE(figure.str().find("SUBSTRATE INHIBITION MODEL"), std::string::npos);
   EXPECT_NE(figure.str().find("Ksi"), std::string::npos);
+  EXPECT_NE(figure.str().find("[S] (X1)"), std::string::npos);
+  const std::string dr = table_of("dr.csv", "I", kD, kLogistic);
+  ASSERT_EQ(run_batch_args({"-q", "--model", "dose-response", "--svg", figures.string(), dr}).status, 0);
+  std::ifstream dose(figures / "dr.svg");
+  std::stringstream dose_figure;
+  dose_figure << dose.rdbuf();
+  EXPECT_NE(dose_figure.str().find("[I] (X1)"), std::string::npos);
   const std::size_t curve = figure.str().find("<polyline");
   ASSERT_NE(curve, std::string::npos);
   EXPECT_EQ(figure.str().find("nan", curve), std::string::npos);
@@ -286,8 +293,14 @@ TEST(RateLawsBatch, KcatAndKiFromIc50MatchTheDeltaMethod) {
                                           "uncompetitive", "--substrate", "10", "--km", "5", dr}).out);
   EXPECT_NEAR(cell(u, "ki"), cell(u, "p3") * 2 / 3, 1e-12 * cell(u, "p3"));
   EXPECT_NEAR(cell(u, "ki_se"), cell(u, "p3_se") * 2 / 3, 1e-12 * cell(u, "p3_se"));
-  const BatchRunResult text =
-      run_batch_args({"-q", "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr});
+  const fs::path record = scratch("record.json");
+  const BatchRunResult text = run_batch_args(
+      {"-q", "--record", record.string(), "--model", "dose-response", "--substrate", "10", "--km", "5,1", dr});
+  std::ifstream in(record);
+  std::stringstream doc;
+  doc << in.rdbuf();
+  EXPECT_NE(doc.str().find("\"model\": \"dose-response\""), std::string::npos) << doc.str();
+  EXPECT_NE(doc.str().find("\"mechanism\": \"competitive\""), std::string::npos);
   EXPECT_NE(text.out.find("Ki = "), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("delta method"), std::string::npos);
 }
@@ -386,6 +399,7 @@ TEST(RateLawsBatch, BadModelsAreUsageErrors) {
       {{"--equation", "v = P2*X1/(P1 X1)"}, "Missing operator"},
       {{"--equation", "v = P3*X1/(P1 + X1)"}, "P2 is not in the equation"},
       {{"--equation", "v = C1*P2*X1/(P1 + X1)"}, "give it with --const C1=VALUE"},
+      {{"--equation", "v = P1*X1" + std::string(600, '+') + "X1"}, "longer than 512 characters"},
       {{"--model", "tight-binding"}, "needs the active enzyme concentration"},
       {{"--model", "michaelis"}, "--model \"michaelis\" is no model"},
       {{"--model", "7"}, "is no model"},
