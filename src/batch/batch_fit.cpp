@@ -8,6 +8,7 @@
 
 #include "batch/polish.hpp"
 #include "data/data_source.hpp"
+#include "io/line_source.hpp"
 #include "io/line_writer.hpp"
 #include "io/list_input.hpp"
 #include "io/text_file.hpp"
@@ -97,28 +98,15 @@ std::string long_line_reason(int line) {
 
 std::optional<std::string> read_data_stream(std::istream& in, std::string& why) {
   std::string bytes;
-  std::size_t line_start = 0;  // where the line being read began in bytes
-  std::size_t scanned = 0;     // bytes already looked at for line ends
-  int line = 1;
-  char piece[1 << 16];
-  for (;;) {
-    in.read(piece, sizeof piece);
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    bytes.append(piece, static_cast<std::size_t>(got));
-    for (; scanned <= bytes.size(); ++scanned) {
-      const bool end = scanned == bytes.size();
-      if (scanned - line_start > kLongestLine) {
-        why = long_line_reason(line);
-        return std::nullopt;
-      }
-      if (end) break;
-      if (bytes[scanned] != '\n') continue;
-      line_start = scanned + 1;
-      ++line;
-    }
+  const EntriesRead read = read_entries(in, '\n', kLongestLine, [&](std::string_view line, bool ended) {
+    bytes.append(line);
+    if (ended) bytes += '\n';
+  });
+  if (read.long_entry > 0) {
+    why = long_line_reason(read.long_entry);
+    return std::nullopt;
   }
-  if (in.bad()) {
+  if (read.failed) {
     why = "cannot be read";
     return std::nullopt;
   }
@@ -162,18 +150,19 @@ int at_most_values(std::string_view line) {
 
 // Data lines that hold more numbers than the model reads: the rest of such a
 // line is passed over, and a decimal comma ("0,02 76") reads as two numbers.
-std::vector<std::string> extra_value_warnings(std::string_view bytes, const RunRecord& rec) {
-  const std::vector<std::string> lines = split_text_lines(bytes);
+std::vector<std::string> extra_value_warnings(LineSource& lines, const RunRecord& rec) {
   const int wanted = rec.nxvar + 1;
   int first = 0, held = 0, more = 0;
-  const int last = std::min<int>(4 + rec.ndata, static_cast<int>(lines.size()));
-  for (int i = 4; i < last; ++i) {
-    const std::string& line = lines[static_cast<std::size_t>(i)];
-    if (at_most_values(line) <= wanted) continue;
-    const int n = count_list_values(line);
+  lines.rewind();
+  int number = 0;
+  while (const std::string* line = lines.next()) {
+    if (++number > 4 + rec.ndata) break;
+    if (number <= 4) continue;
+    if (at_most_values(*line) <= wanted) continue;
+    const int n = count_list_values(*line);
     if (n <= wanted) continue;
     if (first == 0) {
-      first = i + 1;
+      first = number;
       held = n;
     } else {
       ++more;
@@ -224,27 +213,45 @@ void finish_at_bounds(RunRecord& rec, FileOutcome& o) {
   blank_held_errors(o.mb, o.result);
 }
 
+SourceLines::SourceLines(const DataSource& source) {
+  if (source.text) {
+    if (source.text->empty()) refused_ = "the file is empty";
+    text_.emplace(*source.text);
+  } else {
+    file_.emplace(source.path, kLongestLine);
+    if (!file_->is_open()) refused_ = file_->why();
+  }
+}
+
+std::optional<std::string> SourceLines::cut_short() const {
+  const LineSource& lines = file_ ? static_cast<const LineSource&>(*file_) : *text_;
+  if (lines.long_line() > 0) return long_line_reason(lines.long_line());
+  if (lines.failed()) return std::string("cannot be read");
+  if (file_ && file_->empty()) return std::string("the file is empty");
+  return std::nullopt;
+}
+
 FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyModels* ready) {
   FileOutcome o;
   o.name = source.name;
-  const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path, kLongestLine);
-  const std::optional<std::string>& bytes = read.bytes;
-  if (!bytes) {
-    o.message = read.long_line > 0 ? long_line_reason(read.long_line) : read.why;
+  SourceLines source_lines(source);
+  if (source_lines.refused()) {
+    o.message = *source_lines.refused();
     return o;
   }
-  if (bytes->empty()) {
-    o.message = "the file is empty";
-    return o;
-  }
-  const DataFileText text(source.name, *bytes);
+  LineSource& lines = source_lines.lines();
+  const DataFileLines text(source.name, lines);
   // The text format keeps the interactive lines from the model name through
   // the plot's legend.
   TextCollector lines_text;
   LineWriter out(lines_text);
-  ScreenFitObserver lines(out);
+  ScreenFitObserver screen_lines(out);
   AnalysisObserver silent;
-  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(lines) : silent, ready);
+  FileReport report = analyse(text, want_text ? static_cast<AnalysisObserver&>(screen_lines) : silent, ready);
+  if (auto why = source_lines.cut_short()) {
+    o.message = *why;
+    return o;
+  }
   // The worker refuses a file for want of memory, and the pool may try it again alone.
   if (report.refusal && report.refusal->kind == RefusalKind::OutOfMemory) throw std::bad_alloc();
   if (report.refusal) {
@@ -257,7 +264,7 @@ FileOutcome fit_source(const DataSource& source, bool want_text, const ReadyMode
   o.fitted = true;
   o.read = read_file_of(o_rec);
   o.fitted_rows = fitted_rows_of(o_rec);
-  o.read_warnings = extra_value_warnings(*bytes, o_rec);
+  o.read_warnings = extra_value_warnings(lines, o_rec);
   if (want_text) {
     print_report(out, o_rec, o.result);
     o.text = lines_text.text();

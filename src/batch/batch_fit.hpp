@@ -14,6 +14,7 @@
 #include "batch/profile.hpp"
 #include "batch/read_file.hpp"
 #include "fit/bounds.hpp"
+#include "io/line_source.hpp"
 #include "io/text_file.hpp"
 #include "record/model_catalogue.hpp"
 #include "record/run_record.hpp"
@@ -61,6 +62,24 @@ std::optional<std::string> read_data_stream(std::istream& in, std::string& why);
 // Why a data file is refused, as the results say it; the reason a line too long gives.
 std::string refusal_reason(const Refusal& r);
 std::string long_line_reason(int line);
+
+// A data source's lines for the reader: a file read as a stream, as far
+// as the reader looks; standard input's bytes split as they are looked at.
+class SourceLines {
+ public:
+  explicit SourceLines(const DataSource& source);
+  // Why there are no lines to read (no such file, an empty one, ...).
+  const std::optional<std::string>& refused() const { return refused_; }
+  LineSource& lines() { return file_ ? static_cast<LineSource&>(*file_) : *text_; }
+  // Once read: why what the reader made of the lines cannot stand (a line
+  // too long, a failed read, an empty file), whatever it found besides.
+  std::optional<std::string> cut_short() const;
+
+ private:
+  std::optional<FileLines> file_;
+  std::optional<TextLines> text_;
+  std::optional<std::string> refused_;
+};
 
 // Reads, checks and fits one file. With want_text the interactive report's
 // lines are kept in text. The models in ready are not compiled again.

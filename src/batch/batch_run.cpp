@@ -184,9 +184,9 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   OperandExpansion expansion(streams.in, config.tables);
   // The list is read first, so that "-" among the operands finds standard
   // input taken; its names come after the operands.
-  std::string listed;
+  std::vector<std::string> listed;
   if (!config.files_from.empty()) {
-    if (auto why = expansion.read_list(config.files_from, listed)) {
+    if (auto why = expansion.read_list(config.files_from, config.null_separated, listed)) {
       return cannot_start(streams.err, "the file list", config.files_from, *why);
     }
   }
@@ -194,8 +194,8 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   for (const std::string& op : config.operands) {
     if (!usage) usage = expansion.add(op);
   }
-  if (!usage) usage = expansion.add_listed(listed, config.null_separated);
-  listed = std::string();
+  if (!usage) usage = expansion.add_listed(listed);
+  listed = std::vector<std::string>();
   const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
   PlateInput plates;
   if (!usage && !config.plates.reads.empty()) {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <vector>
 
 #ifdef _WIN32
@@ -14,6 +13,8 @@
 #else
 #include <openssl/evp.h>
 #endif
+
+#include "io/text_file.hpp"
 
 namespace orvelant::batch {
 namespace {
@@ -32,45 +33,95 @@ std::string hex(const std::array<unsigned char, kDigestBytes>& d) {
 
 }  // namespace
 
+namespace {
+
+// A digest fed in pieces, so that a file of any size is digested in one
+// piece's worth of memory. ok() turns false at the library's first failure.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(const char* p, std::size_t n);
+  std::optional<std::string> finish();
+
+ private:
+  bool ok_ = false;
 #ifdef _WIN32
-std::optional<std::string> sha256_hex(std::string_view bytes) {
-  BCRYPT_ALG_HANDLE alg = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return std::nullopt;
-  std::array<unsigned char, kDigestBytes> d{};
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  bool ok = BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0));
+  BCRYPT_ALG_HANDLE alg_ = nullptr;
+  BCRYPT_HASH_HANDLE hash_ = nullptr;
+#else
+  EVP_MD_CTX* ctx_ = nullptr;
+#endif
+};
+
+#ifdef _WIN32
+Sha256::Sha256() {
+  ok_ = BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg_, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+        BCRYPT_SUCCESS(BCryptCreateHash(alg_, &hash_, nullptr, 0, nullptr, 0, 0));
+}
+
+Sha256::~Sha256() {
+  if (hash_) BCryptDestroyHash(hash_);
+  if (alg_) BCryptCloseAlgorithmProvider(alg_, 0);
+}
+
+void Sha256::update(const char* p, std::size_t n) {
   // BCryptHashData takes at most a ULONG at a time.
-  for (std::size_t at = 0; ok && at < bytes.size();) {
-    const auto n = static_cast<ULONG>(std::min<std::size_t>(bytes.size() - at, 1u << 30));
-    ok = BCRYPT_SUCCESS(
-        BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + at)), n, 0));
-    at += n;
+  for (std::size_t at = 0; ok_ && at < n;) {
+    const auto k = static_cast<ULONG>(std::min<std::size_t>(n - at, 1u << 30));
+    ok_ = BCRYPT_SUCCESS(BCryptHashData(hash_, reinterpret_cast<PUCHAR>(const_cast<char*>(p + at)), k, 0));
+    at += k;
   }
-  ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, d.data(), static_cast<ULONG>(d.size()), 0));
-  if (hash) BCryptDestroyHash(hash);
-  BCryptCloseAlgorithmProvider(alg, 0);
-  if (!ok) return std::nullopt;
+}
+
+std::optional<std::string> Sha256::finish() {
+  std::array<unsigned char, kDigestBytes> d{};
+  ok_ = ok_ && BCRYPT_SUCCESS(BCryptFinishHash(hash_, d.data(), static_cast<ULONG>(d.size()), 0));
+  if (!ok_) return std::nullopt;
   return hex(d);
 }
 #else
-std::optional<std::string> sha256_hex(std::string_view bytes) {
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
+
+Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
+
+void Sha256::update(const char* p, std::size_t n) { ok_ = ok_ && EVP_DigestUpdate(ctx_, p, n) == 1; }
+
+std::optional<std::string> Sha256::finish() {
   std::array<unsigned char, kDigestBytes> d{};
   unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &len, EVP_sha256(), nullptr) != 1 || len != kDigestBytes) {
-    return std::nullopt;
-  }
+  ok_ = ok_ && EVP_DigestFinal_ex(ctx_, d.data(), &len) == 1 && len == kDigestBytes;
+  if (!ok_) return std::nullopt;
   return hex(d);
 }
 #endif
 
+}  // namespace
+
+std::optional<std::string> sha256_hex(std::string_view bytes) {
+  Sha256 sha;
+  sha.update(bytes.data(), bytes.size());
+  return sha.finish();
+}
+
 std::optional<FileDigest> digest_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  std::optional<std::string> sha = sha256_hex(bytes);
-  if (!sha) return std::nullopt;
-  return FileDigest{bytes.size(), std::move(*sha)};
+  const OpenedFile opened = open_regular_file(path);
+  if (!opened.file) return std::nullopt;
+  Sha256 sha;
+  std::vector<char> piece(std::size_t{1} << 16);
+  std::uintmax_t size = 0;
+  for (;;) {
+    const std::size_t got = std::fread(piece.data(), 1, piece.size(), opened.file.get());
+    if (got == 0) break;
+    sha.update(piece.data(), got);
+    size += got;
+  }
+  if (std::ferror(opened.file.get())) return std::nullopt;
+  std::optional<std::string> hex_digest = sha.finish();
+  if (!hex_digest) return std::nullopt;
+  return FileDigest{size, std::move(*hex_digest)};
 }
 
 }  // namespace orvelant::batch

@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <variant>
 
 #include "batch/ordered_pool.hpp"
 #include "batch/result_text.hpp"
+#include "io/text_file.hpp"
 #include "plate/kinetic_reads.hpp"
 #include "plate/plate_map.hpp"
 #include "plate/plate_rates.hpp"
@@ -23,16 +22,16 @@ constexpr std::size_t kWellsNamed = 12;  // wells a note names before "..."
 
 // The file's rows of cells, or the error naming it.
 std::variant<CellText, PlateInputError> cells_of_file(const std::string& path, const TableConfig& tables) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::path(path), ec)) {
-    return PlateInputError{path, 0, fs::exists(fs::path(path), ec) ? "it is not a regular file" : "the file does not exist"};
+  // Read whole (a plate's reads are a few thousand cells), its lines bounded
+  // as a data file's, so that a file of zeros is refused at its first line.
+  const FileBytes read = read_file_bytes(fs::path(path), kLongestLine);
+  if (read.long_line > 0) {
+    return PlateInputError{path, 0, "line " + std::to_string(read.long_line) + " is longer than 1 MiB (" +
+                                        std::to_string(kLongestLine) + " bytes): no table of reads holds such a line"};
   }
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) return PlateInputError{path, 0, "cannot be opened"};
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return PlateInputError{path, 0, "cannot be read"};
-  if (bytes.empty()) return PlateInputError{path, 0, "the file is empty"};
-  return read_cell_text(path, bytes, {tables.delimiter, tables.decimal_comma});
+  if (!read.bytes) return PlateInputError{path, 0, read.why};
+  if (read.bytes->empty()) return PlateInputError{path, 0, "the file is empty"};
+  return read_cell_text(path, *read.bytes, {tables.delimiter, tables.decimal_comma});
 }
 
 // A refused file as a job: the results name the file, the message its line.

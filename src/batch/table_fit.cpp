@@ -355,16 +355,16 @@ FileOutcome fit_table_group(const std::string& name, const TableGroupJob& job, c
 FileOutcome fit_source_with(const DataSource& source, const TableConfig& tables, bool want_text) {
   FileOutcome o;
   o.name = source.name;
-  const FileBytes read = source.text ? FileBytes{source.text, {}} : read_file_bytes(source.path, kLongestLine);
-  if (!read.bytes) {
-    o.message = read.long_line > 0 ? long_line_reason(read.long_line) : read.why;
+  SourceLines lines(source);
+  if (lines.refused()) {
+    o.message = *lines.refused();
     return o;
   }
-  if (read.bytes->empty()) {
-    o.message = "the file is empty";
+  const SourceRead file = DataFileLines(source.name, lines.lines()).read();
+  if (auto why = lines.cut_short()) {
+    o.message = *why;
     return o;
   }
-  const SourceRead file = DataFileText(source.name, *read.bytes).read();
   if (auto refusal = refusal_after_reading(file)) {
     if (refusal->kind == RefusalKind::OutOfMemory) throw std::bad_alloc();
     o.message = refusal_reason(*refusal);

@@ -14,6 +14,7 @@
 #include "batch/svg_figure.hpp"
 #include "data/table.hpp"
 #include "io/csv_reader.hpp"
+#include "io/text_file.hpp"
 #include "io/text_helpers.hpp"
 #include "record/model_catalogue.hpp"
 
@@ -72,23 +73,15 @@ TableOptions table_options(const TableConfig& tables) {
 // A table's groups as jobs; a refusal of the whole table as one job; a usage error.
 std::optional<std::string> add_table(const std::string& op, std::istream& in, bool from_stdin,
                                      const TableConfig& tables, std::vector<Job>& jobs) {
-  std::ifstream file;
+  OpenedFile file;
   if (!from_stdin) {
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(op), ec)) {
-      jobs.push_back({{op, op, std::nullopt},
-                      fs::exists(fs::path(op), ec) ? "it is not a regular file" : "the file does not exist",
-                      {},
-                      op});
-      return std::nullopt;
-    }
-    file.open(fs::path(op), std::ios::binary);
-    if (!file) {
-      jobs.push_back({{op, op, std::nullopt}, "cannot be opened", {}, op});
+    file = open_regular_file(fs::path(op));
+    if (!file.file) {
+      jobs.push_back({{op, op, std::nullopt}, file.why, {}, op});
       return std::nullopt;
     }
   }
-  CsvReader reader(stream_source(from_stdin ? in : file));
+  CsvReader reader(from_stdin ? stream_source(in) : file_source(file.file.get()));
   const TableRead read = read_table(reader, table_options(tables));
   if (const auto* p = std::get_if<TableProblem>(&read)) {
     if (p->kind == TableProblem::Kind::Usage) return op + ": " + p->message;
@@ -193,33 +186,36 @@ std::optional<std::string> OperandExpansion::add(const std::string& op) {
   return std::nullopt;
 }
 
-std::optional<std::string> OperandExpansion::read_list(const std::string& list, std::string& text) {
+std::optional<std::string> OperandExpansion::read_list(const std::string& list, bool null_separated,
+                                                      std::vector<std::string>& names) {
+  std::ifstream file;
   if (list == "-") {
     if (stdin_used_) return "cannot be read: standard input was already read";
     stdin_used_ = true;
-    text.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
   } else {
     std::error_code ec;
     if (fs::is_directory(fs::path(list), ec)) return "is a folder";
-    std::ifstream file(fs::path(list), std::ios::binary);
+    file.open(fs::path(list), std::ios::binary);
     if (!file) return "cannot be opened";
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) return "cannot be read";
   }
+  const EntriesRead read =
+      read_entries(list == "-" ? in_ : file, null_separated ? '\0' : '\n', kLongestListedName,
+                   [&](std::string_view name, bool) {
+                     // A list written on Windows ends its lines in CR LF.
+                     if (!null_separated && !name.empty() && name.back() == '\r') name.remove_suffix(1);
+                     if (!name.empty()) names.emplace_back(name);
+                   });
+  if (read.long_entry > 0) {
+    return "cannot be read: entry " + std::to_string(read.long_entry) + " is longer than " +
+           std::to_string(kLongestListedName) + " bytes, longer than any file name";
+  }
+  if (read.failed) return "cannot be read";
   return std::nullopt;
 }
 
-std::optional<std::string> OperandExpansion::add_listed(std::string_view text, bool null_separated) {
-  const char end = null_separated ? '\0' : '\n';
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    const std::size_t stop = std::min(rest.find(end), rest.size());
-    std::string_view name = rest.substr(0, stop);
-    rest.remove_prefix(std::min(stop + 1, rest.size()));
-    // A list written on Windows ends its lines in CR LF.
-    if (!null_separated && !name.empty() && name.back() == '\r') name.remove_suffix(1);
-    if (name.empty()) continue;
-    if (auto usage = add(std::string(name))) return usage;
+std::optional<std::string> OperandExpansion::add_listed(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (auto usage = add(name)) return usage;
   }
   return std::nullopt;
 }

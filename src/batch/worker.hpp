@@ -54,6 +54,10 @@ class JobList {
   std::size_t last_ = 0;
 };
 
+// The longest name a --files-from list may hold: the longest path Linux
+// takes (PATH_MAX), so that a list without line ends is refused early.
+inline constexpr std::size_t kLongestListedName = 4096;
+
 // What the operands name, in order: each file, each folder's *.dat files, a
 // table's groups in theirs, standard input once; the tables are read here.
 class OperandExpansion {
@@ -61,11 +65,13 @@ class OperandExpansion {
   OperandExpansion(std::istream& in, const TableConfig& tables) : in_(in), tables_(tables) {}
   // The usage error when a table's columns cannot be found.
   std::optional<std::string> add(const std::string& operand);
-  // The bytes of a --files-from list ("-": standard input); the reason when
-  // it cannot be read.
-  std::optional<std::string> read_list(const std::string& list, std::string& text);
-  // The names of such a list, one an entry, each taken as an operand.
-  std::optional<std::string> add_listed(std::string_view text, bool null_separated);
+  // The names of a --files-from list ("-": standard input), one an entry
+  // ended by a line end (a CR before it dropped) or a NUL byte, empty ones
+  // passed over; read as a stream. The reason when it cannot be read or a
+  // name is longer than kLongestListedName.
+  std::optional<std::string> read_list(const std::string& list, bool null_separated, std::vector<std::string>& names);
+  // Those names, each taken as an operand.
+  std::optional<std::string> add_listed(const std::vector<std::string>& names);
   JobList& jobs() { return jobs_; }
 
  private:

@@ -72,21 +72,22 @@ std::variant<int, ReadProblem> file_column_count(LineSource& lines, EstimateCoun
   lines.rewind();
   std::optional<std::string> found;
   // Look at the second line of each pair, passing over comment lines.
+  // Each line as read into 160 characters; it is padded only once taken,
+  // so that a file of many blank lines costs no text per line.
+  auto blank_head = [](const std::string& line) { return is_blank_text(std::string_view(line).substr(0, kColumnWidth)); };
   while (lines.next()) {
     const std::string* line = lines.next();
     if (!line) break;
-    std::string second = pad_to(*line, kColumnWidth);
-    char c = second[0];
-    if (is_blank_text(second) || c == '!' || c == '"' || c == '#' || c == '\'') continue;
-    found = second;
+    const char c = line->empty() ? ' ' : (*line)[0];
+    if (blank_head(*line) || c == '!' || c == '"' || c == '#' || c == '\'') continue;
+    found = pad_to(*line, kColumnWidth);
     break;
   }
   if (!found) {
     lines.rewind();
     while (const std::string* line = lines.next()) {
-      std::string l = pad_to(*line, kColumnWidth);
-      if (!is_blank_text(l)) {
-        found = l;
+      if (!blank_head(*line)) {
+        found = pad_to(*line, kColumnWidth);
         break;
       }
     }

@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "data/data_import.hpp"
+#include "io/line_source.hpp"
 #include "record/run_record.hpp"
 
 namespace orvelant {
 
 struct SourceRead {
-  RunRecord rec;                   // the read buffers and counts filled
-  ReadReport report;               // what the reading found, in order
-  std::vector<std::string> lines;  // the source's text lines, for messages that quote one
+  RunRecord rec;      // the read buffers and counts filled
+  ReadReport report;  // what the reading found, in order
+  // For the messages: the line a value that is not a number stands on, and
+  // whether no line holds more than blanks (looked at only when the model
+  // number is not one).
+  std::string quoted_line;
+  bool blank = false;
 };
 
 class DataSource {
@@ -28,16 +33,18 @@ class DataSource {
   virtual SourceRead read() const = 0;
 };
 
-// The text of a data file, already read.
-class DataFileText : public DataSource {
+// The lines of a data file, as a stream from the file or split from its text
+// in memory: read as far as the reader looks, and again from the top by
+// each of its scans.
+class DataFileLines : public DataSource {
  public:
-  DataFileText(std::string name, std::string_view bytes);
+  DataFileLines(std::string name, LineSource& lines) : name_(std::move(name)), lines_(lines) {}
   std::string name() const override { return name_; }
   SourceRead read() const override;
 
  private:
   std::string name_;
-  std::vector<std::string> lines_;
+  LineSource& lines_;
 };
 
 }  // namespace orvelant

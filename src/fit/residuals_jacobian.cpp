@@ -37,6 +37,22 @@ void set_values(const FitData& d, int s, std::span<const double> p, std::span<co
                  d.warnings);
 }
 
+// About 1e-5 of the parameter: a central difference loses as much to
+// rounding (eps/h) as to truncation (h^2) near the cube root of the machine
+// epsilon, 6e-6. The offset keeps a parameter at 0 from a step of 0: never
+// below 1.2122010000000001e-09.
+double difference_step(double p) { return (std::fabs(p) + 1.101e-4) * 1.101e-5; }
+
+// Column k of the Jacobian on rows first to last (not included), from the
+// model values on either side of the parameter: the residual's derivative.
+void put_differences(std::span<const double> fplus, std::span<const double> fminus, double two_h, int first, int last,
+                     int k, Matrix& jac) {
+  for (int i = first; i < last; ++i) {
+    const auto ii = static_cast<std::size_t>(i);
+    jac(i, k) = -((fplus[ii] - fminus[ii]) / two_h);
+  }
+}
+
 bool depends_on(const GlobalLayout& g, int s, int k) {
   const std::vector<int>& ix = g.index[static_cast<std::size_t>(s)];
   return std::find(ix.begin(), ix.end(), k) != ix.end();
@@ -55,7 +71,7 @@ void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac)
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
-    const double h = (std::fabs(p) + 1.101e-4) * 1.101e-5;
+    const double h = difference_step(p);
     const double two_h = h + h;
     for (int i = 0; i < d.ndata(); ++i) jac(i, k) = 0.0;
     for (int set = 0; set < g.nsets(); ++set) {
@@ -65,10 +81,8 @@ void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac)
       s[kk] = p - h;
       set_values(d, set, s, columns, fminus);
       s[kk] = p;
-      for (int i = g.row_start[static_cast<std::size_t>(set)]; i < g.row_start[static_cast<std::size_t>(set) + 1]; ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        jac(i, k) = -((fplus[ii] - fminus[ii]) / two_h);
-      }
+      put_differences(fplus, fminus, two_h, g.row_start[static_cast<std::size_t>(set)],
+                      g.row_start[static_cast<std::size_t>(set) + 1], k, jac);
     }
   }
 }
@@ -132,11 +146,7 @@ void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) 
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
-    // About 1e-5 of the parameter: a central difference loses as much to
-    // rounding (eps/h) as to truncation (h^2) near the cube root of the
-    // machine epsilon, 6e-6. The offset keeps a parameter at 0 from a step
-    // of 0: never below 1.2122010000000001e-09.
-    const double h = (std::fabs(p) + 1.101e-4) * 1.101e-5;
+    const double h = difference_step(p);
     const double plus = p + h;
     const double minus = p - h;
     const double two_h = h + h;
@@ -145,10 +155,7 @@ void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) 
     s[kk] = minus;
     if (block && d.model.block_values(s, columns, fminus)) {
       s[kk] = p;
-      for (int i = 0; i < d.ndata(); ++i) {
-        const auto ii = static_cast<std::size_t>(i);
-        jac(i, k) = -((fplus[ii] - fminus[ii]) / two_h);
-      }
+      put_differences(fplus, fminus, two_h, 0, d.ndata(), k, jac);
       continue;
     }
     s[kk] = p;

@@ -174,4 +174,8 @@ CsvReader::Source stream_source(std::istream& in) {
   };
 }
 
+CsvReader::Source file_source(std::FILE* in) {
+  return [in](char* buffer, std::size_t size) -> std::size_t { return std::fread(buffer, 1, size, in); };
+}
+
 }  // namespace orvelant

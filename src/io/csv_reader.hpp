@@ -5,6 +5,7 @@
 // being read and one block of bytes.
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <istream>
 #include <string>
@@ -66,5 +67,8 @@ class CsvReader {
 CsvReader::Source text_source(std::string_view text);
 // A source over a stream that outlives the reader (opened in binary mode for files).
 CsvReader::Source stream_source(std::istream& in);
+
+// The same from an open C stream; its read errors are left in it.
+CsvReader::Source file_source(std::FILE* in);
 
 }  // namespace orvelant

@@ -13,6 +13,21 @@ constexpr std::size_t kPiece = std::size_t{1} << 16;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
+TextLines::TextLines(std::string_view text) : text_(text) {
+  if (text_.starts_with(kByteOrderMark)) start_ = at_ = kByteOrderMark.size();
+}
+
+const std::string* TextLines::next() {
+  if (at_ >= text_.size()) return nullptr;
+  const std::size_t end = text_.find('\n', at_);
+  const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+  std::size_t len = stop - at_;
+  if (end != std::string_view::npos && len > 0 && text_[stop - 1] == '\r') --len;
+  line_.assign(text_.substr(at_, len));
+  at_ = end == std::string_view::npos ? text_.size() : end + 1;
+  return &line_;
+}
+
 FileLines::FileLines(const std::filesystem::path& path, std::size_t longest_line) : longest_line_(longest_line) {
   OpenedFile opened = open_regular_file(path);
   file_ = std::move(opened.file);
@@ -25,6 +40,7 @@ bool FileLines::fill() {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kPiece);
   pos_ = 0;
   end_ = std::fread(buffer_.get(), 1, kPiece, file_.get());
+  any_bytes_ = any_bytes_ || end_ > 0;
   if (std::ferror(file_.get())) {
     failed_ = true;
     end_ = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/platform.hpp"
@@ -46,6 +47,21 @@ class LineList final : public LineSource {
   std::size_t next_ = 0;
 };
 
+// The lines of a text in memory, split as they are asked for, by the rules
+// of the file reader below.
+class TextLines final : public LineSource {
+ public:
+  explicit TextLines(std::string_view text);
+  const std::string* next() override;
+  void rewind() override { at_ = start_; }
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;  // past a byte-order mark
+  std::size_t at_ = 0;
+  std::string line_;
+};
+
 // The lines of a file, read as they are asked for. As the whole-file reader
 // has them: a CR right before an LF belongs to the line end, a UTF-8
 // byte-order mark at the start to no line.
@@ -55,6 +71,8 @@ class FileLines final : public LineSource {
   FileLines(const std::filesystem::path& path, std::size_t longest_line);
   bool is_open() const { return file_ != nullptr; }
   const std::string& why() const { return why_; }
+  // Not a byte was read from the file: it is empty.
+  bool empty() const { return !any_bytes_; }
   const std::string* next() override;
   void rewind() override;
 
@@ -67,6 +85,7 @@ class FileLines final : public LineSource {
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;  // nothing read since the top: a byte-order mark may come
+  bool any_bytes_ = false;
   int number_ = 0;        // lines handed out since the top
   std::string line_;
 };

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <istream>
 #include <system_error>
 
+#include "io/line_source.hpp"
 #include "io/platform.hpp"
 
 namespace orvelant {
@@ -88,6 +91,48 @@ FileBytes read_file_bytes(const fs::path& path, std::size_t longest_line) {
   return {std::move(bytes), {}};
 }
 
+EntriesRead read_entries(std::istream& in, char end, std::size_t longest,
+                         const std::function<void(std::string_view entry, bool ended)>& take) {
+  EntriesRead read;
+  std::vector<char> piece(std::size_t{1} << 16);
+  std::string entry;  // the part of an entry that began in an earlier piece
+  int number = 1;
+  for (;;) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    if (got == 0) break;
+    const char* p = piece.data();
+    const char* stop = p + got;
+    while (p < stop) {
+      const auto* at = static_cast<const char*>(std::memchr(p, end, static_cast<std::size_t>(stop - p)));
+      const auto n = static_cast<std::size_t>((at ? at : stop) - p);
+      if (entry.size() + n > longest) {
+        read.long_entry = number;
+        return read;
+      }
+      if (!at) {
+        entry.append(p, n);
+        break;
+      }
+      if (entry.empty()) {
+        take(std::string_view(p, n), true);
+      } else {
+        entry.append(p, n);
+        take(entry, true);
+        entry.clear();
+      }
+      ++number;
+      p = at + 1;
+    }
+  }
+  if (in.bad()) {
+    read.failed = true;
+    return read;
+  }
+  if (!entry.empty()) take(entry, false);
+  return read;
+}
+
 std::optional<std::vector<std::string>> read_text_lines(const fs::path& path) {
   FileBytes read = read_file_bytes(path);
   if (!read.bytes) return std::nullopt;
@@ -96,19 +141,8 @@ std::optional<std::vector<std::string>> read_text_lines(const fs::path& path) {
 
 std::vector<std::string> split_text_lines(std::string_view bytes) {
   std::vector<std::string> lines;
-  // A UTF-8 byte-order mark, as some editors write, is no part of the text.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    std::size_t stop = end == std::string::npos ? bytes.size() : end;
-    std::size_t len = stop - start;
-    if (end != std::string::npos && len > 0 && bytes[stop - 1] == '\r') --len;
-    lines.emplace_back(bytes.substr(start, len));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
+  TextLines text(bytes);
+  while (const std::string* line = text.next()) lines.push_back(*line);
   return lines;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,20 @@ FileBytes read_file_bytes(const std::filesystem::path& path);
 // why is empty and long_line its number): reading stops there, so a file of
 // zeros or a sparse file costs that much, not its size.
 FileBytes read_file_bytes(const std::filesystem::path& path, std::size_t longest_line);
+
+// What reading a stream's entries met: the first entry longer than the
+// limit (1-based; 0 for none), or a failed read.
+struct EntriesRead {
+  int long_entry = 0;
+  bool failed = false;
+};
+
+// Reads the stream to its end in pieces, handing each entry (the bytes
+// before an `end` byte, or the last bytes when they lack one) to take with
+// whether its end byte followed; stops at the first entry longer than
+// longest bytes, so that no more than that is ever held.
+EntriesRead read_entries(std::istream& in, char end, std::size_t longest,
+                         const std::function<void(std::string_view entry, bool ended)>& take);
 
 // nullopt when the path names no regular file or it cannot be read.
 std::optional<std::vector<std::string>> read_text_lines(const std::filesystem::path& path);

@@ -45,15 +45,10 @@ std::optional<Refusal> refusal_after_reading(const SourceRead& read) {
   const RunRecord& rec = read.rec;
   for (const ReadDiagnostic& d : read.report.diagnostics) {
     if (d.problem != ReadProblem::NotANumber) continue;
-    const std::string text = d.line >= 1 && static_cast<std::size_t>(d.line) <= read.lines.size()
-                                 ? read.lines[static_cast<std::size_t>(d.line - 1)]
-                                 : std::string();
-    return Refusal{RefusalKind::NotANumber, d.line, 0, text, d.message};
+    return Refusal{RefusalKind::NotANumber, d.line, 0, read.quoted_line, d.message};
   }
   if (rec.modelno < 1 || rec.modelno > kMaxModelNumber) {
-    bool blank = true;
-    for (const std::string& l : read.lines) blank = blank && s_len_trim(l) == 0;
-    if (blank) return Refusal{RefusalKind::BlankLines};
+    if (read.blank) return Refusal{RefusalKind::BlankLines};
     return Refusal{RefusalKind::ModelNumber, rec.modelno};
   }
   if (!rec.readok) return Refusal{RefusalKind::EstimateCount, rec.nparam, std::max(read.report.columns, 0)};

@@ -188,6 +188,42 @@ TEST(BatchFilesFrom, AListThatCannotBeReadAndStandardInputTwice) {
   EXPECT_EQ(empty.out, "");
 }
 
+TEST(BatchFilesFrom, ANameLongerThanAnyPathRefusesTheListWithItsEntry) {
+  const std::string refused = "orvelant-batch: the file list - cannot be read: entry ";
+  const std::string tail = " is longer than 4096 bytes, longer than any file name\nRun with --help for more information.\n";
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<std::string> flags;
+    int entry;  // refused at; 0: read, its long name taken as an operand
+  };
+  const std::string at_most(4096, 'n'), past(4097, 'n');
+  const Case cases[] = {
+      {"a name of 4096 bytes", "a\n" + at_most + "\n", {}, 0},
+      {"its CR counts before it is dropped", "a\r\n" + at_most + "\r\n", {}, 2},
+      {"a name of 4097 bytes", "a\n\n" + past + "\n", {}, 3},
+      {"the last name, without its line end", "a\n" + past, {}, 2},
+      // /dev/zero as a list: NUL bytes and no line end.
+      {"a megabyte of NUL bytes", std::string(1 << 20, '\0'), {}, 1},
+      {"a long name between NUL bytes", std::string("a\0", 2) + past + std::string("\0", 1), {"-0"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"-q", "-f", "csv", "--no-header"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    args.insert(args.end(), {"--files-from", "-"});
+    const BatchRunResult r = run_batch_args(args, c.list);
+    if (c.entry > 0) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, refused + std::to_string(c.entry) + tail);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      // Read whole and taken as an operand, which the system then refuses (a name that long).
+      EXPECT_NE(r.err.find(": " + at_most + ": "), std::string::npos) << r.err.size();
+    }
+  }
+}
+
 TEST(BatchUsage, ShardNoHeaderAndNullNeedTheirForms) {
   const std::vector<std::vector<std::string>> bad{
       {"--shard", "0/3", "x.dat"},

@@ -138,6 +138,10 @@ TEST(PlateBatch, BadInputNamesTheFileAndTheLine) {
       {"unknown well in the map", good_reads, "well,substrate\nA1,10\nQ2,20\n", "map.csv", "line 3:"},
       {"a grid of the wrong size", good_reads, "substrate\n,1,2,3,4,5,6,7,8,9,10\nA,1,2,3,4,5,6,7,8,9,10\n", "map.csv",
        "line 2:"},
+      // Zeros without a line end, as a copy of /dev/zero gives: refused at the
+      // first line, never read whole.
+      {"reads that are a file of zeros", std::string((1 << 20) + 1, '\0'), good_map, "reads.csv",
+       "line 1 is longer than 1 MiB (1048576 bytes): no table of reads holds such a line"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

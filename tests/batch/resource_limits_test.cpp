@@ -109,5 +109,42 @@ TEST(LongLines, AHugeSparseFileIsRefusedWithinASmallAddressSpace) {
 #endif
 }
 
+// A data file is read as a stream and only as far as the reader looks: 100 MB
+// of line feeds once took gigabytes as lines, and free text after the rows
+// is never read at all.
+TEST(LongLines, ManyLineFeedsAndHugeFreeTextFitWithinASmallAddressSpace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no resource limits there";
+#else
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  TempDir dir;
+  {
+    std::ofstream feeds(dir.path() / "feeds.dat", std::ios::binary);
+    const std::string piece(1 << 20, '\n');
+    for (int i = 0; i < 100; ++i) feeds << piece;
+  }
+  dir.write("tail.dat", model1_data() + "\n");
+  fs::resize_file(dir.path() / "tail.dat", fs::file_size(dir.path() / "tail.dat") + (std::uintmax_t{2} << 30));
+  dir.write("plain.dat", model1_data());
+  ChildOptions options;
+  options.limits.push_back({RLIMIT_AS, 256L << 20});
+  const auto r = run_child(
+      batch_program(),
+      {"-q", "-j", "1", "-f", "csv", (dir.path() / "feeds.dat").string(), (dir.path() / "tail.dat").string()},
+      options);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->signal, 0) << r->err;
+  EXPECT_EQ(r->status, 1) << r->err;
+  EXPECT_EQ(r->err, "orvelant-batch: " + (dir.path() / "feeds.dat").string() + ": it holds only blank lines\n");
+  // The file with gigabytes after its rows fits as the file without them.
+  const BatchRunResult plain = run_batch_args({"-q", "-f", "csv", (dir.path() / "plain.dat").string()});
+  const std::string row = plain.out.substr(plain.out.find('\n') + 1);
+  const std::string plain_name = (dir.path() / "plain.dat").string(), tail_name = (dir.path() / "tail.dat").string();
+  std::string expected_row = row;
+  expected_row.replace(expected_row.find(plain_name), plain_name.size(), tail_name);
+  EXPECT_NE(r->out.find(expected_row), std::string::npos) << r->out;
+#endif
+}
+
 }  // namespace
 }  // namespace orvelant::testing

@@ -44,6 +44,14 @@ TEST(FileDigest, Sha256OfKnownMessages) {
   EXPECT_EQ(d->size, 3u);
   EXPECT_EQ(d->sha256, cases[1].second);
   EXPECT_FALSE(digest_file(dir.path() / "missing.dat"));
+  // A file is digested in pieces: the million a's of the vector above, read
+  // in many, give the same digest.
+  dir.write("million.dat", std::string(1000000, 'a'));
+  const auto m = digest_file(dir.path() / "million.dat");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->size, 1000000u);
+  EXPECT_EQ(m->sha256, cases[3].second);
+  EXPECT_FALSE(digest_file(dir.path()));  // a folder is no input
 }
 
 TEST(RunManifest, TimeFromSourceDateEpochOrTheClock) {

@@ -199,6 +199,20 @@ TEST(TableBatch, ATableOfAHundredThousandRowsIsOneGroup) {
   EXPECT_NEAR(std::stod(r[1][12]), 3.0, 0.05);
 }
 
+TEST(TableBatch, ATableThatIsNoRegularFileIsRefusedWithWhatItIs) {
+  const BatchRunResult missing = run_batch_args({"-q", "--model", "1", scratch("none.csv").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "orvelant-batch: " + scratch("none.csv").string() + ": the file does not exist\n");
+#ifndef _WIN32
+  const fs::path device = scratch("device.csv");
+  fs::remove(device);
+  fs::create_symlink("/dev/null", device);
+  const BatchRunResult d = run_batch_args({"-q", "--model", "1", device.string()});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_EQ(d.err, "orvelant-batch: " + device.string() + ": it is not a regular file but a device\n");
+#endif
+}
+
 TEST(TableBatch, TheShippedTablesFitAndCompareByGroup) {
   const std::string screen = std::string(ORVELANT_SOURCE_DIR) + "/examples/screen.csv";
   const auto fits = read_csv(run_batch_args({"-q", "-f", "csv", "--model", "3", "--by", "compound", screen}).out);

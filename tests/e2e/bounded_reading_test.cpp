@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 // Far less than any of the files below would take if read whole: a whole
 // read of 100 MB of line feeds took gigabytes.
 constexpr long kAddressSpace = 64L << 20;
@@ -39,6 +40,7 @@ std::optional<ChildResult> run_on(const TempDir& dir) {
 
 // Appends n bytes of holes to the file: they read as NUL bytes.
 void append_holes(const fs::path& p, std::uintmax_t n) { fs::resize_file(p, fs::file_size(p) + n); }
+#endif
 
 #define SKIP_WITHOUT_LIMITS()                                                                         \
   do {                                                                                              \

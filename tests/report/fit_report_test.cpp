@@ -24,6 +24,7 @@
 #include "record/model_catalogue.hpp"
 #include "report/fit_lines.hpp"
 #include "io/console.hpp"
+#include "io/line_source.hpp"
 #include "io/text_helpers.hpp"
 
 namespace orvelant::testing {
@@ -194,7 +195,8 @@ Analysed analyse_example(const std::string& name, const ReadyModels* ready) {
   TextCollector text;
   LineWriter out(text);
   ScreenFitObserver lines(out);
-  Analysed a{analyse(DataFileText(name, bytes), lines, ready), ""};
+  TextLines file_lines(bytes);
+  Analysed a{analyse(DataFileLines(name, file_lines), lines, ready), ""};
   a.lines = text.text();
   return a;
 }
