@@ -219,6 +219,8 @@ SourceLines::SourceLines(const DataSource& source) {
     text_.emplace(*source.text);
   } else {
     file_.emplace(source.path, kLongestLine);
+    // Memory ran short, not the file: the pool makes it again alone.
+    if (file_->short_of_memory()) throw std::bad_alloc();
     if (!file_->is_open()) refused_ = file_->why();
   }
 }

@@ -83,7 +83,9 @@ NestedTest nested_test(const Comparison& cmp, const Nesting& nesting) {
   if (!s || !l) return t;
   t.df1 = l->k - s->k;
   t.df2 = cmp.rows - l->k;
-  if (!s->ranked || !l->ranked || t.df2 <= 0) return t;
+  // A larger model with parameters held may have no more free than the
+  // simpler one: there is nothing left to test.
+  if (!s->ranked || !l->ranked || t.df1 <= 0 || t.df2 <= 0) return t;
   const double ssr_s = s->result.stats.ssr;
   const double ssr_l = l->result.stats.ssr;
   t.f = ((ssr_s - ssr_l) / t.df1) / (ssr_l / t.df2);
@@ -411,36 +413,49 @@ std::optional<LawStart> self_start(const RivalModel& rival, const ReadFile& read
   return law_start(*rival.law, *model, read.rows.x1, read.rows.y);
 }
 
-CandidateFit rival_candidate(const RivalModel& rival, const RivalModel& own, const ReadFile& read) {
-  CandidateFit c;
-  c.model = rival.key;
-  c.label = rival.label;
-  c.definition = std::make_shared<const ModelDefinition>(rival.definition);
-  c.k = rival.definition.nparam;
+}  // namespace
+
+std::optional<std::string> rival_estimates(const RivalModel& rival, const RivalModel& own, const ReadFile& read,
+                                           std::vector<double>& pinit, std::vector<double>& lo,
+                                           std::vector<double>& hi) {
   std::optional<LawStart> start;
   bool started = false;
-  for (std::size_t k = 0; k < static_cast<std::size_t>(c.k); ++k) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(rival.definition.nparam); ++k) {
     const std::string& name = rival.definition.names[k];
     const auto& names = own.definition.names;
     const auto same = std::find(names.begin(), names.end(), name);
     const auto j = static_cast<std::size_t>(same - names.begin());
     if (same != names.end() && j < read.pinit.size() && j < read.lo.size() && j < read.hi.size()) {
-      c.pinit.push_back(read.pinit[j]);
-      c.lo.push_back(read.lo[j]);
-      c.hi.push_back(read.hi[j]);
+      pinit.push_back(read.pinit[j]);
+      lo.push_back(read.lo[j]);
+      hi.push_back(read.hi[j]);
       continue;
     }
     if (!started) {
       start = self_start(rival, read);
       started = true;
     }
-    if (!start) {
-      c.message = "nothing to start its " + name + " from: the file's model has no parameter of that name";
-      return c;
-    }
-    c.pinit.push_back(start->start[k]);
-    c.lo.push_back(start->lower[k]);
-    c.hi.push_back(start->upper[k]);
+    if (!start) return "nothing to start its " + name + " from: the file's model has no parameter of that name";
+    pinit.push_back(start->start[k]);
+    lo.push_back(start->lower[k]);
+    hi.push_back(start->upper[k]);
+  }
+  return std::nullopt;
+}
+
+std::vector<Nesting> nestings_by_key() { return keyed_nestings(); }
+
+namespace {
+
+CandidateFit rival_candidate(const RivalModel& rival, const RivalModel& own, const ReadFile& read) {
+  CandidateFit c;
+  c.model = rival.key;
+  c.label = rival.label;
+  c.definition = std::make_shared<const ModelDefinition>(rival.definition);
+  c.k = rival.definition.nparam;
+  if (auto why = rival_estimates(rival, own, read, c.pinit, c.lo, c.hi)) {
+    c.message = *why;
+    return c;
   }
   fit_definition_into(c, read);
   return c;

@@ -136,6 +136,17 @@ std::vector<RivalModel> rivals_of(const RivalModel& own, std::optional<double> e
 // compare_models's.
 Comparison compare_rivals(const FileOutcome& outcome, const RivalModel& own, const std::vector<RivalModel>& rivals);
 
+// The estimates and bounds of a rival fitted to the rows of a file read
+// with `own`, appended to pinit, lo and hi: from the file's parameter of the
+// same name, else from the law's self-start on the rows; why not, when
+// neither gives them.
+std::optional<std::string> rival_estimates(const RivalModel& rival, const RivalModel& own, const ReadFile& read,
+                                           std::vector<double>& pinit, std::vector<double>& lo,
+                                           std::vector<double>& hi);
+
+// The nested pairs of the laws and of the six, by their keys (law_key).
+std::vector<Nesting> nestings_by_key();
+
 // Fits one candidate model to the rows of a read file from the given
 // estimates and bounds, as the interactive program fits a file holding them.
 CandidateFit fit_candidate(const ReadFile& read, int model, std::span<const double> pinit, std::span<const double> lo,

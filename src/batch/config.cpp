@@ -103,18 +103,11 @@ namespace {
 // The laws --compare-with names, put into the configuration; the usage error when they cannot be.
 std::optional<std::string> compare_laws(const std::string& names, BatchConfig& config, bool tables_or_plates) {
   const ModelChoice& choice = config.tables.choice;
-  if (config.compare && choice.by_definition() && (config.global || config.weight != "none" || !config.fix.empty())) {
-    return std::string("--compare with ") + (choice.user ? "--equation" : "--model NAME beyond the six") +
-           " ranks each file's fits alone: no --global, --weight or --fix";
-  }
   if (names.empty()) return std::nullopt;
   if (!config.compare) return "--compare-with goes with --compare";
   if (tables_or_plates && !choice.by_definition()) {
     return std::string("--compare-with goes with --model NAME beyond the six or --equation for tables and plates: ") +
            "without them the comparison fits the six models of the columns";
-  }
-  if (config.global || config.weight != "none" || !config.fix.empty()) {
-    return "--compare-with ranks each file's fits alone: no --global, --weight or --fix";
   }
   for (std::size_t at = 0; at <= names.size();) {
     const std::size_t comma = std::min(names.find(',', at), names.size());
@@ -366,7 +359,7 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     config.tables.sd = config.weight == "sd" ? std::string("sd") : config.weight.substr(3);
     if (config.tables.wide) return usage_error(streams.err, "--weight " + config.weight + " cannot read a wide table");
   }
-  if (config.compare && (any_table || plates) && (config.global || config.weight != "none" || !config.fix.empty())) {
+  if (config.compare && (any_table || plates) && !t.choice.by_definition() && (config.global || config.weight != "none" || !config.fix.empty())) {
     return usage_error(streams.err, "--compare with --global, --weight or --fix compares the models of data files: "
                                     "a table's or plate's groups name no model whose parameters the candidates share");
   }

@@ -320,7 +320,7 @@ SetColumns set_columns(bool compare) {
   c.push_back({"message", [](const SetRow& s) { return csv_field(s.r.message); }, true});
   if (!compare) return c;
   auto ranked = [](const SetRow& s) { return s.candidate && s.candidate->ranked; };
-  c.push_back({"candidate", [](const SetRow& s) { return s.candidate ? std::to_string(s.candidate->model) : ""; }, true});
+  c.push_back({"candidate", [](const SetRow& s) { return s.candidate ? csv_field(candidate_label(*s.candidate)) : ""; }, true});
   c.push_back({"own", [](const SetRow& s) { return std::string(s.candidate && s.candidate->own ? "yes" : "no"); }, true});
   c.push_back({"candidate_delta_aicc", [ranked](const SetRow& s) { return ranked(s) ? csv_number(s.candidate->delta_aicc) : ""; }, true});
   c.push_back({"akaike_weight", [ranked](const SetRow& s) { return ranked(s) ? csv_number(s.candidate->weight) : ""; }, true});
@@ -349,7 +349,7 @@ class CsvWriter final : public ResultWriter {
     std::string rows;
     for (const CandidateFit& c : r.ranking->candidates) {
       for (const GeneralResult& fit : r.rivals) {
-        if (fit.modelno == c.model) rows += general_rows(fit, &c, &*r.ranking);
+        if (fit.candidate == c.model) rows += general_rows(fit, &c, &*r.ranking);
       }
       if (c.own) rows += general_rows(r, &c, &*r.ranking);
     }

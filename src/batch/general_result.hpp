@@ -61,6 +61,7 @@ struct GeneralResult {
   // in model order, and the ranking of all of them with this fit among them.
   std::vector<GeneralResult> rivals;
   std::optional<Comparison> ranking;
+  int candidate = 0;  // a rival's key in the ranking (its CandidateFit's model)
 
   // The parameters' names: P1, P2, ...
   int nmodel() const { return joint.layout.nmodel; }

@@ -401,11 +401,107 @@ GeneralResult compare_general(const BatchConfig& c, const std::vector<ReadSet>& 
     if (usage) return own;
     if (rival.message.empty() && !rival.fitted) rival.message = "could not be fitted";
     cmp.candidates.push_back(candidate_of(rival, model, false));
+    rival.candidate = model;
     own.rivals.push_back(std::move(rival));
   }
   rank_and_judge(cmp);
   own.ranking = std::move(cmp);
   return own;
+}
+
+// The model the data sets were fitted with, as a comparison by definitions
+// takes it; none when the six are compared among themselves by number.
+std::optional<RivalModel> own_rival(const BatchConfig& c, int modelno) {
+  const ModelChoice& choice = c.tables.choice;
+  if (choice.by_definition() && choice.definition) {
+    return RivalModel{choice.law ? law_key(choice.law->name) : 0, choice.law ? std::string(choice.law->name) : "equation",
+                      choice.law, *choice.definition};
+  }
+  if (!c.compare_with.empty() && modelno >= 1 && modelno <= kModelCount) return rival_of(rate_law(modelno), 0.0);
+  return std::nullopt;
+}
+
+// The data sets as a rival given by its definition reads them, or why it
+// cannot: its estimates and bounds from the parameter of the same name, else
+// from its self-start on each data set's rows.
+std::variant<std::vector<ReadSet>, std::string> rival_sets_by_name(std::vector<ReadSet> sets, const RivalModel& rival,
+                                                                    const RivalModel& own) {
+  const auto law = std::make_shared<const ModelDefinition>(rival.definition);
+  for (ReadSet& set : sets) {
+    ReadFile& read = set.outcome.read;
+    if (read.nxvar != rival.definition.nxvar) return std::string("the model needs other columns than the file has");
+    std::vector<double> pinit, lo, hi;
+    if (auto why = rival_estimates(rival, own, read, pinit, lo, hi)) return set.outcome.name + ": " + *why;
+    read.modelno = 0;
+    read.law = law;
+    read.nparam = rival.definition.nparam;
+    read.pinit = std::move(pinit);
+    read.lo = std::move(lo);
+    read.hi = std::move(hi);
+  }
+  return sets;
+}
+
+// A rival's sharing by name: shared where the own model's parameter of the
+// same name is, held at its value where that one is held.
+Sharing sharing_by_name(const Sharing& given, const RivalModel& own, const RivalModel& rival) {
+  Sharing s;
+  const auto& names = own.definition.names;
+  for (const std::string& name : rival.definition.names) {
+    const auto j = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    const bool has = j < names.size() && j < given.shared.size();
+    s.shared.push_back(has ? given.shared[j] : 0);
+    s.fixed.push_back(has ? given.fixed[j] : 0);
+    s.fixed_value.push_back(has ? given.fixed_value[j] : 0.0);
+  }
+  return s;
+}
+
+// The data sets' own fit with the rivals of a law beyond the six, of a
+// user's equation or of --compare-with fitted the same way and ranked.
+GeneralResult compare_by_definition(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
+                                    const RivalModel& own_model, std::optional<std::string>& usage) {
+  GeneralResult own = fit_general(c, sets, global, usage);
+  if (usage || !own.fitted) return own;
+  Comparison cmp;
+  cmp.name = own.name;
+  cmp.compared = true;
+  cmp.nestings = nestings_by_key();
+  cmp.own_model = own_model.key;
+  cmp.rows = own.joint.n;
+  for (const RivalModel& model : rivals_of(own_model, c.assay.enzyme, c.compare_with)) {
+    GeneralResult rival;
+    const bool is_own = model.key == own_model.key;
+    if (!is_own) {
+      auto read = rival_sets_by_name(sets, model, own_model);
+      if (const std::string* why = std::get_if<std::string>(&read)) {
+        rival.message = *why;
+      } else {
+        rival = fit_general(c, std::get<std::vector<ReadSet>>(read), global, usage,
+                            sharing_by_name(own.sharing, own_model, model));
+        if (usage) return own;
+        if (rival.message.empty() && !rival.fitted) rival.message = "could not be fitted";
+      }
+    }
+    CandidateFit candidate = candidate_of(is_own ? own : rival, model.key, is_own);
+    candidate.label = model.label;
+    candidate.definition = std::make_shared<const ModelDefinition>(model.definition);
+    cmp.candidates.push_back(std::move(candidate));
+    if (is_own) continue;
+    rival.candidate = model.key;
+    own.rivals.push_back(std::move(rival));
+  }
+  rank_and_judge(cmp);
+  own.ranking = std::move(cmp);
+  return own;
+}
+
+GeneralResult compare_any(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
+                          std::optional<std::string>& usage) {
+  if (const auto own = own_rival(c, sets.front().outcome.read.modelno)) {
+    return compare_by_definition(c, sets, global, *own, usage);
+  }
+  return compare_general(c, sets, global, usage);
 }
 
 }  // namespace
@@ -456,7 +552,7 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
         if (!f.outcome.fitted) {
           run.results.push_back(refused(f.outcome));
         } else {
-          run.results.push_back(config.compare ? compare_general(config, {f}, false, run.usage_error)
+          run.results.push_back(config.compare ? compare_any(config, {f}, false, run.usage_error)
                                                : fit_general(config, {f}, false, run.usage_error));
         }
         if (run.usage_error) return run;
@@ -484,7 +580,7 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
       run.results.push_back(r);
       return run;
     }
-    run.results.push_back(config.compare ? compare_general(config, sets, true, run.usage_error)
+    run.results.push_back(config.compare ? compare_any(config, sets, true, run.usage_error)
                                          : fit_general(config, sets, true, run.usage_error));
   } catch (const std::exception& e) {
     GeneralResult r;

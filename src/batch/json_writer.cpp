@@ -279,7 +279,11 @@ Json general_comparison_object(const GeneralResult& r) {
   const Comparison& cmp = *r.ranking;
   Json candidates = Json::array();
   for (const CandidateFit& c : cmp.candidates) {
-    Json j{{"model", c.model}, {"name", model_name(c.model)}, {"own", c.own}, {"k", c.k}, {"fitted", c.fitted}};
+    Json j{{"model", c.label.empty() ? Json(c.model) : Json(c.label)},
+            {"name", candidate_title(c)},
+            {"own", c.own},
+            {"k", c.k},
+            {"fitted", c.fitted}};
     if (!c.fitted) {
       j["message"] = c.message;
     } else {
@@ -292,7 +296,7 @@ Json general_comparison_object(const GeneralResult& r) {
       j["weight"] = c.ranked ? Json(c.weight) : Json(nullptr);
     }
     for (const GeneralResult& rival : r.rivals) {
-      if (rival.modelno == c.model && rival.fitted) j["fit"] = general_object(rival);
+      if (rival.candidate == c.model && rival.fitted) j["fit"] = general_object(rival);
     }
     candidates.push_back(j);
   }

@@ -313,7 +313,7 @@ std::string general_comparison(const GeneralResult& r) {
   std::string s = "\n Candidate models, fitted the same way (weighting " + r.weighting +
                   (r.global ? ", the same parameters shared" : "") + ", the same held), " +
                   std::to_string(cmp.rows) + " rows:\n";
-  s += trimmed_line("   #  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
+  s += trimmed_line(right("#", label_width(cmp)) + "  " + left("Model", kNameWidth) + "  own  k  " + right("Sum of squares", kNumberWidth) + "  " +
                     right("Corrected AIC", kNumberWidth) + "  " + right("Delta AICc", kShortWidth) + "  " +
                     right("Weight", kShortWidth) + "  Ending");
   for (const CandidateFit& c : cmp.candidates) s += candidate_line(c, label_width(cmp));

@@ -135,8 +135,13 @@ void JobList::keep_part(int k, int n) {
 Job JobList::operator[](std::size_t i) const {
   const std::size_t at = first_ + i;
   if (auto w = whole_.find(at); w != whole_.end()) return w->second;
-  const std::string path(paths_[at]);
-  return {{path, path, std::nullopt}, std::nullopt, {}, path};
+  // Member by member: an exception while one is copied must destroy only
+  // those already made, which nested braces did not do reliably.
+  Job job;
+  job.source.name = paths_[at];
+  job.source.path = job.source.name;
+  job.figure_name = job.source.name;
+  return job;
 }
 
 std::string_view JobList::figure_name(std::size_t i) const { return paths_[first_ + i]; }

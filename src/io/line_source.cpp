@@ -32,6 +32,7 @@ FileLines::FileLines(const std::filesystem::path& path, std::size_t longest_line
   OpenedFile opened = open_regular_file(path);
   file_ = std::move(opened.file);
   why_ = std::move(opened.why);
+  short_of_memory_ = opened.short_of_memory;
 }
 
 bool FileLines::fill() {

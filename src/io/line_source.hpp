@@ -71,6 +71,7 @@ class FileLines final : public LineSource {
   FileLines(const std::filesystem::path& path, std::size_t longest_line);
   bool is_open() const { return file_ != nullptr; }
   const std::string& why() const { return why_; }
+  bool short_of_memory() const { return short_of_memory_; }
   // Not a byte was read from the file: it is empty.
   bool empty() const { return !any_bytes_; }
   const std::string* next() override;
@@ -81,6 +82,7 @@ class FileLines final : public LineSource {
 
   platform::File file_;
   std::string why_;
+  bool short_of_memory_ = false;
   std::size_t longest_line_;
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;

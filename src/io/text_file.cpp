@@ -38,8 +38,10 @@ OpenedFile open_regular_file(const fs::path& path) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) {
-    return {nullptr, ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
-                                                                      : "the file does not exist"};
+    return {nullptr,
+            ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
+                                                             : "the file does not exist",
+            ec == std::errc::not_enough_memory};
   }
   if (!fs::is_regular_file(st)) {
     const std::string kind = kind_of(st);
@@ -50,7 +52,8 @@ OpenedFile open_regular_file(const fs::path& path) {
   if (!in) {
     const int err = errno;
     return {nullptr,
-            "cannot be opened: " + (err ? std::generic_category().message(err) : std::string("the system refused it"))};
+            "cannot be opened: " + (err ? std::generic_category().message(err) : std::string("the system refused it")),
+            err == ENOMEM};
   }
   return {std::move(in), {}};
 }

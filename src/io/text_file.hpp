@@ -35,6 +35,8 @@ struct FileBytes {
 struct OpenedFile {
   platform::File file;
   std::string why;
+  // The system had no memory to open it: the file may open once memory is freed.
+  bool short_of_memory = false;
 };
 OpenedFile open_regular_file(const std::filesystem::path& path);
 

@@ -239,6 +239,83 @@ TEST(GeneralFit, ComparesEveryCandidateFittedTheSameWay) {
   EXPECT_EQ(held["comparison"]["candidates"][1]["k"], 4);
 }
 
+// A law beyond the six compared with its rivals under weights and sharing:
+// every candidate named, weighted and shared as the own fit (rivals_reference.R).
+TEST(GeneralFit, ComparesTheRivalsOfALawBeyondTheSixFittedTheSameWay) {
+  const std::vector<std::string> weighted{"--compare", "--model", "substrate-inhibition", "--weight", "y2",
+                                          set_path("si_weighted.csv")};
+  const Json j = run_json(weighted);
+  const Json& cmp = j["comparison"];
+  ASSERT_EQ(cmp["candidates"].size(), 2u);
+  const std::vector<std::tuple<std::string, int, double, double>> want{
+      {"michaelis-menten", 2, 0.0746458206675, -43.2615726383},
+      {"substrate-inhibition", 3, 0.000506884442953, -88.8981259652}};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto& [name, k, ssr, aicc] = want[i];
+    const Json& got = cmp["candidates"][i];
+    EXPECT_EQ(got["model"], name);
+    EXPECT_EQ(got["k"], k) << name;
+    EXPECT_EQ(got["own"], i == 1) << name;
+    expect_relative(got["ssr"].get<double>(), ssr, name + " SSR");
+    expect_relative(got["aicc"].get<double>(), aicc, name + " AICc");
+  }
+  EXPECT_EQ(cmp["candidates"][0]["fit"]["weighting"], "1/y^2");
+  ASSERT_EQ(cmp["tests"].size(), 1u);
+  const Json& t = cmp["tests"][0];
+  EXPECT_EQ(t["simpler"], "michaelis-menten");
+  EXPECT_EQ(t["larger"], "substrate-inhibition");
+  EXPECT_EQ(t["df1"], 1);
+  EXPECT_EQ(t["df2"], 7);
+  expect_relative(t["f"].get<double>(), 1023.84786274, "F");
+  expect_relative(t["p_value"].get<double>(), 7.52912200441e-09, "p");
+  EXPECT_EQ(cmp["verdict"]["text"], "model substrate-inhibition");
+
+  // The text and the CSV name the candidates as the JSON does.
+  const BatchRunResult text = run_batch_args(weighted);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\n                   #  Model"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\n Model michaelis-menten (ONE SITE MICHAELIS-MENTEN MODEL):"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("    michaelis-menten against substrate-inhibition:  F = 1024, df 1 and 7"), std::string::npos)
+      << text.out;
+  std::vector<std::string> csv_args{"-f", "csv"};
+  csv_args.insert(csv_args.end(), weighted.begin(), weighted.end());
+  const BatchRunResult csv = run_batch_args(csv_args);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const auto rows = read_csv(csv.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][column_of(rows, "candidate")], "michaelis-menten");
+  EXPECT_EQ(rows[1][column_of(rows, "model")], "michaelis-menten");
+  EXPECT_EQ(rows[1][column_of(rows, "own")], "no");
+  EXPECT_EQ(rows[2][column_of(rows, "candidate")], "substrate-inhibition");
+  EXPECT_EQ(rows[2][column_of(rows, "own")], "yes");
+
+  // Two plates with Km shared and Vmax local: the verdict names the law that
+  // made the rows, and the rival shares Km as the own fit does.
+  struct Case {
+    std::string table, verdict;
+  };
+  for (const Case& c : {Case{"si_plates.csv", "model substrate-inhibition"}, Case{"mm_plates.csv", "model michaelis-menten"}}) {
+    const Json g = run_json({"--compare", "--model", "substrate-inhibition", "--global", "--by", "plate", "--share", "Km",
+                             set_path(c.table)});
+    const Json& gc = g["comparison"];
+    ASSERT_EQ(gc["candidates"].size(), 2u) << c.table;
+    EXPECT_EQ(gc["candidates"][0]["k"], 3) << c.table;  // Km, and a Vmax per plate
+    EXPECT_EQ(gc["candidates"][1]["k"], 5) << c.table;  // and a Ksi per plate
+    const Json& mm = gc["candidates"][0]["fit"];
+    ASSERT_EQ(mm["shared"].size(), 1u) << c.table;
+    EXPECT_EQ(mm["shared"][0]["name"], "P1") << c.table;
+    EXPECT_EQ(gc["tests"][0]["df1"], 2) << c.table;
+    EXPECT_EQ(gc["verdict"]["text"], c.verdict) << c.table;
+  }
+
+  // Ksi held: substrate inhibition then has no more free parameters than
+  // Michaelis-Menten, so no F test is computed between them.
+  const Json held = run_json({"--compare", "--model", "substrate-inhibition", "--global", "--by", "plate", "--share", "Km",
+                              "--fix", "Ksi=300", set_path("si_plates.csv")});
+  EXPECT_EQ(held["comparison"]["candidates"][1]["k"], 3);
+  EXPECT_EQ(held["comparison"]["tests"][0]["computed"], false);
+}
+
 // With --compare the CSV has a record per candidate and data set, the text
 // a table of the candidates; the ranking's columns are the comparison's.
 TEST(GeneralFit, ComparisonIsInEveryFormat) {

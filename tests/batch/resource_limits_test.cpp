@@ -69,6 +69,36 @@ TEST(ResourceLimits, LittleAddressSpaceForManyThreadsGivesFewerAndTheSameResults
 #endif
 }
 
+// Memory running out at any point of a many-threaded run: a copy failing
+// half-way through a job's name once freed memory it never owned, and a file
+// whose opening found no memory was refused as if it could not be opened.
+// Each limit cuts the run somewhere else; runs are repeated because where
+// the threads meet the limit differs from run to run.
+TEST(ResourceLimits, MemoryRunningOutAnywhereInAManyThreadedRunLosesNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no address space limits there";
+#else
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  std::vector<std::string> args{"-q", "-f", "csv", "-j", "64"};
+  for (int i = 0; i < 12; ++i) args.push_back(kExamples.string());
+  std::vector<std::string> alone = args;
+  alone[4] = "1";
+  const std::string expected = run_batch_args(alone).out;
+  for (const long mib : {96L, 160L, 200L, 256L, 320L}) {
+    for (int run = 0; run < 8; ++run) {
+      ChildOptions options;
+      options.limits.push_back({RLIMIT_AS, mib << 20});
+      const auto r = run_child(batch_program(), args, options);
+      ASSERT_TRUE(r.has_value());
+      EXPECT_EQ(r->signal, 0) << mib << " MiB, run " << run << ": " << r->err;
+      EXPECT_EQ(r->status, 0) << mib << " MiB, run " << run << ": " << r->err;
+      EXPECT_TRUE(r->out == expected) << mib << " MiB, run " << run << ": the results differ from a run alone";
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace orvelant::testing
 

@@ -527,10 +527,6 @@ TEST(LawRivalRuns, MisusedCompareWithIsAUsageError) {
       {{"--compare", "--compare-with", "hill", kSubstrateTable},
        "--compare-with goes with --model NAME beyond the six or --equation for tables and plates: without them the "
        "comparison fits the six models of the columns"},
-      {{"--compare", "--compare-with", "hill", "--weight", "y", kMichaelisMentenFile},
-       "--compare-with ranks each file's fits alone: no --global, --weight or --fix"},
-      {{"--compare", "--model", "substrate-inhibition", "--weight", "y", kSubstrateTable},
-       "--compare with --model NAME beyond the six ranks each file's fits alone: no --global, --weight or --fix"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 2]);
