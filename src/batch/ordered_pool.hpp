@@ -18,8 +18,11 @@
 
 namespace orvelant::batch {
 
-// Items a thread may run ahead of the one taken next.
-inline constexpr std::size_t kItemsAheadPerThread = 4;
+// Items a thread may run ahead of the one taken next. Enough that a thread
+// put off by the scheduler while it makes the next item seldom stops the
+// others (at 4, a crowded machine kept 15 threads waiting most of the time),
+// few enough that what waits stays small beside a file's own work.
+inline constexpr std::size_t kItemsAheadPerThread = 16;
 
 // What the pool says when it has fewer threads than asked for.
 struct PoolNotes {
