@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -97,14 +98,26 @@ std::optional<fs::path> file_named_by(fs::path p) {
 }
 
 #ifndef _WIN32
-// The permission bits a new file gets: 0666 less the process's mask.
-// Reading the mask means setting it for a moment; no other thread of the
-// program makes files meanwhile.
-mode_t new_file_mode() {
+// The process's file mask, read where the system shows it without a change
+// (Linux's status file); otherwise by setting it for a moment.
+mode_t read_file_mask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
   const mode_t mask = ::umask(077);
   ::umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
+
+// The permission bits a new file gets: 0666 less the process's mask. Read,
+// not set: workers write figures side by side, and a mask set for a moment
+// by one of them would be the mask another's file is made with.
+mode_t new_file_mode() { return 0666 & ~read_file_mask(); }
 #endif
 
 }  // namespace

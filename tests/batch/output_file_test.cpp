@@ -140,6 +140,31 @@ TEST(OutputTarget, ALinkIsFollowedAndTheModeKept) {
 #endif
 }
 
+// Workers write figures side by side: the mode of each comes from the mask
+// as it is, which none of them may change for a moment to read it.
+TEST(OutputTarget, FiguresWrittenSideBySideAllGetTheModeOfTheMask) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file mask there";
+#else
+  TempDir data;
+  const std::string hill = read_file(kHill);
+  for (int i = 0; i < 300; ++i) data.write("h" + std::to_string(i) + ".dat", hill);
+  TempDir figures;
+  const mode_t mask = ::umask(027);
+  const BatchRunResult r =
+      run_batch_args({"-q", "-f", "csv", "-j", "8", "--svg", figures.path().string(), data.path().string()});
+  const mode_t during = ::umask(mask);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(during, 027u) << "the run left the mask changed";
+  int svgs = 0;
+  for (const auto& e : fs::directory_iterator(figures.path())) {
+    ++svgs;
+    EXPECT_EQ(mode_of(e.path()), 0640u) << e.path();
+  }
+  EXPECT_EQ(svgs, 300);
+#endif
+}
+
 TEST(OutputTarget, AsAnUnprivilegedUserALinkToItsOwnFileIsFollowed) {
 #ifdef _WIN32
   GTEST_SKIP() << "no users to switch to there";
