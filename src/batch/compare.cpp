@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include "batch/fit_warnings.hpp"
 #include "batch/polish.hpp"
@@ -18,15 +19,21 @@
 namespace orvelant::batch {
 namespace {
 
+// Why a candidate of nparam parameters and nxvar columns cannot be fitted
+// to the file's rows; none when it can.
+std::optional<std::string> unfit_for(const ReadFile& read, int nparam, int nxvar) {
+  if (nxvar != read.nxvar) return "the model needs other columns than the file has";
+  if (read.rows.size() < nparam) {
+    return "the file has " + std::to_string(read.rows.size()) + " data rows, fewer than the model's " +
+           std::to_string(nparam) + " parameters";
+  }
+  return std::nullopt;
+}
+
 void fit_into(CandidateFit& c, const ReadFile& read) {
   const ModelCounts counts = npar(c.model);
-  if (counts.nxvar != read.nxvar) {
-    c.message = "the model needs other columns than the file has";
-    return;
-  }
-  if (read.rows.size() < counts.nparam) {
-    c.message = "the file has " + std::to_string(read.rows.size()) + " data rows, fewer than the model's " +
-                std::to_string(counts.nparam) + " parameters";
+  if (auto why = unfit_for(read, counts.nparam, counts.nxvar)) {
+    c.message = *why;
     return;
   }
   // The rows in the order the file holds them: the arrays are built and
@@ -47,13 +54,8 @@ void fit_into(CandidateFit& c, const ReadFile& read) {
 
 void fit_definition_into(CandidateFit& c, const ReadFile& read) {
   const ModelDefinition& d = *c.definition;
-  if (d.nxvar != read.nxvar) {
-    c.message = "the model needs other columns than the file has";
-    return;
-  }
-  if (read.rows.size() < d.nparam) {
-    c.message = "the file has " + std::to_string(read.rows.size()) + " data rows, fewer than the model's " +
-                std::to_string(d.nparam) + " parameters";
+  if (auto why = unfit_for(read, d.nparam, d.nxvar)) {
+    c.message = *why;
     return;
   }
   // The rows as a file of the candidate's model would hold them.
