@@ -1,6 +1,7 @@
 // Template records and free-form records, one table per layout rule.
 
 #include "io/format_template.hpp"
+#include "io/line_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,47 @@ TEST(FormatTemplate, OutputStopsAtTheFirstDescriptorWithoutItem) {
       {"(/A)", {}, "\n\n"},
       {"(3X,A)", {}, "\n"},
   });
+}
+
+// The program's templates are literals parsed while compiling; they must
+// write what the same text parsed at run time writes. One writer takes the
+// whole table, so a record left over from the one before would show.
+TEST(LineWriter, LiteralTemplatesWriteAsTheTextParsedAtRunTime) {
+  struct LiteralCase {
+    Template tmpl;
+    const char* text;
+    std::vector<Item> items;
+    std::string expected;
+  };
+  const std::vector<LiteralCase> table = {
+      {"(3X,A,I1,A,1X,E12.6,1X,A,1X,E12.6, 2X,A,E12.6,A,1X,E12.6,A)",
+       "(3X,A,I1,A,1X,E12.6,1X,A,1X,E12.6, 2X,A,E12.6,A,1X,E12.6,A)",
+       {"P(", 1, ") =", 0.5, "+/-", 0.25, "[", 0.125, ",", 1.0, "]"},
+       "   P(1) = 0.500000E+00 +/- 0.250000E+00  [0.125000E+00, 0.100000E+01]\n"},
+      // Descriptors after a group, groups inside groups.
+      {"(2(A,I2),1X,A)", "(2(A,I2),1X,A)", {"a", 1, "b", 2, "c"}, "a 1b 2 c\n"},
+      {"(I1,2(A1,2(I1)),A)", "(I1,2(A1,2(I1)),A)", {1, 'x', 2, 3, 'y', 4, 5, "end"}, "1x23y45end\n"},
+      // Reversion at the last group of the top level, one holding a group.
+      {"(2(I1),A,2(I2))", "(2(I1),A,2(I2))", {1, 2, "t", 3, 4, 5, 6, 7}, "12t 3 4\n 5 6\n 7\n"},
+      {"(A,2(I1,2(A1)))", "(A,2(I1,2(A1)))", {"r", 1, 'a', 'b', 2, 'c', 'd', 3, 'e', 'f'}, "r1ab2cd\n3ef\n"},
+      // Blanks, lower case, a letter that is no descriptor, exponent digits.
+      {"( 2x , a , q , i3 )", "( 2x , a , q , i3 )", {"v", 7}, "  v  7\n"},
+      {"(ES12.4E3, E12.5E3)", "(ES12.4E3, E12.5E3)", {1.5, 1.5}, "  1.5000E+00 0.15000E+01\n"},
+      {"(tr3,a$)", "(tr3,a$)", {"Select: "}, "   Select: "},
+      {"(A)", "(A)", {"short"}, "short\n"},
+  };
+  TextCollector text;
+  LineWriter out(text);
+  for (const LiteralCase& c : table) {
+    const std::size_t before = text.text().size();
+    out.write(c.tmpl, std::span<const Item>(c.items));
+    EXPECT_EQ(text.text().substr(before), c.expected) << c.text;
+    EXPECT_EQ(format_template(c.text, std::span<const Item>(c.items)), c.expected) << c.text;
+  }
+  // A template made while running: the file list's number column.
+  const std::size_t before = text.text().size();
+  out.write(ParsedTemplate("(i" + std::to_string(4) + ",2x,a)"), {12, "a.dat"});
+  EXPECT_EQ(text.text().substr(before), "  12  a.dat\n");
 }
 
 TEST(FormatFree, Records) {
