@@ -22,7 +22,9 @@ struct Item {
   std::variant<std::string, long long, double, char, std::string_view> value;
 
   Item(const char* s) : value(std::string_view(s)) {}
-  Item(std::string s) : value(std::move(s)) {}
+  // A string the caller holds is viewed too; one made for the item is kept.
+  Item(const std::string& s) : value(std::string_view(s)) {}
+  Item(std::string&& s) : value(std::move(s)) {}
   Item(std::string_view s) : value(s) {}
   Item(char c) : value(c) {}
 
