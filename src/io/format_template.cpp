@@ -58,14 +58,81 @@ struct Digits {
   int exponent = 0;
 };
 
+// The quick way to n significant digits of a > 0: fixed_digits with the
+// decimals that leave n of them, once the decimal exponent is known exactly.
+// False where that way is not quick: the general conversion is taken.
+bool significant_by_fixed(double a, int n, Digits& out) {
+#ifdef __SIZEOF_INT128__
+  __extension__ using Wide = unsigned __int128;
+  constexpr std::array<std::uint64_t, 18> kPow10 = {1ULL,
+                                                    10ULL,
+                                                    100ULL,
+                                                    1000ULL,
+                                                    10000ULL,
+                                                    100000ULL,
+                                                    1000000ULL,
+                                                    10000000ULL,
+                                                    100000000ULL,
+                                                    1000000000ULL,
+                                                    10000000000ULL,
+                                                    100000000000ULL,
+                                                    1000000000000ULL,
+                                                    10000000000000ULL,
+                                                    100000000000000ULL,
+                                                    1000000000000000ULL,
+                                                    10000000000000000ULL,
+                                                    100000000000000000ULL};
+  const auto bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || n > 17) return false;
+  const std::uint64_t m = (bits & 0xfffffffffffff) | (1ULL << 52);
+  const int k = 1075 - biased;  // a = m / 2^k
+  if (k <= 0) return false;
+  // a lies in [2^e2, 2^(e2+1)), so its decimal exponent is floor(e2 log10 2)
+  // or one more; which of the two, integer arithmetic tells exactly.
+  const int e2 = 52 - k;
+  const int low = (e2 * 78913) >> 18;
+  if (low < -10 || low > 16) return false;
+  const int p = low + 1;
+  const bool above = p >= 0 ? k < 64 && static_cast<Wide>(m) >= (static_cast<Wide>(kPow10[p]) << k)
+                            : static_cast<Wide>(m) * kPow10[-p] >= (static_cast<Wide>(1) << k);
+  const int exponent = above ? p : low;
+  const int d = n - 1 - exponent;
+  if (d < 0 || d > 9) return false;
+  std::array<char, 48> buf;
+  const char* const end = fixed_digits(buf.data(), buf.data() + buf.size(), a, d);
+  out.digits.clear();
+  for (const char* c = buf.data(); c != end; ++c) {
+    if (*c == '.' || (*c == '0' && out.digits.empty())) continue;
+    out.digits += *c;
+  }
+  const auto count = static_cast<std::size_t>(n);
+  // Rounded up to the next power of ten: a one and zeros, one digit more.
+  if (out.digits.size() == count + 1) {
+    out.digits.pop_back();
+    out.exponent = exponent + 1;
+    return true;
+  }
+  out.exponent = exponent;
+  return out.digits.size() == count;
+#else
+  (void)a;
+  (void)n;
+  (void)out;
+  return false;
+#endif
+}
+
 Digits significant_digits(double v, int n) {
   n = std::clamp(n, 1, 800);
+  Digits out;
+  if (significant_by_fixed(std::fabs(v), n, out)) return out;
   // "d.ddde+XX": the digits, then the exponent's sign and digits.
   std::array<char, 832> buf;
   const auto end =
       std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::scientific, n - 1).ptr;
   const char* e = std::find(buf.data(), end, 'e');
-  Digits out;
+  out.digits.clear();
   out.digits.reserve(static_cast<std::size_t>(n));
   for (const char* c = buf.data(); c != e; ++c) {
     if (*c != '.') out.digits += *c;
@@ -87,11 +154,18 @@ std::string decimal(long long v, int width = 1) {
   return s;
 }
 
-std::string exponent_part(int e, char letter) {
+// The exponent of an E, D or ES field: the letter, the sign and two digits,
+// or the sign and three digits past 99.
+void append_exponent_part(std::string& out, int e, char letter) {
   const int mag = std::abs(e);
   const char sign = e < 0 ? '-' : '+';
-  if (mag <= 99) return std::string{letter, sign} + decimal(mag, 2);
-  return sign + decimal(mag, 3);
+  if (mag <= 99) {
+    out += letter;
+    out += sign;
+  } else {
+    out += sign;
+  }
+  out += decimal(mag, mag <= 99 ? 2 : 3);
 }
 
 // A number text in w characters; a leading "0." may give up its zero to fit.
@@ -193,11 +267,15 @@ std::string format_exponent(double v, int w, int d, char letter) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   d = std::max(d, 1);
   std::string body;
+  body.reserve(static_cast<std::size_t>(d) + 8);
+  body += "0.";
   if (v == 0) {
-    body = "0." + std::string(static_cast<std::size_t>(d), '0') + exponent_part(0, letter);
+    body.append(static_cast<std::size_t>(d), '0');
+    append_exponent_part(body, 0, letter);
   } else {
-    Digits g = significant_digits(v, d);
-    body = "0." + g.digits + exponent_part(g.exponent + 1, letter);
+    const Digits g = significant_digits(v, d);
+    body += g.digits;
+    append_exponent_part(body, g.exponent + 1, letter);
   }
   return fit_field(std::signbit(v) ? "-" : "", body, w);
 }
@@ -206,11 +284,17 @@ std::string format_scientific(double v, int w, int d) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   d = std::max(d, 0);
   std::string body;
+  body.reserve(static_cast<std::size_t>(d) + 8);
   if (v == 0) {
-    body = "0." + std::string(static_cast<std::size_t>(d), '0') + exponent_part(0, 'E');
+    body += "0.";
+    body.append(static_cast<std::size_t>(d), '0');
+    append_exponent_part(body, 0, 'E');
   } else {
-    Digits g = significant_digits(v, d + 1);
-    body = g.digits.substr(0, 1) + "." + g.digits.substr(1) + exponent_part(g.exponent, 'E');
+    const Digits g = significant_digits(v, d + 1);
+    body += g.digits[0];
+    body += '.';
+    body.append(g.digits, 1);
+    append_exponent_part(body, g.exponent, 'E');
   }
   return fit_field(std::signbit(v) ? "-" : "", body, w);
 }

@@ -157,6 +157,53 @@ TEST(FixedDigits, AsTheGeneralConversionWritesThem) {
   }
 }
 
+// E and ES fields round to their significant digits as the general
+// scientific conversion does, at the powers of ten, beside them, at exact
+// ties and where rounding carries into a new leading digit.
+TEST(SignificantDigits, EAndESFieldsAsTheGeneralScientificConversionRoundsThem) {
+  std::mt19937_64 rng(29);
+  std::vector<double> values{0.5, 0.125, 2.5, 0.0625, 1234.5, 99999.5, 9.9999995, 9.99995, 0.099999999999,
+                             1.8446744073709552e19, 5e-324, 2.2250738585072014e-308};
+  for (int p = -12; p <= 18; ++p) {
+    const double t = std::pow(10.0, p);
+    values.insert(values.end(), {t, std::nextafter(t, 0.0), std::nextafter(t, 1e300)});
+  }
+  for (int i = 0; i < 40000; ++i) {
+    switch (i % 4) {
+      case 0: values.push_back(std::ldexp(static_cast<double>(rng() % 100000001), -static_cast<int>(rng() % 50))); break;
+      case 1:
+        values.push_back(static_cast<double>(rng() % 10000000000ULL) / std::pow(10.0, static_cast<double>(rng() % 16)));
+        break;
+      case 2: values.push_back(std::ldexp(1.0 + static_cast<double>(rng() % 4096) / 4096.0, static_cast<int>(rng() % 120) - 60)); break;
+      default: values.push_back(std::bit_cast<double>(rng() % 0x7ff0000000000000ULL)); break;
+    }
+  }
+  char buf[64];
+  for (double magnitude : values) {
+    for (double v : {magnitude, -magnitude}) {
+      for (int n = 1; n <= 17; ++n) {
+        // "d.ddde+XX" from the standard conversion: the digits and the exponent.
+        const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, n - 1).ptr;
+        const std::string text(static_cast<const char*>(buf), end);
+        const std::size_t e = text.find('e');
+        std::string digits = text.substr(0, e);
+        if (digits.size() > 1) digits.erase(1, 1);
+        const int x = std::stoi(text.substr(e + 1));
+        const auto exponent = [](int value) {
+          const int mag = std::abs(value);
+          const std::string sign = value < 0 ? "-" : "+";
+          return mag <= 99 ? "E" + sign + (mag < 10 ? "0" : "") + std::to_string(mag) : sign + std::to_string(mag);
+        };
+        const std::string sign = v < 0 ? "-" : "";
+        ASSERT_EQ(format_exponent(v, 0, n, 'E'), sign + "0." + digits + exponent(x + 1)) << v << " to " << n;
+        ASSERT_EQ(format_scientific(v, 0, n - 1),
+                  sign + digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : ".") + exponent(x))
+            << v << " to " << n;
+      }
+    }
+  }
+}
+
 TEST(FormatTemplate, ExponentNotation) {
   check_table({
       {"(E12.5)", {123.456}, " 0.12346E+03\n"},
