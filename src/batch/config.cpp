@@ -359,10 +359,6 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     config.tables.sd = config.weight == "sd" ? std::string("sd") : config.weight.substr(3);
     if (config.tables.wide) return usage_error(streams.err, "--weight " + config.weight + " cannot read a wide table");
   }
-  if (config.compare && (any_table || plates) && !t.choice.by_definition() && (config.global || config.weight != "none" || !config.fix.empty())) {
-    return usage_error(streams.err, "--compare with --global, --weight or --fix compares the models of data files: "
-                                    "a table's or plate's groups name no model whose parameters the candidates share");
-  }
   return config;
 }
 

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_support.hpp"
@@ -316,6 +318,121 @@ TEST(GeneralFit, ComparesTheRivalsOfALawBeyondTheSixFittedTheSameWay) {
   EXPECT_EQ(held["comparison"]["tests"][0]["computed"], false);
 }
 
+std::string number_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+// Two enzyme lots of one inhibitor, made here from competitive inhibition
+// (Km 2 and Ki 0.5 for both, Vmax 10 and 14) with normal noise of SD 0.1.
+std::string competitive_lots() {
+  std::mt19937 gen(20261221);
+  std::normal_distribution<double> noise(0.0, 0.1);
+  std::string t = "lot,S,I,v\n";
+  for (const auto& [lot, vmax] : {std::pair{"A", 10.0}, std::pair{"B", 14.0}}) {
+    for (double i : {0.0, 0.5, 1.0, 2.0}) {
+      for (double s : {0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0}) {
+        const double v = vmax * s / (2.0 * (1.0 + i / 0.5) + s) + noise(gen);
+        t += std::string(lot) + "," + number_text(s) + "," + number_text(i) + "," + number_text(v) + "\n";
+      }
+    }
+  }
+  return t;
+}
+
+// A table's groups name no model: with --compare every candidate of their
+// columns is self-started on each group and fitted together, a name of
+// --share or --fix standing for the parameter of that meaning in each.
+TEST(GeneralFit, ComparesATablesGroupsAmongTheSixSharingByMeaning) {
+  TempDir dir;
+  dir.write("lots.csv", competitive_lots());
+  const std::string lots = (dir.path() / "lots.csv").string();
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::vector<int> k;  // of models 3 to 6: shared and held once, the rest once per lot
+    std::vector<std::vector<std::string>> shared, fixed;  // of the competitive and mixed fits
+  };
+  const std::vector<Case> cases{
+      {"Km shared", {"--share", "Km"}, {5, 5, 5, 7}, {{"P1"}, {"P1"}}, {{}, {}}},
+      {"Km and Ki shared: Ki stands for both of the mixed model's", {"--share", "Km,Ki"}, {4, 4, 4, 5},
+       {{"P1", "P3"}, {"P1", "P3", "P4"}}, {{}, {}}},
+      {"by P-number and in any case", {"--share", "p1,KI"}, {4, 4, 4, 5}, {{"P1", "P3"}, {"P1", "P3", "P4"}}, {{}, {}}},
+      {"Ki held", {"--share", "Km", "--fix", "Ki=0.5"}, {3, 3, 3, 3}, {{"P1"}, {"P1"}}, {{"P3"}, {"P3", "P4"}}},
+      {"weighted by 1/y^2", {"--share", "Km", "--weight", "y2"}, {5, 5, 5, 7}, {{"P1"}, {"P1"}}, {{}, {}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--compare", "--global", "--by", "lot"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(lots);
+    const Json j = run_json(args);
+    const Json& cmp = j["comparison"];
+    EXPECT_EQ(cmp["verdict"]["text"], "model 3") << c.name;
+    EXPECT_EQ(j["model"]["number"], 3) << c.name;
+    EXPECT_EQ(j["data_sets"].size(), 2u) << c.name;
+    ASSERT_EQ(cmp["candidates"].size(), c.k.size()) << c.name;
+    for (std::size_t m = 0; m < c.k.size(); ++m) {
+      const Json& got = cmp["candidates"][m];
+      EXPECT_EQ(got["model"], static_cast<int>(m) + 3) << c.name;
+      EXPECT_EQ(got["k"], c.k[m]) << c.name << ", model " << m + 3;
+      EXPECT_EQ(got["own"], m == 0) << c.name;
+      EXPECT_EQ(got["fitted"], true) << c.name;
+    }
+    const auto names = [](const Json& part) {
+      std::vector<std::string> n;
+      for (const Json& e : part) n.push_back(e["name"].get<std::string>());
+      return n;
+    };
+    const Json& mixed = cmp["candidates"][3]["fit"];
+    EXPECT_EQ(names(j["shared"]), c.shared[0]) << c.name;
+    EXPECT_EQ(names(mixed["shared"]), c.shared[1]) << c.name;
+    EXPECT_EQ(names(j["fixed"]), c.fixed[0]) << c.name;
+    EXPECT_EQ(names(mixed["fixed"]), c.fixed[1]) << c.name;
+    EXPECT_EQ(mixed["weighting"], j["weighting"]) << c.name;
+  }
+
+  // Without --global each lot is a comparison of its own, weighted as asked.
+  const BatchRunResult apart = run_batch_args({"-f", "json", "--compare", "--weight", "y", "--by", "lot", lots});
+  ASSERT_EQ(apart.status, 0) << apart.err;
+  const Json results = Json::parse(apart.out);
+  ASSERT_EQ(results.size(), 2u);
+  for (const Json& r : results) {
+    EXPECT_EQ(r["fit"], "single");
+    EXPECT_EQ(r["weighting"], "1/y");
+    EXPECT_EQ(r["comparison"]["candidates"].size(), 4u);
+    EXPECT_EQ(r["comparison"]["verdict"]["text"], "model 3");
+  }
+}
+
+// The two plates of mm_plates.csv weighted by 1/y^2 with Km shared: each
+// candidate's weighted SSR and AICc and the F test of the pair, against R
+// (table_compare_reference.R).
+TEST(GeneralFit, AWeightedComparisonOfATablesGroupsAgreesWithR) {
+  const Json j = run_json({"--compare", "--global", "--by", "plate", "--share", "Km", "--weight", "y2",
+                           set_path("mm_plates.csv")});
+  const Json& cmp = j["comparison"];
+  const std::vector<std::tuple<int, int, double, double>> want{{1, 3, 0.00117446052471, -187.353572765},
+                                                               {2, 5, 0.000214908920234, -214.534856114}};
+  ASSERT_EQ(cmp["candidates"].size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto& [model, k, ssr, aicc] = want[i];
+    const Json& got = cmp["candidates"][i];
+    const std::string what = "model " + std::to_string(model);
+    EXPECT_EQ(got["model"], model);
+    EXPECT_EQ(got["k"], k) << what;
+    expect_relative(got["ssr"].get<double>(), ssr, what + " SSR");
+    expect_relative(got["aicc"].get<double>(), aicc, what + " AICc");
+  }
+  ASSERT_EQ(cmp["tests"].size(), 1u);
+  const Json& t = cmp["tests"][0];
+  EXPECT_EQ(t["df1"], 2);
+  EXPECT_EQ(t["df2"], 15);
+  expect_relative(t["f"].get<double>(), 33.4869163447, "F");
+  expect_relative(t["p_value"].get<double>(), 2.9384623822e-06, "p");
+  EXPECT_EQ(cmp["verdict"]["text"], "model 2");
+}
+
 // With --compare the CSV has a record per candidate and data set, the text
 // a table of the candidates; the ranking's columns are the comparison's.
 TEST(GeneralFit, ComparisonIsInEveryFormat) {
@@ -493,8 +610,12 @@ TEST(GeneralFit, RefusesOptionsThatDoNotFitTheData) {
       {{"--share", "Km", a, b}, 2, "--share needs --global"},
       {{"--weight", "sd", a}, 2, "needs a table with a column of standard deviations: " + a + " is a data file"},
       {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, fit, sd or sd:COLUMN"},
-      {{"--compare", "--weight", "sd", "--by", "plate", set_path("plates.csv")}, 2,
-       "--compare with --global, --weight or --fix compares the models of data files"},
+      {{"--compare", "--global", "--share", "Ki", "--by", "plate", set_path("plates.csv")}, 2,
+       "--share names \"Ki\", which none of the candidate models (1, 2) has"},
+      {{"--compare", "--global", "--fix", "Vmax=1e9", "--by", "plate", set_path("plates.csv")}, 2,
+       "--fix Vmax=1e9: the value is outside the bounds of P2 in "},
+      {{"--compare", "--global", "--by", "plate", set_path("plates.csv"), a}, 2,
+       "--compare with --global fits a table's or plate's groups, or data files, not both"},
       {{"--global", "--share", "Km", a, set_path("comp_1.dat")}, 1, "the data sets are not all of one model"},
   };
   for (const Case& c : cases) {
