@@ -721,6 +721,96 @@ TEST(GeneralFit, OneFigureDrawsEveryDataSetOfAGlobalFit) {
 #endif
 }
 
+// With --compare the figures draw the rivals dashed beside the fit's own
+// model, as a compared file's figure does: the global one a curve per data
+// set and inhibitor level in the data set's colour, from that data set's own
+// parameters of the rival's joint fit.
+TEST(GeneralFit, ComparedGlobalFiguresDrawTheRivalsDashed) {
+  TempDir dir;
+  dir.write("lots.csv", competitive_lots());
+  const fs::path figures = dir.path() / "figures";
+  const auto run = [&](const std::string& rivals) {
+    fs::remove_all(figures);
+    const BatchRunResult r = run_batch_args({"-q", "--svg", figures.string(), "--rivals", rivals, "--compare", "--global",
+                                             "--share", "Km", "--by", "lot", (dir.path() / "lots.csv").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  run("all");
+  const std::string svg = read_file(figures / "global.svg");
+  const std::string lot_a = read_file(figures / "lots-lot=A.svg");
+  const std::vector<std::string> colours{"#0072B2", "#D55E00"};
+  for (const std::string& c : colours) {
+    EXPECT_EQ(lines_with(svg, "<polyline class=\"curve\"", "stroke=\"" + c + "\""), 4) << c;
+    // Three rivals (models 4, 5 and 6) at four inhibitor levels.
+    EXPECT_EQ(lines_with(svg, "<polyline class=\"rival\"", "stroke=\"" + c + "\""), 12) << c;
+  }
+  EXPECT_EQ(lines_with(svg, "<polyline class=\"rival\"", "stroke-dasharray=\""), 24);
+  EXPECT_NE(svg.find(">model 3 COMPETITIVE"), std::string::npos);
+  for (const char* rival : {">model 6 MIXED", ">model 4 NONCOMPETITIVE", ">model 5 UNCOMPETITIVE"}) {
+    EXPECT_NE(svg.find(rival), std::string::npos) << rival;
+    EXPECT_NE(lot_a.find(rival), std::string::npos) << rival;
+  }
+  // The lots' Vmax differ, so a rival's curves of the two lots do too.
+  const auto points_of = [&](const std::string& colour) {
+    std::vector<std::string> p;
+    std::size_t at = 0;
+    while ((at = svg.find("<polyline class=\"rival\"", at)) != std::string::npos) {
+      const std::string line = svg.substr(at, svg.find('\n', at) - at);
+      if (line.find("stroke=\"" + colour + "\"") != std::string::npos) p.push_back(line.substr(line.find("points=")));
+      ++at;
+    }
+    return p;
+  };
+  const auto a = points_of(colours[0]), b = points_of(colours[1]);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NE(a[k], b[k]) << "rival curve " << k;
+  // One lot's figure: its own levels, one colour each.
+  EXPECT_EQ(lines_with(lot_a, "<polyline class=\"rival\"", "stroke-dasharray=\""), 12);
+
+  run("1");
+  const std::string one = read_file(figures / "global.svg");
+  EXPECT_EQ(lines_with(one, "<polyline class=\"rival\"", "stroke-dasharray=\""), 8);
+  EXPECT_NE(one.find(">model 6 MIXED"), std::string::npos);
+  EXPECT_NE(one.find("\u2026 and 2 more models not drawn"), std::string::npos);
+
+  // A real renderer draws the dashed curves in the data sets' colours: the
+  // top panel holds more of them than the same figure without its rivals.
+#ifndef _WIN32
+  if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0 || !can_read_png()) {
+    GTEST_SKIP() << "rsvg-convert or zlib not found: the figure is not rendered";
+  }
+  std::string bare;
+  std::size_t from = 0;
+  for (std::size_t end; (end = svg.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = svg.substr(from, end + 1 - from);
+    if (!line.starts_with("<polyline class=\"rival\"")) bare += line;
+  }
+  dir.write("bare.svg", bare);
+  const auto rendered = [&](const fs::path& file) {
+    const fs::path png = dir.path() / (file.stem().string() + ".png");
+    EXPECT_EQ(std::system(("rsvg-convert -o '" + png.string() + "' '" + file.string() + "'").c_str()), 0);
+    auto pixels = read_png(read_file(png));
+    EXPECT_TRUE(pixels);
+    return pixels.value_or(Pixels{});
+  };
+  const Pixels with = rendered(figures / "global.svg"), without = rendered(dir.path() / "bare.svg");
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  // Pixels of the top panel the rivals change, by the hue they take: the
+  // first lot's blue, the second's vermillion.
+  int bluish = 0, reddish = 0;
+  for (unsigned y = 60; y < 382; ++y) {
+    for (unsigned x = 74; x < 556; ++x) {
+      const std::uint8_t *p = with.at(x, y), *q = without.at(x, y);
+      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+      bluish += p[2] > p[0] + 40;
+      reddish += p[0] > p[2] + 40;
+    }
+  }
+  EXPECT_GT(bluish, 300);
+  EXPECT_GT(reddish, 300);
+#endif
+}
+
 // More data sets than the legend holds: those named and a line for the rest.
 TEST(GeneralFit, TheFiguresLegendCountsTheDataSetsItCannotName) {
   batch::FigureInput in;
