@@ -246,6 +246,41 @@ TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
   EXPECT_EQ(figure.str().find("nan", curve), std::string::npos);
 }
 
+// The text format's model block names a law's (or an equation's) own
+// parameters, X variables and constants; the six keep their fixed lines.
+TEST(RateLawsBatch, TheModelBlockDescribesTheLawFitted) {
+  const std::string mm = table_of("block_mm.csv", "S", {0.5, 1, 2, 4, 8, 16}, {3.1, 4.9, 6.4, 8.1, 8.8, 9.6});
+  const std::string dr = table_of("block_dr.csv", "I", kD, kLogistic);
+  const std::string six_params = "Parameters: P1, P2, P3, P4 (e.g., Km, Vmax, Ki)";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // each a whole line of the block
+  };
+  const std::vector<Case> cases{
+      {{"--model", "substrate-inhibition", mm},
+       {" SUBSTRATE INHIBITION MODEL", " Parameters: P1, P2, P3 (Km, Vmax, Ksi)", " Independent X variables: X1",
+        " Constants: C1 = 1"}},
+      {{"--model", "tight-binding", "--enzyme", "0.05", dr},
+       {" Parameters: P1, P2 (V0, Kapp)", " Constants: C1 = 1 and C2 = 0.05"}},
+      {{"--model", "dose-response", dr}, {" Parameters: P1, P2, P3, P4 (bottom, top, IC50, h)"}},
+      {{"--equation", "v = P2*X1/(P1 + X1) + C1", "--const", "C1=0.25", "--start", "P1=1,P2=10", mm},
+       {" Parameters: P1, P2", " Independent X variables: X1", " Constants: C1 = 0.25"}},
+      {{"--equation", "v = P2*X1/(P1 + X1)", "--names", "Km,Vmax", "--start", "P1=1,P2=10", mm},
+       {" Parameters: P1, P2 (Km, Vmax)", " Constants: none"}},
+      {{"--model", "1", mm}, {" " + six_params, " Independent X variables: X1 and X2 (e.g., [S] and [I])"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-q", "-f", "text"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const BatchRunResult r = run_batch_args(args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << "\n" << r.err;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << c.args[1] << ": " << line << "\n" << r.out;
+    }
+    if (c.args[1] != "1") EXPECT_EQ(r.out.find(six_params), std::string::npos) << c.args[1];
+  }
+}
+
 // The units rule of the six holds for the laws: tight-binding in molar
 // units, its enzyme concentration too, gives the micromolar fit's Kapp times
 // 1e-6 and the same V0, relative errors and R-squared; the fit says it was scaled.
