@@ -650,35 +650,37 @@ bool wants_general(const BatchConfig& config) {
 GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
   GeneralRun run;
   std::vector<ReadSet> files;
-  const bool sd = config.tables.sd.has_value();
+  // The options are checked against the jobs before anything is fitted.
+  if (config.tables.sd) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const Job j = jobs[i];
+      if (!j.group && !j.refusal) {
+        run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
+                          j.source.name + " is a data file, which has no weights";
+        return run;
+      }
+    }
+  }
+  if (config.global && jobs.size() < 2) {
+    run.usage_error = "--global fits several data sets together, and " +
+                      std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
+    return run;
+  }
   // A table's groups name no model: a comparison fits each candidate to them.
   const bool groups_compared = config.compare && !config.tables.choice.chosen();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job j = jobs[i];
-    if (sd && !j.group && !j.refusal) {
-      run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
-                        j.source.name + " is a data file, which has no weights";
-      return run;
-    }
     ReadSet r;
     FileOutcome& o = r.outcome;
-    if (j.refusal) {
-      o.name = j.source.name;
-      o.message = *j.refusal;
-    } else if (j.group && groups_compared) {
+    if (j.group && groups_compared && !j.refusal) {
       r.group = j.group;
       r.table = j.source.name;
       o.group = j.group->group;
-      r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
-    } else if (j.group) {
-      o = fit_table_group(j.source.name, *j.group, config.tables, false);
-      // A plate's rates carry their standard errors: those are the sd a table's column would give.
-      r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
-    } else if (config.tables.choice.by_definition()) {
-      o = fit_source_with(j.source, config.tables, false);
     } else {
-      o = fit_source(j.source, false);
+      o = fit_job(j, config, false);
     }
+    // A plate's rates carry their standard errors: those are the sd a table's column would give.
+    if (j.group && !j.refusal) r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
     o.name = set_name(j);
     r.figure_name = std::string(jobs.figure_name(i));
     files.push_back(std::move(r));
@@ -712,11 +714,6 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
       } else {
         run.results.push_back(refused(f.outcome));
       }
-    }
-    if (jobs.size() < 2) {
-      run.usage_error = "--global fits several data sets together, and " +
-                        std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
-      return run;
     }
     if (sets.size() < 2) {
       GeneralResult r;
