@@ -36,7 +36,7 @@ FileLines::FileLines(const std::filesystem::path& path, std::size_t longest_line
 }
 
 bool FileLines::fill() {
-  if (!file_) return false;
+  if (!file_ || whole_) return false;
   // Not cleared first: fread fills what is read of it.
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kPiece);
   pos_ = 0;
@@ -48,6 +48,9 @@ bool FileLines::fill() {
   }
   if (at_start_) {
     at_start_ = false;
+    // The first piece held the whole file: a scan from the top again reads
+    // it from the buffer (the reader scans a data file three times).
+    whole_ = !failed_ && end_ < kPiece && std::feof(file_.get());
     if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
   }
   return pos_ < end_;
@@ -83,10 +86,14 @@ const std::string* FileLines::next() {
 
 void FileLines::rewind() {
   if (!file_) return;
+  number_ = 0;
+  if (whole_) {
+    pos_ = std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    return;
+  }
   std::rewind(file_.get());
   pos_ = end_ = 0;
   at_start_ = true;
-  number_ = 0;
 }
 
 }  // namespace orvelant
