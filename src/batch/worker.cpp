@@ -202,7 +202,19 @@ std::optional<std::string> OperandExpansion::add(const std::string& op) {
       jobs_.add(refused_job(op, std::to_string(n) + (n == 1 ? " *.dat file was" : " *.dat files were") +
                                     " left out: a name holding a line end cannot be listed"));
     }
+#ifdef _WIN32
     for (std::size_t i = 0; i < names.size(); ++i) jobs_.add_path((fs::path(op) / names[i]).string());
+#else
+    // The folder's part of every path once: a path object per name costs
+    // more than the listing itself.
+    std::string prefix = (fs::path(op) / "x").string();
+    prefix.pop_back();
+    std::string path;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      path.assign(prefix).append(names[i]);
+      jobs_.add_path(path);
+    }
+#endif
     return std::nullopt;
   }
   jobs_.add_path(op);

@@ -36,7 +36,7 @@ FileLines::FileLines(const std::filesystem::path& path, std::size_t longest_line
 }
 
 bool FileLines::fill() {
-  if (!file_) return false;
+  if (!file_ || whole_) return false;
   // Not cleared first: fread fills what is read of it.
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kPiece);
   pos_ = 0;
@@ -49,6 +49,9 @@ bool FileLines::fill() {
   if (at_start_) {
     at_start_ = false;
     if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+    top_ = pos_;
+    // The whole file in one piece: a scan from the top again needs no reading.
+    whole_ = !failed_ && end_ < kPiece && std::feof(file_.get());
   }
   return pos_ < end_;
 }
@@ -83,10 +86,15 @@ const std::string* FileLines::next() {
 
 void FileLines::rewind() {
   if (!file_) return;
+  number_ = 0;
+  if (whole_) {
+    pos_ = top_;
+    return;
+  }
+  if (at_start_) return;  // nothing read yet: at the top already
   std::rewind(file_.get());
   pos_ = end_ = 0;
   at_start_ = true;
-  number_ = 0;
 }
 
 }  // namespace orvelant
