@@ -209,6 +209,7 @@ std::optional<std::string> OperandExpansion::add(const std::string& op) {
     // more than the listing itself.
     std::string prefix = (fs::path(op) / "x").string();
     prefix.pop_back();
+    jobs_.reserve_paths(names.size(), names.bytes() + names.size() * prefix.size());
     std::string path;
     for (std::size_t i = 0; i < names.size(); ++i) {
       path.assign(prefix).append(names[i]);

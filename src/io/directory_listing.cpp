@@ -104,6 +104,10 @@ FolderScan scan_data_files(const std::filesystem::path& dir) {
     const std::string_view fa = folded[a], fb = folded[b];
     return fa != fb ? fa < fb : names[a] < names[b];
   });
+  // The keys go before the sorted copy is made: at most two lists are held at once.
+  const std::size_t bytes = names.bytes();
+  g.folded = NameList();
+  scan.names.reserve_more(order.size(), bytes);
   for (std::uint32_t i : order) scan.names.push_back(names[i]);
   return scan;
 }
