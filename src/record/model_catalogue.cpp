@@ -1,5 +1,6 @@
 #include "record/model_catalogue.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -142,6 +143,27 @@ std::string funchar(int modelno) { return pad_to(catalogue_model(modelno).equati
 std::string_view parameter_meaning(int modelno, int k) {
   if (modelno < 1 || modelno > kModelCount || k < 0 || k >= kMostParameters) return "";
   return kMeanings[static_cast<std::size_t>(modelno - 1)][static_cast<std::size_t>(k)];
+}
+
+std::vector<int> parameters_meaning(int modelno, std::string_view name) {
+  if (modelno < 1 || modelno > kModelCount) return {};
+  const std::string wanted = lowercase(name);
+  const Model& model = kModels[static_cast<std::size_t>(modelno - 1)];
+  for (int k = 0; k < model.nparam; ++k) {
+    if (lowercase(parameter_meaning(modelno, k)) == wanted) return {k};
+  }
+  std::vector<ParameterKind> kinds;
+  for (const Model& other : kModels) {
+    for (int k = 0; k < other.nparam; ++k) {
+      if (lowercase(parameter_meaning(other.number, k)) == wanted) kinds.push_back(other.kinds[static_cast<std::size_t>(k)]);
+    }
+  }
+  std::vector<int> found;
+  for (int k = 0; k < model.nparam; ++k) {
+    const ParameterKind kind = model.kinds[static_cast<std::size_t>(k)];
+    if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) found.push_back(k);
+  }
+  return found;
 }
 
 std::vector<int> candidate_models(int file_model) {
