@@ -398,35 +398,6 @@ CandidateFit candidate_of(const GeneralResult& r, int model, bool own) {
   return c;
 }
 
-// The data sets' own fit with every rival model of their column layout
-// fitted the same way and ranked by the comparison's rule.
-GeneralResult compare_general(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
-                              std::optional<std::string>& usage) {
-  GeneralResult own = fit_general(c, sets, global, usage);
-  if (usage || !own.fitted) return own;
-  Comparison cmp;
-  cmp.name = own.name;
-  cmp.compared = true;
-  cmp.own_model = own.modelno;
-  cmp.rows = own.joint.n;
-  for (int model : candidate_models(own.modelno)) {
-    if (model == own.modelno) {
-      cmp.candidates.push_back(candidate_of(own, model, true));
-      continue;
-    }
-    GeneralResult rival = fit_general(c, rival_sets(sets, model), global, usage,
-                                      rival_sharing(own.sharing, own.modelno, model));
-    if (usage) return own;
-    if (rival.message.empty() && !rival.fitted) rival.message = "could not be fitted";
-    cmp.candidates.push_back(candidate_of(rival, model, false));
-    rival.candidate = model;
-    own.rivals.push_back(std::move(rival));
-  }
-  rank_and_judge(cmp);
-  own.ranking = std::move(cmp);
-  return own;
-}
-
 // The model the data sets were fitted with, as a comparison by definitions
 // takes it; none when the six are compared among themselves by number.
 std::optional<RivalModel> own_rival(const BatchConfig& c, int modelno) {
@@ -475,35 +446,56 @@ Sharing sharing_by_name(const Sharing& given, const RivalModel& own, const Rival
   return s;
 }
 
-// The data sets' own fit with the rivals of a law beyond the six, of a
-// user's equation or of --compare-with fitted the same way and ranked.
-GeneralResult compare_by_definition(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
-                                    const RivalModel& own_model, std::optional<std::string>& usage) {
+// A candidate of a comparison: its key in the ranking and, when it is
+// given by its definition, how the results name it.
+struct RankedModel {
+  int key = 0;
+  std::optional<RivalModel> model;
+};
+
+// The data sets' own fit with its rivals fitted the same way and ranked.
+// The rule of taking the own fit over: the six among themselves (by_name
+// null) by their parameters' meaning, each rival's estimates, bounds and
+// sharing from the parameter it takes its estimate from; the rivals of a law
+// beyond the six, of a user's equation or of --compare-with by parameter
+// name, the own model being by_name.
+GeneralResult compare_fitted(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
+                             const RivalModel* by_name, std::optional<std::string>& usage) {
   GeneralResult own = fit_general(c, sets, global, usage);
   if (usage || !own.fitted) return own;
   Comparison cmp;
   cmp.name = own.name;
   cmp.compared = true;
-  cmp.nestings = nestings_by_key();
-  cmp.own_model = own_model.key;
+  if (by_name) cmp.nestings = nestings_by_key();
+  cmp.own_model = by_name ? by_name->key : own.modelno;
   cmp.rows = own.joint.n;
-  for (const RivalModel& model : rivals_of(own_model, c.assay.enzyme, c.compare_with)) {
+  std::vector<RankedModel> candidates;
+  if (by_name) {
+    for (RivalModel& m : rivals_of(*by_name, c.assay.enzyme, c.compare_with)) candidates.push_back({m.key, std::move(m)});
+  } else {
+    for (int m : candidate_models(own.modelno)) candidates.push_back({m, std::nullopt});
+  }
+  for (const RankedModel& model : candidates) {
     GeneralResult rival;
-    const bool is_own = model.key == own_model.key;
+    const bool is_own = model.key == cmp.own_model;
     if (!is_own) {
-      auto read = rival_sets_by_name(sets, model, own_model);
+      auto read = by_name ? rival_sets_by_name(sets, *model.model, *by_name)
+                          : std::variant<std::vector<ReadSet>, std::string>(rival_sets(sets, model.key));
       if (const std::string* why = std::get_if<std::string>(&read)) {
         rival.message = *why;
       } else {
-        rival = fit_general(c, std::get<std::vector<ReadSet>>(read), global, usage,
-                            sharing_by_name(own.sharing, own_model, model));
+        const Sharing sharing = by_name ? sharing_by_name(own.sharing, *by_name, *model.model)
+                                        : rival_sharing(own.sharing, own.modelno, model.key);
+        rival = fit_general(c, std::get<std::vector<ReadSet>>(read), global, usage, sharing);
         if (usage) return own;
         if (rival.message.empty() && !rival.fitted) rival.message = "could not be fitted";
       }
     }
     CandidateFit candidate = candidate_of(is_own ? own : rival, model.key, is_own);
-    candidate.label = model.label;
-    candidate.definition = std::make_shared<const ModelDefinition>(model.definition);
+    if (model.model) {
+      candidate.label = model.model->label;
+      candidate.definition = std::make_shared<const ModelDefinition>(model.model->definition);
+    }
     cmp.candidates.push_back(std::move(candidate));
     if (is_own) continue;
     rival.candidate = model.key;
@@ -516,10 +508,8 @@ GeneralResult compare_by_definition(const BatchConfig& c, const std::vector<Read
 
 GeneralResult compare_any(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
                           std::optional<std::string>& usage) {
-  if (const auto own = own_rival(c, sets.front().outcome.read.modelno)) {
-    return compare_by_definition(c, sets, global, *own, usage);
-  }
-  return compare_general(c, sets, global, usage);
+  const auto own = own_rival(c, sets.front().outcome.read.modelno);
+  return compare_fitted(c, sets, global, own ? &*own : nullptr, usage);
 }
 
 // Pn names a candidate's Pn; a name, its parameters of that meaning.
@@ -650,35 +640,37 @@ bool wants_general(const BatchConfig& config) {
 GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
   GeneralRun run;
   std::vector<ReadSet> files;
-  const bool sd = config.tables.sd.has_value();
+  // The options are checked against the jobs before anything is fitted.
+  if (config.tables.sd) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const Job j = jobs[i];
+      if (!j.group && !j.refusal) {
+        run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
+                          j.source.name + " is a data file, which has no weights";
+        return run;
+      }
+    }
+  }
+  if (config.global && jobs.size() < 2) {
+    run.usage_error = "--global fits several data sets together, and " +
+                      std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
+    return run;
+  }
   // A table's groups name no model: a comparison fits each candidate to them.
   const bool groups_compared = config.compare && !config.tables.choice.chosen();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job j = jobs[i];
-    if (sd && !j.group && !j.refusal) {
-      run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
-                        j.source.name + " is a data file, which has no weights";
-      return run;
-    }
     ReadSet r;
     FileOutcome& o = r.outcome;
-    if (j.refusal) {
-      o.name = j.source.name;
-      o.message = *j.refusal;
-    } else if (j.group && groups_compared) {
+    if (j.group && groups_compared && !j.refusal) {
       r.group = j.group;
       r.table = j.source.name;
       o.group = j.group->group;
-      r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
-    } else if (j.group) {
-      o = fit_table_group(j.source.name, *j.group, config.tables, false);
-      // A plate's rates carry their standard errors: those are the sd a table's column would give.
-      r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
-    } else if (config.tables.choice.by_definition()) {
-      o = fit_source_with(j.source, config.tables, false);
     } else {
-      o = fit_source(j.source, false);
+      o = fit_job(j, config, false);
     }
+    // A plate's rates carry their standard errors: those are the sd a table's column would give.
+    if (j.group && !j.refusal) r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
     o.name = set_name(j);
     r.figure_name = std::string(jobs.figure_name(i));
     files.push_back(std::move(r));
@@ -712,11 +704,6 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
       } else {
         run.results.push_back(refused(f.outcome));
       }
-    }
-    if (jobs.size() < 2) {
-      run.usage_error = "--global fits several data sets together, and " +
-                        std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
-      return run;
     }
     if (sets.size() < 2) {
       GeneralResult r;
