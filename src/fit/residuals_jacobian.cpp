@@ -1,6 +1,7 @@
 #include "fit/residuals_jacobian.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -173,11 +174,56 @@ void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) 
 
 }  // namespace
 
+namespace {
+
+// Sums of products of column a with up to four columns b[0..W-1] over rows
+// 0..n-1, each sum from 0 in row order on its own: one pass over the rows
+// for W sums, each with the very additions a pass of its own would make.
+// Each product is a[l] * b[w][l], or b[w][l] * a[l] where a goes second.
+template <int W, bool ASecond>
+void column_dots(const double* a, const std::array<const double*, 4>& b, int n, std::array<double, 4>& out) {
+  std::array<double, W> s{};
+  for (int l = 0; l < n; ++l) {
+    const double x = a[l];
+    for (int w = 0; w < W; ++w) {
+      const double y = b[static_cast<std::size_t>(w)][l];
+      s[static_cast<std::size_t>(w)] += ASecond ? y * x : x * y;
+    }
+  }
+  for (int w = 0; w < W; ++w) out[static_cast<std::size_t>(w)] = s[static_cast<std::size_t>(w)];
+}
+
+template <bool ASecond>
+void column_dots(int width, const double* a, const std::array<const double*, 4>& b, int n,
+                 std::array<double, 4>& out) {
+  switch (width) {
+    case 1: column_dots<1, ASecond>(a, b, n, out); break;
+    case 2: column_dots<2, ASecond>(a, b, n, out); break;
+    case 3: column_dots<3, ASecond>(a, b, n, out); break;
+    default: column_dots<4, ASecond>(a, b, n, out); break;
+  }
+}
+
+}  // namespace
+
 void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam) {
   jtj.fill(0.0);
+  if (ndata <= 0) return;
+  // jac(l, j) * jac(l, i) is jac(l, i) * jac(l, j) bit for bit (a NaN here
+  // is the processor's own, whatever the order), summed over the same rows
+  // in the same order: the lower triangle is the upper's mirror.
+  std::array<const double*, 4> b{};
+  std::array<double, 4> s{};
   for (int j = 0; j < nparam; ++j) {
-    for (int i = 0; i < nparam; ++i) {
-      for (int l = 0; l < ndata; ++l) jtj(j, i) += jac(l, j) * jac(l, i);
+    const double* a = jac.column(j);
+    for (int i = j; i < nparam; i += 4) {
+      const int width = std::min(4, nparam - i);
+      for (int w = 0; w < width; ++w) b[static_cast<std::size_t>(w)] = jac.column(i + w);
+      column_dots<false>(width, a, b, ndata, s);
+      for (int w = 0; w < width; ++w) {
+        jtj(j, i + w) = s[static_cast<std::size_t>(w)];
+        jtj(i + w, j) = s[static_cast<std::size_t>(w)];
+      }
     }
   }
 }
@@ -185,8 +231,14 @@ void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam) 
 void matrix_multiply_jtr(const Matrix& jac, std::span<const double> resid, std::span<double> jtr, int ndata,
                          int nparam) {
   for (int k = 0; k < nparam; ++k) jtr[static_cast<std::size_t>(k)] = 0.0;
-  for (int k = 0; k < nparam; ++k) {
-    for (int i = 0; i < ndata; ++i) jtr[static_cast<std::size_t>(k)] += jac(i, k) * resid[static_cast<std::size_t>(i)];
+  if (ndata <= 0) return;
+  std::array<const double*, 4> b{};
+  std::array<double, 4> s{};
+  for (int k = 0; k < nparam; k += 4) {
+    const int width = std::min(4, nparam - k);
+    for (int w = 0; w < width; ++w) b[static_cast<std::size_t>(w)] = jac.column(k + w);
+    column_dots<true>(width, resid.data(), b, ndata, s);
+    for (int w = 0; w < width; ++w) jtr[static_cast<std::size_t>(k + w)] = s[static_cast<std::size_t>(w)];
   }
 }
 
