@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace orvelant {
@@ -182,15 +183,16 @@ namespace {
 // Each product is a[l] * b[w][l], or b[w][l] * a[l] where a goes second.
 template <int W, bool ASecond>
 void column_dots(const double* a, const std::array<const double*, 4>& b, int n, std::array<double, 4>& out) {
-  std::array<double, W> s{};
-  for (int l = 0; l < n; ++l) {
-    const double x = a[l];
-    for (int w = 0; w < W; ++w) {
-      const double y = b[static_cast<std::size_t>(w)][l];
-      s[static_cast<std::size_t>(w)] += ASecond ? y * x : x * y;
+  // Written out per column, so that the sums stay in registers.
+  [&]<std::size_t... w>(std::index_sequence<w...>) {
+    const std::array<const double*, W> c{b[w]...};
+    std::array<double, W> s{};
+    for (int l = 0; l < n; ++l) {
+      const double x = a[l];
+      ((s[w] += ASecond ? c[w][l] * x : x * c[w][l]), ...);
     }
-  }
-  for (int w = 0; w < W; ++w) out[static_cast<std::size_t>(w)] = s[static_cast<std::size_t>(w)];
+    ((out[w] = s[w]), ...);
+  }(std::make_index_sequence<W>{});
 }
 
 template <bool ASecond>
