@@ -40,8 +40,8 @@ struct BlockProgram {
   std::size_t values = 0;       // values the program reads
   std::size_t temporaries = 0;  // columns of intermediate results
   BlockOperand result;
-  FusedRows fused = nullptr;    // where the steps are those of a known shape
-  unsigned fused_columns = 0;   // bit k: the fused run reads value k as a column
+  FusedRows fused = nullptr;   // where the steps are those of a known shape
+  unsigned fused_columns = 0;  // bit k: the fused run reads value k as a column
 };
 
 // The block program of a stack program; none where an operand would be missing.

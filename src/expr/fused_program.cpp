@@ -95,8 +95,8 @@ template <std::size_t N>
 struct Wiring {
   std::array<int, N> from_a{}, from_b{};  // the step making the operand, -1: a value
   std::array<bool, N> column{};
-  std::array<std::size_t, N> same{};      // the first step with this step's operation and operands
-  std::size_t result = 0;                 // the step whose value is the result
+  std::array<std::size_t, N> same{};  // the first step with this step's operation and operands
+  std::size_t result = 0;             // the step whose value is the result
 };
 
 template <std::size_t N>
@@ -124,12 +124,12 @@ constexpr Wiring<N> wire(const Shape<N>& s) {
     w.same[k] = k;
     for (std::size_t j = 0; j < k; ++j) {
       const ShapeStep& e = s.steps[j];
-      const bool same_a = e.a.source == st.a.source && (st.a.source == BlockOperand::kTemporary
-                                                            ? w.from_a[j] == w.from_a[k]
-                                                            : e.a.index == st.a.index);
-      const bool same_b = e.b.source == st.b.source && (st.b.source == BlockOperand::kTemporary
-                                                            ? w.from_b[j] == w.from_b[k]
-                                                            : e.b.index == st.b.index);
+      const bool same_a =
+          e.a.source == st.a.source &&
+          (st.a.source == BlockOperand::kTemporary ? w.from_a[j] == w.from_a[k] : e.a.index == st.a.index);
+      const bool same_b =
+          e.b.source == st.b.source &&
+          (st.b.source == BlockOperand::kTemporary ? w.from_b[j] == w.from_b[k] : e.b.index == st.b.index);
       if (e.kind == st.kind && same_a && same_b && w.same[j] == j) {
         w.same[k] = j;
         break;
@@ -196,8 +196,8 @@ struct Fused {
     }
   }
 
-  [[gnu::always_inline]] static void run(const double* values, const double* const* columns,
-                                         const double* constants, double* out, std::size_t rows) {
+  [[gnu::always_inline]] static void run(const double* values, const double* const* columns, const double* constants,
+                                         double* out, std::size_t rows) {
     Frame f{values, columns, constants, {}};
     std::array<double, N> row{};
     steps<false>(f, row, 0);
@@ -248,9 +248,9 @@ FusedRows fused_if(const BlockProgram& p, unsigned& columns_mask) {
 }  // namespace
 
 FusedRows find_fused_rows(const BlockProgram& p, unsigned& columns_mask) {
-  for (FusedRows f : {fused_if<kModel1>(p, columns_mask), fused_if<kModel2>(p, columns_mask),
-                      fused_if<kModel3>(p, columns_mask), fused_if<kModel4>(p, columns_mask),
-                      fused_if<kModel5>(p, columns_mask), fused_if<kModel6>(p, columns_mask)}) {
+  for (FusedRows f :
+       {fused_if<kModel1>(p, columns_mask), fused_if<kModel2>(p, columns_mask), fused_if<kModel3>(p, columns_mask),
+        fused_if<kModel4>(p, columns_mask), fused_if<kModel5>(p, columns_mask), fused_if<kModel6>(p, columns_mask)}) {
     if (f != nullptr) return f;
   }
   return nullptr;
