@@ -190,6 +190,7 @@ void fit_read(RunRecord& rec, bool want_text, FileOutcome& o, std::shared_ptr<co
   TextCollector lines_text;
   LineWriter out(lines_text);
   ScreenFitObserver lines(out);
+  lines.describe(law.get());
   AnalysisObserver silent;
   AnalysisObserver& heard = want_text ? static_cast<AnalysisObserver&>(lines) : silent;
   const auto refusal =

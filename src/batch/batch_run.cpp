@@ -135,12 +135,12 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
     for (int d = 0; figures && r.fitted && d < static_cast<int>(r.sets.size()); ++d) {
       const std::string& name = r.sets[static_cast<std::size_t>(d)];
       const FigureOutcome figure =
-          figures->write(r.figure_names[static_cast<std::size_t>(d)], general_figure(r, d, FigureOptions{config.log_x}));
+          figures->write(r.figure_names[static_cast<std::size_t>(d)], general_figure(r, d, FigureOptions{config.log_x}, config.rivals));
       if (!figure.message.empty()) streams.err << kProgramName << ": " << name << ": " << figure.message << "\n";
       any_failed = any_failed || !figure.written;
     }
     if (figures && r.fitted && r.global) {
-      const FigureOutcome figure = figures->write("global", global_figure(r, FigureOptions{config.log_x}));
+      const FigureOutcome figure = figures->write("global", global_figure(r, FigureOptions{config.log_x}, config.rivals));
       if (!figure.message.empty()) streams.err << kProgramName << ": global: " << figure.message << "\n";
       any_failed = any_failed || !figure.written;
     }
@@ -156,7 +156,7 @@ int run_general_batch(const BatchConfig& config, const JobList& jobs, ResultOutp
     std::vector<ReportPart> parts;
     for (const GeneralResult& r : run.results) {
       const FigureOptions options{config.log_x};
-      const std::string svg = !r.fitted ? std::string() : r.global ? global_figure(r, options) : general_figure(r, 0, options);
+      const std::string svg = !r.fitted ? std::string() : r.global ? global_figure(r, options, config.rivals) : general_figure(r, 0, options, config.rivals);
       parts.push_back(general_report_part(r, parts.size(), svg));
     }
     if (auto why = write_whole_file(config.report, report_page(parts, manifest_of(config, jobs, 1)))) {

@@ -42,18 +42,30 @@ std::optional<std::pair<int, int>> shard_of(const std::string& text) {
 }
 
 // "P1=2.5,P3=0.1" into values by parameter; the reason when it is not that.
-std::optional<std::string> parameter_values(const std::string& text, std::vector<std::optional<double>>& values) {
+// "Pn=VALUE,..." or, where the model names its parameters, "Km=VALUE,...";
+// the reason when an item is neither.
+std::optional<std::string> parameter_values(const std::string& text, std::vector<std::optional<double>>& values,
+                                            const std::vector<std::string>& names) {
+  std::string known;
+  for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
   std::size_t at = 0;
   while (at <= text.size()) {
     const std::size_t comma = std::min(text.find(',', at), text.size());
     const std::string item = text.substr(at, comma - at);
     const std::size_t eq = item.find('=');
-    const std::optional<int> k = eq != std::string::npos && eq >= 2 && (item[0] == 'P' || item[0] == 'p')
-                                     ? parse_integer_value(item.substr(1, eq - 1))
-                                     : std::nullopt;
+    std::optional<int> k = eq != std::string::npos && eq >= 2 && (item[0] == 'P' || item[0] == 'p')
+                               ? parse_integer_value(item.substr(1, eq - 1))
+                               : std::nullopt;
+    if (!k && eq != std::string::npos) {
+      const std::string name = item.substr(0, eq);
+      for (std::size_t n = 0; n < names.size() && !k; ++n) {
+        if (names[n] == name) k = static_cast<int>(n + 1);
+      }
+    }
     const std::optional<double> v = eq != std::string::npos ? parse_real_value(item.substr(eq + 1)) : std::nullopt;
     if (!k || *k < 1 || *k > kMostUserParameters || !v || !std::isfinite(*v)) {
-      return "\"" + item + "\" is not Pn=VALUE with n from 1 to " + std::to_string(kMostUserParameters);
+      return "\"" + item + "\" is not Pn=VALUE with n from 1 to " + std::to_string(kMostUserParameters) +
+             (known.empty() ? std::string() : " or NAME=VALUE with NAME one of " + known);
     }
     values.resize(static_cast<std::size_t>(kMostUserParameters));
     values[static_cast<std::size_t>(*k - 1)] = *v;
@@ -241,7 +253,7 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   std::string start;
   std::string lower;
   std::string upper;
-  app.add_option("--start", start, "Initial estimates for tables, e.g. P1=2.5,P2=10")->type_name("P1=...");
+  app.add_option("--start", start, "Initial estimates for tables, e.g. P1=2.5,P2=10 or by name, Km=2.5,Vmax=10")->type_name("P1=...");
   app.add_option("--lower", lower, "Lower bounds for tables")->type_name("P1=...");
   app.add_option("--upper", upper, "Upper bounds for tables")->type_name("P1=...");
   PlateConfig& plate = config.plates;
@@ -317,16 +329,19 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
     at = comma + 1;
   }
   if (!delimiter.empty()) t.delimiter = delimiter == "comma" || delimiter == "," ? ',' : delimiter == "tab" || delimiter == "\t" ? '\t' : ';';
-  for (auto [text, values, option] : {std::tuple{&start, &t.start, "--start"}, std::tuple{&lower, &t.lower, "--lower"},
-                                      std::tuple{&upper, &t.upper, "--upper"}}) {
-    if (text->empty()) continue;
-    if (auto why = parameter_values(*text, *values)) return usage_error(streams.err, std::string(option) + ": " + *why);
-  }
   auto chosen = choose_model(model);
   if (auto* why = std::get_if<std::string>(&chosen)) return usage_error(streams.err, *why);
   t.choice = std::get<ChosenModel>(chosen).choice;
   t.model = t.choice.number();
   config.assay = std::get<ChosenModel>(chosen).assay;
+  // The chosen model's names serve as well as P-numbers.
+  const std::vector<std::string> no_names;
+  const std::vector<std::string>& model_names = t.choice.definition ? t.choice.definition->names : no_names;
+  for (auto [text, values, option] : {std::tuple{&start, &t.start, "--start"}, std::tuple{&lower, &t.lower, "--lower"},
+                                      std::tuple{&upper, &t.upper, "--upper"}}) {
+    if (text->empty()) continue;
+    if (auto why = parameter_values(*text, *values, model_names)) return usage_error(streams.err, std::string(option) + ": " + *why);
+  }
   bool any_table = false;
   for (const std::string& op : config.operands) any_table = any_table || is_table_operand(op, t);
   if ((any_table || (plates && !plate.rates_only)) && !t.choice.chosen() && !config.compare) {
@@ -358,10 +373,6 @@ std::variant<BatchConfig, int> parse_arguments(const std::vector<std::string>& a
   if (config.weight.starts_with("sd")) {
     config.tables.sd = config.weight == "sd" ? std::string("sd") : config.weight.substr(3);
     if (config.tables.wide) return usage_error(streams.err, "--weight " + config.weight + " cannot read a wide table");
-  }
-  if (config.compare && (any_table || plates) && !t.choice.by_definition() && (config.global || config.weight != "none" || !config.fix.empty())) {
-    return usage_error(streams.err, "--compare with --global, --weight or --fix compares the models of data files: "
-                                    "a table's or plate's groups name no model whose parameters the candidates share");
   }
   return config;
 }

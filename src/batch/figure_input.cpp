@@ -69,7 +69,7 @@ FigureInput input_of(const FileOutcome& o, int modelno, int nparam, const MaskBo
   in.y = rows(r.y);
   in.resid = rows(f.resid);
   const bool numbered = modelno >= 1 && modelno <= kModelCount;
-  in.fitted = {modelno, numbered ? model_name(modelno) : std::string(), f.fit.params, std::nullopt, true, nullptr};
+  in.fitted = {modelno, numbered ? model_name(modelno) : std::string(), f.fit.params, std::nullopt, true, nullptr, {}};
   in.heading = in.fitted.name;
   in.parameters = parameters_of(modelno, nparam, mb, f, profile);
   in.rsq = f.stats.rsq;
@@ -83,8 +83,6 @@ FigureInput input_of(const FileOutcome& o, int modelno, int nparam, const MaskBo
   return in;
 }
 
-std::string model_label(const CandidateFit& c) { return "model " + candidate_label(c) + " " + candidate_title(c); }
-
 // A candidate given by its definition names its own parameters and is drawn from it.
 void take_definition(const CandidateFit& c, FigureModel& m, std::vector<FigureParameter>* parameters) {
   if (!c.definition) return;
@@ -97,6 +95,8 @@ void take_definition(const CandidateFit& c, FigureModel& m, std::vector<FigurePa
 }
 
 }  // namespace
+
+std::string model_label(const CandidateFit& c) { return "model " + candidate_label(c) + " " + candidate_title(c); }
 
 std::optional<FigureInput> figure_input(const FileOutcome& o, AxisTitles titles) {
   if (!o.fitted) return std::nullopt;
@@ -141,7 +141,7 @@ std::optional<FigureInput> comparison_figure_input(const FileOutcome& o, const C
       continue;
     }
     ++taken;
-    in.rivals.push_back({c->model, model_label(*c), c->result.fit.params, c->delta_aicc, c->own, nullptr});
+    in.rivals.push_back({c->model, model_label(*c), c->result.fit.params, c->delta_aicc, c->own, nullptr, {}});
     take_definition(*c, in.rivals.back(), nullptr);
   }
   return in;

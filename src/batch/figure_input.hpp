@@ -42,6 +42,9 @@ struct FigureModel {
   std::optional<double> delta_aicc;
   bool own = false;  // the file's own model
   std::shared_ptr<const ModelDefinition> law;  // a law beyond the six; null: modelno's
+  // In a figure of several data sets: each one's parameters, in their order
+  // (a curve per data set); empty: params for all of them.
+  std::vector<std::vector<double>> set_params;
 };
 
 // One of several data sets fitted together and drawn in one figure: its
@@ -85,6 +88,9 @@ struct FigureInput {
 // Rivals drawn by default: the best two.
 inline constexpr std::size_t kDefaultRivals = 2;
 inline constexpr std::size_t kAllRivals = std::numeric_limits<std::size_t>::max();
+
+// "model 3 COMPETITIVE INHIBITION MODEL": a candidate as a figure's legend names it.
+std::string model_label(const CandidateFit& c);
 
 // The figure of a fitted file's own model (profile limits when it has them);
 // nullopt for a refused file.

@@ -1,11 +1,51 @@
 #include "batch/general_figure.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "batch/result_text.hpp"
 #include "record/model_catalogue.hpp"
 
 namespace orvelant::batch {
+namespace {
 
-FigureInput general_figure_input(const GeneralResult& r, int set) {
+// A compared fit's candidates beside its own: the solid curves named with
+// their place in the ranking, and dashed the most_rivals best of the others
+// by AICc, each with its own parameters of data set `set`, or of every data
+// set for the figure of them all (set < 0).
+void add_rivals(FigureInput& in, const GeneralResult& r, int set, std::size_t most_rivals) {
+  if (!r.ranking) return;
+  const Comparison& cmp = *r.ranking;
+  const auto own = std::find_if(cmp.candidates.begin(), cmp.candidates.end(), [](const CandidateFit& c) { return c.own; });
+  if (own == cmp.candidates.end() || !own->ranked) return;
+  in.fitted.name = model_label(*own);
+  in.fitted.delta_aicc = own->delta_aicc;
+  std::vector<std::pair<const CandidateFit*, const GeneralResult*>> others;
+  for (const GeneralResult& rival : r.rivals) {
+    const CandidateFit* c = cmp.candidate(rival.candidate);
+    if (c && c->ranked && !c->own && rival.fitted && rival.data.size() == r.data.size()) others.push_back({c, &rival});
+  }
+  std::stable_sort(others.begin(), others.end(),
+                   [](const auto& a, const auto& b) { return a.first->delta_aicc < b.first->delta_aicc; });
+  for (const auto& [c, rival] : others) {
+    if (in.rivals.size() >= most_rivals) {
+      ++in.rivals_left_out;
+      continue;
+    }
+    FigureModel m{rival->modelno, model_label(*c), {}, c->delta_aicc, false, rival->law, {}};
+    for (int d = 0; d < static_cast<int>(r.data.size()); ++d) {
+      std::vector<double> params;
+      for (int k = 0; k < rival->nmodel(); ++k) params.push_back(rival->joint.value(d, k));
+      if (d == std::max(set, 0)) m.params = params;
+      if (set < 0) m.set_params.push_back(std::move(params));
+    }
+    in.rivals.push_back(std::move(m));
+  }
+}
+
+}  // namespace
+
+FigureInput general_figure_input(const GeneralResult& r, int set, std::size_t most_rivals) {
   const JointFit& j = r.joint;
   const DataSet& d = r.data[static_cast<std::size_t>(set)];
   const auto start = static_cast<std::size_t>(j.layout.row_start[static_cast<std::size_t>(set)]);
@@ -47,12 +87,15 @@ FigureInput general_figure_input(const GeneralResult& r, int set) {
   in.errors_abandoned = j.errors.abandoned;
   if (r.weighting != "none") in.titles.residual = "weighted residuals (" + r.weighting + ")";
   in.weighted = r.weighting != "none";
+  add_rivals(in, r, set, most_rivals);
   return in;
 }
 
-FigureInput global_figure_input(const GeneralResult& r) {
+FigureInput global_figure_input(const GeneralResult& r, std::size_t most_rivals) {
   const JointFit& j = r.joint;
-  FigureInput in = general_figure_input(r, 0);
+  FigureInput in = general_figure_input(r, 0, 0);
+  in.rivals_left_out = 0;
+  add_rivals(in, r, -1, most_rivals);
   in.file_name.clear();
   in.x1.clear();
   in.x2.clear();
@@ -80,12 +123,12 @@ FigureInput global_figure_input(const GeneralResult& r) {
   return in;
 }
 
-std::string global_figure(const GeneralResult& r, const FigureOptions& options) {
-  return svg_figure(global_figure_input(r), options);
+std::string global_figure(const GeneralResult& r, const FigureOptions& options, std::size_t most_rivals) {
+  return svg_figure(global_figure_input(r, most_rivals), options);
 }
 
-std::string general_figure(const GeneralResult& r, int set, const FigureOptions& options) {
-  return svg_figure(general_figure_input(r, set), options);
+std::string general_figure(const GeneralResult& r, int set, const FigureOptions& options, std::size_t most_rivals) {
+  return svg_figure(general_figure_input(r, set, most_rivals), options);
 }
 
 }  // namespace orvelant::batch

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 #include "batch/batch_fit.hpp"
 #include "batch/profile.hpp"
@@ -52,9 +53,13 @@ std::optional<double> number_of(std::string_view s) {
   return v;
 }
 
+// The parameters (0-based) a name of --share or --fix stands for in the
+// model fitted; nullopt when the model has no parameter of that name.
+using NamedParameters = std::function<std::optional<std::vector<int>>(std::string_view)>;
+
 // The sharing the options ask for, or the usage error.
 std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, const GeneralResult& r, int nparam,
-                                              std::span<const DataSet> sets) {
+                                              std::span<const DataSet> sets, const NamedParameters& named) {
   Sharing s;
   const auto un = static_cast<std::size_t>(nparam);
   s.shared.assign(un, 0);
@@ -63,29 +68,31 @@ std::variant<Sharing, std::string> sharing_of(const BatchConfig& c, const Genera
   const std::string model = "model " + general_model_key(r) + " (" + general_model_name(r) + ")";
   if (!c.share.empty()) {
     for (const std::string& name : split(c.share, ',')) {
-      const auto k = parameter_named(r, nparam, name);
-      if (!k) return "--share names " + (name.empty() ? std::string("an empty parameter") : "\"" + name + "\"") +
-                     ", which " + model + " does not have (it has P1 to P" + std::to_string(nparam) + ")";
-      s.shared[static_cast<std::size_t>(*k)] = 1;
+      const auto ks = named(name);
+      if (!ks) return "--share names " + (name.empty() ? std::string("an empty parameter") : "\"" + name + "\"") +
+                      ", which " + model + " does not have (it has P1 to P" + std::to_string(nparam) + ")";
+      for (int k : *ks) s.shared[static_cast<std::size_t>(k)] = 1;
     }
   }
   for (const std::string& f : c.fix) {
     const std::size_t eq = f.find('=');
-    const auto k = eq == std::string::npos ? std::nullopt : parameter_named(r, nparam, f.substr(0, eq));
+    const auto ks = eq == std::string::npos ? std::nullopt : named(std::string_view(f).substr(0, eq));
     if (eq == std::string::npos) return "--fix takes NAME=VALUE, not \"" + f + "\"";
-    if (!k) return "--fix names \"" + f.substr(0, eq) + "\", which " + model + " does not have";
+    if (!ks) return "--fix names \"" + f.substr(0, eq) + "\", which " + model + " does not have";
     const auto v = number_of(std::string_view(f).substr(eq + 1));
     if (!v) return "--fix " + f + ": the value is not a finite number";
-    const auto kk = static_cast<std::size_t>(*k);
-    for (const DataSet& d : sets) {
-      if (*v < d.lo[kk] || *v > d.hi[kk]) {
-        return "--fix " + f + ": the value is outside the bounds of P" + std::to_string(*k + 1) + " in " + d.name +
-               " [" + number_chars(d.lo[kk]) + ", " + number_chars(d.hi[kk]) + "]";
+    for (int k : *ks) {
+      const auto kk = static_cast<std::size_t>(k);
+      for (const DataSet& d : sets) {
+        if (*v < d.lo[kk] || *v > d.hi[kk]) {
+          return "--fix " + f + ": the value is outside the bounds of P" + std::to_string(k + 1) + " in " + d.name +
+                 " [" + number_chars(d.lo[kk]) + ", " + number_chars(d.hi[kk]) + "]";
+        }
       }
+      s.fixed[kk] = 1;
+      s.shared[kk] = 1;
+      s.fixed_value[kk] = *v;
     }
-    s.fixed[kk] = 1;
-    s.shared[kk] = 1;
-    s.fixed_value[kk] = *v;
   }
   if (std::count(s.fixed.begin(), s.fixed.end(), 1) == nparam) return std::string("--fix holds every parameter of ") + model + ": nothing is left to fit";
   return s;
@@ -208,6 +215,11 @@ struct ReadSet {
   FileOutcome outcome;
   std::vector<double> sd;
   std::string figure_name;
+  // A table's group compared among the six: its fits come with each
+  // candidate, self-started on its rows.
+  std::shared_ptr<const TableGroupJob> group;
+  std::string table;
+  bool usable() const { return outcome.fitted || group; }
 };
 
 // A table's group by its table and its group columns' values.
@@ -235,7 +247,8 @@ DataSet data_set_of(const FileOutcome& o) {
 // One general fit of the data sets read from the outcomes (all of one model),
 // sharing as the options ask or, for a rival model, as given.
 GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read, bool global,
-                          std::optional<std::string>& usage, const std::optional<Sharing>& given = std::nullopt) {
+                          std::optional<std::string>& usage, const std::optional<Sharing>& given = std::nullopt,
+                          const NamedParameters& named = {}) {
   std::vector<FileOutcome> files;
   for (const ReadSet& r : read) files.push_back(r.outcome);
   GeneralResult r;
@@ -272,7 +285,12 @@ GeneralResult fit_general(const BatchConfig& c, const std::vector<ReadSet>& read
     }
   }
   const int nparam = files.front().read.nparam;
-  auto sharing = given ? std::variant<Sharing, std::string>(*given) : sharing_of(c, r, nparam, r.data);
+  const NamedParameters own_names = [&](std::string_view name) -> std::optional<std::vector<int>> {
+    if (const auto k = parameter_named(r, nparam, name)) return std::vector<int>{*k};
+    return std::nullopt;
+  };
+  auto sharing = given ? std::variant<Sharing, std::string>(*given)
+                       : sharing_of(c, r, nparam, r.data, named ? named : own_names);
   if (const std::string* why = std::get_if<std::string>(&sharing)) {
     usage = *why;
     return r;
@@ -380,35 +398,6 @@ CandidateFit candidate_of(const GeneralResult& r, int model, bool own) {
   return c;
 }
 
-// The data sets' own fit with every rival model of their column layout
-// fitted the same way and ranked by the comparison's rule.
-GeneralResult compare_general(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
-                              std::optional<std::string>& usage) {
-  GeneralResult own = fit_general(c, sets, global, usage);
-  if (usage || !own.fitted) return own;
-  Comparison cmp;
-  cmp.name = own.name;
-  cmp.compared = true;
-  cmp.own_model = own.modelno;
-  cmp.rows = own.joint.n;
-  for (int model : candidate_models(own.modelno)) {
-    if (model == own.modelno) {
-      cmp.candidates.push_back(candidate_of(own, model, true));
-      continue;
-    }
-    GeneralResult rival = fit_general(c, rival_sets(sets, model), global, usage,
-                                      rival_sharing(own.sharing, own.modelno, model));
-    if (usage) return own;
-    if (rival.message.empty() && !rival.fitted) rival.message = "could not be fitted";
-    cmp.candidates.push_back(candidate_of(rival, model, false));
-    rival.candidate = model;
-    own.rivals.push_back(std::move(rival));
-  }
-  rank_and_judge(cmp);
-  own.ranking = std::move(cmp);
-  return own;
-}
-
 // The model the data sets were fitted with, as a comparison by definitions
 // takes it; none when the six are compared among themselves by number.
 std::optional<RivalModel> own_rival(const BatchConfig& c, int modelno) {
@@ -457,35 +446,56 @@ Sharing sharing_by_name(const Sharing& given, const RivalModel& own, const Rival
   return s;
 }
 
-// The data sets' own fit with the rivals of a law beyond the six, of a
-// user's equation or of --compare-with fitted the same way and ranked.
-GeneralResult compare_by_definition(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
-                                    const RivalModel& own_model, std::optional<std::string>& usage) {
+// A candidate of a comparison: its key in the ranking and, when it is
+// given by its definition, how the results name it.
+struct RankedModel {
+  int key = 0;
+  std::optional<RivalModel> model;
+};
+
+// The data sets' own fit with its rivals fitted the same way and ranked.
+// The rule of taking the own fit over: the six among themselves (by_name
+// null) by their parameters' meaning, each rival's estimates, bounds and
+// sharing from the parameter it takes its estimate from; the rivals of a law
+// beyond the six, of a user's equation or of --compare-with by parameter
+// name, the own model being by_name.
+GeneralResult compare_fitted(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
+                             const RivalModel* by_name, std::optional<std::string>& usage) {
   GeneralResult own = fit_general(c, sets, global, usage);
   if (usage || !own.fitted) return own;
   Comparison cmp;
   cmp.name = own.name;
   cmp.compared = true;
-  cmp.nestings = nestings_by_key();
-  cmp.own_model = own_model.key;
+  if (by_name) cmp.nestings = nestings_by_key();
+  cmp.own_model = by_name ? by_name->key : own.modelno;
   cmp.rows = own.joint.n;
-  for (const RivalModel& model : rivals_of(own_model, c.assay.enzyme, c.compare_with)) {
+  std::vector<RankedModel> candidates;
+  if (by_name) {
+    for (RivalModel& m : rivals_of(*by_name, c.assay.enzyme, c.compare_with)) candidates.push_back({m.key, std::move(m)});
+  } else {
+    for (int m : candidate_models(own.modelno)) candidates.push_back({m, std::nullopt});
+  }
+  for (const RankedModel& model : candidates) {
     GeneralResult rival;
-    const bool is_own = model.key == own_model.key;
+    const bool is_own = model.key == cmp.own_model;
     if (!is_own) {
-      auto read = rival_sets_by_name(sets, model, own_model);
+      auto read = by_name ? rival_sets_by_name(sets, *model.model, *by_name)
+                          : std::variant<std::vector<ReadSet>, std::string>(rival_sets(sets, model.key));
       if (const std::string* why = std::get_if<std::string>(&read)) {
         rival.message = *why;
       } else {
-        rival = fit_general(c, std::get<std::vector<ReadSet>>(read), global, usage,
-                            sharing_by_name(own.sharing, own_model, model));
+        const Sharing sharing = by_name ? sharing_by_name(own.sharing, *by_name, *model.model)
+                                        : rival_sharing(own.sharing, own.modelno, model.key);
+        rival = fit_general(c, std::get<std::vector<ReadSet>>(read), global, usage, sharing);
         if (usage) return own;
         if (rival.message.empty() && !rival.fitted) rival.message = "could not be fitted";
       }
     }
     CandidateFit candidate = candidate_of(is_own ? own : rival, model.key, is_own);
-    candidate.label = model.label;
-    candidate.definition = std::make_shared<const ModelDefinition>(model.definition);
+    if (model.model) {
+      candidate.label = model.model->label;
+      candidate.definition = std::make_shared<const ModelDefinition>(model.model->definition);
+    }
     cmp.candidates.push_back(std::move(candidate));
     if (is_own) continue;
     rival.candidate = model.key;
@@ -498,10 +508,127 @@ GeneralResult compare_by_definition(const BatchConfig& c, const std::vector<Read
 
 GeneralResult compare_any(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
                           std::optional<std::string>& usage) {
-  if (const auto own = own_rival(c, sets.front().outcome.read.modelno)) {
-    return compare_by_definition(c, sets, global, *own, usage);
+  const auto own = own_rival(c, sets.front().outcome.read.modelno);
+  return compare_fitted(c, sets, global, own ? &*own : nullptr, usage);
+}
+
+// Pn names a candidate's Pn; a name, its parameters of that meaning.
+std::vector<int> candidate_parameters(int model, std::string_view name) {
+  const std::string n = lower(name);
+  for (int k = 0; k < npar(model).nparam; ++k) {
+    if (n == "p" + std::to_string(k + 1)) return {k};
   }
-  return compare_general(c, sets, global, usage);
+  return parameters_meaning(model, name);
+}
+
+// The usage error when a name of --share or --fix stands for no parameter of any candidate.
+std::optional<std::string> unknown_names(const BatchConfig& c, const std::vector<int>& models) {
+  std::string listed;
+  for (std::size_t m = 0; m < models.size(); ++m) listed += (m ? ", " : "") + std::to_string(models[m]);
+  const auto none_has = [&](std::string_view name) {
+    return std::all_of(models.begin(), models.end(), [&](int m) { return candidate_parameters(m, name).empty(); });
+  };
+  const std::string which = ", which none of the candidate models (" + listed + ") has";
+  if (!c.share.empty()) {
+    for (const std::string& name : split(c.share, ',')) {
+      if (none_has(name)) {
+        return "--share names " + (name.empty() ? std::string("an empty parameter") : "\"" + name + "\"") + which;
+      }
+    }
+  }
+  for (const std::string& f : c.fix) {
+    const std::size_t eq = f.find('=');
+    if (eq != std::string::npos && none_has(std::string_view(f).substr(0, eq))) {
+      return "--fix names \"" + f.substr(0, eq) + "\"" + which;
+    }
+  }
+  return std::nullopt;
+}
+
+// Data sets of no model (a table's or plate's groups) compared among the
+// six of their columns: each candidate self-started on every data set,
+// fitted with the same weights, shared and held by meaning (a candidate
+// without the parameter named shares nothing there), and ranked. The result
+// is the verdict's model's fit, with the others as its rivals.
+GeneralResult compare_groups(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
+                             std::optional<std::string>& usage) {
+  GeneralResult refused;
+  refused.name = global ? "global" : sets.front().outcome.name;
+  refused.global = global;
+  for (const ReadSet& set : sets) refused.sets.push_back(set.outcome.name);
+  const bool inhibited = !sets.front().group->i.empty();
+  for (const ReadSet& set : sets) {
+    if (set.group->i.empty() == inhibited) {
+      refused.message = "the data sets' columns differ: " + sets.front().outcome.name +
+                        (inhibited ? " has an inhibitor column, " : " has no inhibitor column, ") +
+                        set.outcome.name + (inhibited ? " has none" : " has one");
+      return refused;
+    }
+  }
+  std::vector<int> models;
+  for (int m = 1; m <= kModelCount; ++m) {
+    if ((catalogue_model(m).nxvar >= 2) == inhibited) models.push_back(m);
+  }
+  if ((usage = unknown_names(c, models))) return refused;
+  Comparison cmp;
+  cmp.name = refused.name;
+  std::vector<GeneralResult> fits;
+  for (int model : models) {
+    TableConfig one = c.tables;
+    one.model = model;
+    std::vector<ReadSet> read = sets;
+    GeneralResult fit = refused;
+    for (std::size_t f = 0; f < read.size(); ++f) {
+      ReadSet& set = read[f];
+      set.outcome = fit_table_group(set.table, *set.group, one, false);
+      set.outcome.name = sets[f].outcome.name;
+      if (!set.outcome.fitted && fit.message.empty()) {
+        fit.message = (global ? set.outcome.name + ": " : "") + set.outcome.message;
+      }
+    }
+    if (fit.message.empty()) {
+      fit = fit_general(c, read, global, usage, std::nullopt, [model](std::string_view name) {
+        return std::optional<std::vector<int>>(candidate_parameters(model, name));
+      });
+      if (usage) {
+        if (usage->starts_with("--fix ") && usage->find("outside the bounds") != std::string::npos) {
+          *usage += " (self-started for model " + std::to_string(model) + ")";
+        }
+        return refused;
+      }
+      if (fit.message.empty() && !fit.fitted) fit.message = "could not be fitted";
+    }
+    cmp.candidates.push_back(candidate_of(fit, model, false));
+    fit.candidate = model;
+    fits.push_back(std::move(fit));
+  }
+  for (const GeneralResult& fit : fits) {
+    if (fit.fitted) {
+      cmp.rows = fit.joint.n;
+      break;
+    }
+  }
+  rank_and_judge(cmp);
+  std::size_t best = fits.size();
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    if (cmp.verdict.best && cmp.candidates[k].model == *cmp.verdict.best) best = k;
+  }
+  if (best == fits.size()) {
+    for (const GeneralResult& fit : fits) {
+      if (refused.message.empty()) refused.message = fit.message;
+    }
+    if (refused.message.empty()) refused.message = "no candidate model could be fitted";
+    return refused;
+  }
+  cmp.compared = true;
+  cmp.own_model = *cmp.verdict.best;
+  cmp.candidates[best].own = true;
+  GeneralResult own = std::move(fits[best]);
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    if (k != best) own.rivals.push_back(std::move(fits[k]));
+  }
+  own.ranking = std::move(cmp);
+  return own;
 }
 
 }  // namespace
@@ -513,28 +640,37 @@ bool wants_general(const BatchConfig& config) {
 GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
   GeneralRun run;
   std::vector<ReadSet> files;
-  const bool sd = config.tables.sd.has_value();
+  // The options are checked against the jobs before anything is fitted.
+  if (config.tables.sd) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      const Job j = jobs[i];
+      if (!j.group && !j.refusal) {
+        run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
+                          j.source.name + " is a data file, which has no weights";
+        return run;
+      }
+    }
+  }
+  if (config.global && jobs.size() < 2) {
+    run.usage_error = "--global fits several data sets together, and " +
+                      std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
+    return run;
+  }
+  // A table's groups name no model: a comparison fits each candidate to them.
+  const bool groups_compared = config.compare && !config.tables.choice.chosen();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job j = jobs[i];
-    if (sd && !j.group && !j.refusal) {
-      run.usage_error = "--weight " + config.weight + " needs a table with a column of standard deviations: " +
-                        j.source.name + " is a data file, which has no weights";
-      return run;
-    }
     ReadSet r;
     FileOutcome& o = r.outcome;
-    if (j.refusal) {
-      o.name = j.source.name;
-      o.message = *j.refusal;
-    } else if (j.group) {
-      o = fit_table_group(j.source.name, *j.group, config.tables, false);
-      // A plate's rates carry their standard errors: those are the sd a table's column would give.
-      r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
-    } else if (config.tables.choice.by_definition()) {
-      o = fit_source_with(j.source, config.tables, false);
+    if (j.group && groups_compared && !j.refusal) {
+      r.group = j.group;
+      r.table = j.source.name;
+      o.group = j.group->group;
     } else {
-      o = fit_source(j.source, false);
+      o = fit_job(j, config, false);
     }
+    // A plate's rates carry their standard errors: those are the sd a table's column would give.
+    if (j.group && !j.refusal) r.sd = !j.group->sd.empty() ? j.group->sd : j.group->se;
     o.name = set_name(j);
     r.figure_name = std::string(jobs.figure_name(i));
     files.push_back(std::move(r));
@@ -549,8 +685,10 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
   try {
     if (!config.global) {
       for (const ReadSet& f : files) {
-        if (!f.outcome.fitted) {
+        if (!f.usable()) {
           run.results.push_back(refused(f.outcome));
+        } else if (f.group) {
+          run.results.push_back(compare_groups(config, {f}, false, run.usage_error));
         } else {
           run.results.push_back(config.compare ? compare_any(config, {f}, false, run.usage_error)
                                                : fit_general(config, {f}, false, run.usage_error));
@@ -561,16 +699,11 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
     }
     std::vector<ReadSet> sets;
     for (const ReadSet& f : files) {
-      if (f.outcome.fitted) {
+      if (f.usable()) {
         sets.push_back(f);
       } else {
         run.results.push_back(refused(f.outcome));
       }
-    }
-    if (jobs.size() < 2) {
-      run.usage_error = "--global fits several data sets together, and " +
-                        std::string(jobs.size() == 0 ? "none was" : "one data set was") + " given";
-      return run;
     }
     if (sets.size() < 2) {
       GeneralResult r;
@@ -580,8 +713,15 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
       run.results.push_back(r);
       return run;
     }
-    run.results.push_back(config.compare ? compare_any(config, sets, true, run.usage_error)
-                                         : fit_general(config, sets, true, run.usage_error));
+    const auto grouped = std::count_if(sets.begin(), sets.end(), [](const ReadSet& f) { return f.group != nullptr; });
+    if (grouped > 0 && grouped < static_cast<std::ptrdiff_t>(sets.size())) {
+      run.usage_error = "--compare with --global fits a table's or plate's groups, or data files, not both: "
+                        "the groups name no model and the data files do";
+      return run;
+    }
+    run.results.push_back(grouped > 0       ? compare_groups(config, sets, true, run.usage_error)
+                          : config.compare ? compare_any(config, sets, true, run.usage_error)
+                                           : fit_general(config, sets, true, run.usage_error));
   } catch (const std::exception& e) {
     GeneralResult r;
     r.name = config.global ? "global" : "";

@@ -276,8 +276,8 @@ void rotated_title(Svg& svg, double x, double y, double length, std::string_view
                       " " + coordinate(y) + ")\"");
 }
 
-// A rival and the curves drawn for it: one per inhibitor level when its model
-// has X2, else one.
+// A rival and the curves drawn for it: one per series (each in its colour)
+// when its model has X2 or the figure has several data sets, else one.
 struct RivalDrawing {
   const FigureModel* rival;
   std::size_t dash;
@@ -582,7 +582,12 @@ std::string svg_figure(const FigureInput& in, const FigureOptions& options) {
     if (!drawable(rc)) continue;
     const ModelCurve model = curve_of(rc);
     RivalDrawing d{&rc, drawn.size(), model.nxvar() >= 2, {}};
-    if (d.per_level) {
+    if (!in.sets.empty() && rc.set_params.size() == in.sets.size()) {
+      d.per_level = true;
+      for (const Series& s : series) {
+        d.curves.push_back(curve_of(rc, rc.set_params[s.set]).values(grid, model.nxvar() >= 2 ? s.level : 0.0));
+      }
+    } else if (d.per_level) {
       for (const Series& s : series) d.curves.push_back(model.values(grid, s.level));
     } else {
       d.curves.push_back(model.values(grid, 0.0));

@@ -261,6 +261,19 @@ Comparison comparison_of(const FileOutcome& o, const BatchConfig& config) {
 
 }  // namespace
 
+FileOutcome fit_job(const Job& job, const BatchConfig& config, bool want_text, bool profile,
+                    const ReadyModels* ready) {
+  if (job.refusal) {
+    FileOutcome o;
+    o.name = job.source.name;
+    o.message = *job.refusal;
+    return o;
+  }
+  if (job.group) return fit_table_group(job.source.name, *job.group, config.tables, want_text, profile);
+  if (config.tables.choice.by_definition()) return fit_source_with(job.source, config.tables, want_text);
+  return fit_source(job.source, want_text, ready);
+}
+
 FileResult Worker::result_of(const Job& job) const {
   FileResult r;
   FileOutcome& o = r.outcome;
@@ -274,12 +287,8 @@ FileResult Worker::result_of(const Job& job) const {
             compare_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text());
         o = std::move(g.outcome);
         r.comparison = std::move(g.comparison);
-      } else if (!job.group && config_.tables.choice.by_definition()) {
-        o = fit_source_with(job.source, config_.tables, writer_.wants_report_text());
       } else {
-        o = job.group ? fit_table_group(job.source.name, *job.group, config_.tables, writer_.wants_report_text(),
-                                        config_.profile)
-                      : fit_source(job.source, writer_.wants_report_text(), &ready_);
+        o = fit_job(job, config_, writer_.wants_report_text(), config_.profile, &ready_);
       }
       if (config_.profile && o.fitted && !o.profile) o.profile = profile_limits_restarting(o.read, o.mb, o.result);
       if (o.fitted && reports_derived(config_.assay)) {

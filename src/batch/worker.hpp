@@ -92,6 +92,13 @@ Operands expand_operands(const std::vector<std::string>& operands, std::istream&
 // .tsv, then "-column=value" for each group column.
 std::string group_figure_name(const std::string& table, const TableGroupJob& g);
 
+// A job's own fit: a refusal as it is, a table's group with the tables'
+// model (profiled when asked, in the units it was fitted in), a data file
+// with the model chosen for every file or else its own. ready: models
+// compiled already.
+FileOutcome fit_job(const Job& job, const BatchConfig& config, bool want_text, bool profile = false,
+                    const ReadyModels* ready = nullptr);
+
 // What the run writes of one file.
 struct FileWork {
   std::string bytes;  // in the run's format

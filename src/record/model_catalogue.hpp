@@ -70,6 +70,13 @@ std::string funchar(int modelno);
 // the model's parameters or outside the catalogue.
 std::string_view parameter_meaning(int modelno, int k);
 
+// The parameters (0-based) of a model from 1 to 6 that a name stands for
+// when data sets of no model are compared among the six: its parameter of
+// that name (any case), or else those of the same kind as a parameter of that
+// name in another of the six (Hill's K for Km; the mixed model's Ki1 and Ki2
+// for Ki; competitive inhibition's Ki for Ki1). Empty when it has none.
+std::vector<int> parameters_meaning(int modelno, std::string_view name);
+
 // Where a rival model's parameter takes its estimate and bounds from when a
 // file of another model is compared with it.
 struct ParameterSource {
@@ -151,6 +158,6 @@ ModelDefinition model_definition(const RateLaw& law, double enzyme);
 
 // The start-up model list block, which the model help screen shows again:
 // for each model its title, both display forms, the column note and a rule.
-std::span<const std::string> model_list_lines();
+std::span<const std::string_view> model_list_lines();
 
 }  // namespace orvelant

@@ -48,7 +48,11 @@ void ScreenFitObserver::closing(FitEnding ending) {
 }
 
 void ScreenFitObserver::model(std::string_view modelname, const PreparedEquation& equation) {
-  print_model_block(out_, modelname);
+  if (law_) {
+    print_definition_block(out_, modelname, *law_);
+  } else {
+    print_model_block(out_, modelname);
+  }
   print_model_equation(out_, equation);
 }
 

@@ -11,6 +11,9 @@ namespace orvelant {
 class ScreenFitObserver : public AnalysisObserver {
  public:
   explicit ScreenFitObserver(LineWriter& out) : out_(out) {}
+  // A law beyond the six (or an equation of the user's) names its own
+  // parameters in the model block; the six keep their fixed lines.
+  void describe(const ModelDefinition* law) { law_ = law && !is_catalogue_model(*law) ? law : nullptr; }
   void bounds(std::span<const double> lo, std::span<const double> hi) override;
   void start(int ndata, int nparam) override;
   void pass(int number, double ssr, std::optional<double> lambda) override;
@@ -21,6 +24,7 @@ class ScreenFitObserver : public AnalysisObserver {
 
  private:
   LineWriter& out_;
+  const ModelDefinition* law_ = nullptr;
 };
 
 }  // namespace orvelant

@@ -1,6 +1,8 @@
 #include "report/fit_report.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "io/text_helpers.hpp"
 #include "report/plot2scrn.hpp"
@@ -33,6 +35,61 @@ void print_model_block(LineWriter& out, std::string_view modelname) {
   out.free({"Parameters: P1, P2, P3, P4 (e.g., Km, Vmax, Ki)"});
   out.free({"Independent X variables: X1 and X2 (e.g., [S] and [I])"});
   out.free({"Constants: C1, C2 and C3 (e.g., 1.0, 2.0 and 3.0)"});
+}
+
+namespace {
+
+// "A, B, C", or with "and" before the last: "A, B and C".
+std::string listed(const std::vector<std::string>& items, bool with_and = true) {
+  std::string s;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (k > 0) s += with_and && k + 1 == items.size() ? " and " : ", ";
+    s += items[k];
+  }
+  return s;
+}
+
+std::string shortest(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+void print_definition_block(LineWriter& out, std::string_view modelname, const ModelDefinition& law) {
+  std::vector<std::string> ps;
+  std::vector<std::string> named;
+  for (int k = 0; k < law.nparam; ++k) {
+    ps.push_back("P" + std::to_string(k + 1));
+    const auto i = static_cast<std::size_t>(k);
+    const std::string name = i < law.names.size() && !law.names[i].empty() ? law.names[i] : ps.back();
+    named.push_back(name);
+  }
+  std::string params = "Parameters: " + listed(ps, false);
+  if (named != ps) params += " (" + listed(named, false) + ")";
+  std::vector<std::string> xs;
+  for (int k = 0; k < law.nxvar; ++k) xs.push_back("X" + std::to_string(k + 1));
+  std::vector<std::string> cs;
+  for (std::size_t k = 0; k < law.constants.size(); ++k) {
+    cs.push_back("C" + std::to_string(k + 1) + " = " + shortest(law.constants[k]));
+  }
+  out.free();
+  out.free({trim_right(modelname)});
+  out.free({params});
+  out.free({"Independent X variables: " + (xs.empty() ? std::string("none") : listed(xs))});
+  out.free({"Constants: " + (cs.empty() ? std::string("none") : listed(cs))});
+}
+
+bool is_catalogue_model(const ModelDefinition& law) {
+  for (int m = 1; m <= kModelCount; ++m) {
+    const ModelDefinition six = model_definition(m);
+    if (six.equation == law.equation && six.constants == law.constants && six.nparam == law.nparam &&
+        six.nxvar == law.nxvar) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void print_model_equation(LineWriter& out, const std::variant<PreparedEquation, ParenthesesError>& prepared) {

@@ -7,6 +7,7 @@
 #include "fit/bounds.hpp"
 #include "fit/fit_model.hpp"
 #include "io/line_writer.hpp"
+#include "record/model_catalogue.hpp"
 #include "record/run_record.hpp"
 #include "report/output_statistics.hpp"
 #include "report/parameter_errors.hpp"
@@ -45,6 +46,11 @@ double first_model_value(const RunRecord& rec, const CompiledModel& model, Model
 // the equation, or the parentheses error of one that does not balance.
 void print_model_block(LineWriter& out, std::string_view modelname);
 void print_model_equation(LineWriter& out, const std::variant<PreparedEquation, ParenthesesError>& prepared);
+// The same block for a law beyond the six or an equation of the user's: its
+// own parameters, X variables and constants in place of the six's lines.
+void print_definition_block(LineWriter& out, std::string_view modelname, const ModelDefinition& law);
+// Whether the definition is one of the six as the catalogue gives it.
+bool is_catalogue_model(const ModelDefinition& law);
 
 // Fits the prepared record (data arrays built, constants in, model compiled)
 // from its initial estimates; leaves the fitted parameters in rec.var and the

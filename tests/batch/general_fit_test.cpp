@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "batch/batch_support.hpp"
@@ -316,6 +318,121 @@ TEST(GeneralFit, ComparesTheRivalsOfALawBeyondTheSixFittedTheSameWay) {
   EXPECT_EQ(held["comparison"]["tests"][0]["computed"], false);
 }
 
+std::string number_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+// Two enzyme lots of one inhibitor, made here from competitive inhibition
+// (Km 2 and Ki 0.5 for both, Vmax 10 and 14) with normal noise of SD 0.1.
+std::string competitive_lots() {
+  std::mt19937 gen(20261221);
+  std::normal_distribution<double> noise(0.0, 0.1);
+  std::string t = "lot,S,I,v\n";
+  for (const auto& [lot, vmax] : {std::pair{"A", 10.0}, std::pair{"B", 14.0}}) {
+    for (double i : {0.0, 0.5, 1.0, 2.0}) {
+      for (double s : {0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0}) {
+        const double v = vmax * s / (2.0 * (1.0 + i / 0.5) + s) + noise(gen);
+        t += std::string(lot) + "," + number_text(s) + "," + number_text(i) + "," + number_text(v) + "\n";
+      }
+    }
+  }
+  return t;
+}
+
+// A table's groups name no model: with --compare every candidate of their
+// columns is self-started on each group and fitted together, a name of
+// --share or --fix standing for the parameter of that meaning in each.
+TEST(GeneralFit, ComparesATablesGroupsAmongTheSixSharingByMeaning) {
+  TempDir dir;
+  dir.write("lots.csv", competitive_lots());
+  const std::string lots = (dir.path() / "lots.csv").string();
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::vector<int> k;  // of models 3 to 6: shared and held once, the rest once per lot
+    std::vector<std::vector<std::string>> shared, fixed;  // of the competitive and mixed fits
+  };
+  const std::vector<Case> cases{
+      {"Km shared", {"--share", "Km"}, {5, 5, 5, 7}, {{"P1"}, {"P1"}}, {{}, {}}},
+      {"Km and Ki shared: Ki stands for both of the mixed model's", {"--share", "Km,Ki"}, {4, 4, 4, 5},
+       {{"P1", "P3"}, {"P1", "P3", "P4"}}, {{}, {}}},
+      {"by P-number and in any case", {"--share", "p1,KI"}, {4, 4, 4, 5}, {{"P1", "P3"}, {"P1", "P3", "P4"}}, {{}, {}}},
+      {"Ki held", {"--share", "Km", "--fix", "Ki=0.5"}, {3, 3, 3, 3}, {{"P1"}, {"P1"}}, {{"P3"}, {"P3", "P4"}}},
+      {"weighted by 1/y^2", {"--share", "Km", "--weight", "y2"}, {5, 5, 5, 7}, {{"P1"}, {"P1"}}, {{}, {}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--compare", "--global", "--by", "lot"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(lots);
+    const Json j = run_json(args);
+    const Json& cmp = j["comparison"];
+    EXPECT_EQ(cmp["verdict"]["text"], "model 3") << c.name;
+    EXPECT_EQ(j["model"]["number"], 3) << c.name;
+    EXPECT_EQ(j["data_sets"].size(), 2u) << c.name;
+    ASSERT_EQ(cmp["candidates"].size(), c.k.size()) << c.name;
+    for (std::size_t m = 0; m < c.k.size(); ++m) {
+      const Json& got = cmp["candidates"][m];
+      EXPECT_EQ(got["model"], static_cast<int>(m) + 3) << c.name;
+      EXPECT_EQ(got["k"], c.k[m]) << c.name << ", model " << m + 3;
+      EXPECT_EQ(got["own"], m == 0) << c.name;
+      EXPECT_EQ(got["fitted"], true) << c.name;
+    }
+    const auto names = [](const Json& part) {
+      std::vector<std::string> n;
+      for (const Json& e : part) n.push_back(e["name"].get<std::string>());
+      return n;
+    };
+    const Json& mixed = cmp["candidates"][3]["fit"];
+    EXPECT_EQ(names(j["shared"]), c.shared[0]) << c.name;
+    EXPECT_EQ(names(mixed["shared"]), c.shared[1]) << c.name;
+    EXPECT_EQ(names(j["fixed"]), c.fixed[0]) << c.name;
+    EXPECT_EQ(names(mixed["fixed"]), c.fixed[1]) << c.name;
+    EXPECT_EQ(mixed["weighting"], j["weighting"]) << c.name;
+  }
+
+  // Without --global each lot is a comparison of its own, weighted as asked.
+  const BatchRunResult apart = run_batch_args({"-f", "json", "--compare", "--weight", "y", "--by", "lot", lots});
+  ASSERT_EQ(apart.status, 0) << apart.err;
+  const Json results = Json::parse(apart.out);
+  ASSERT_EQ(results.size(), 2u);
+  for (const Json& r : results) {
+    EXPECT_EQ(r["fit"], "single");
+    EXPECT_EQ(r["weighting"], "1/y");
+    EXPECT_EQ(r["comparison"]["candidates"].size(), 4u);
+    EXPECT_EQ(r["comparison"]["verdict"]["text"], "model 3");
+  }
+}
+
+// The two plates of mm_plates.csv weighted by 1/y^2 with Km shared: each
+// candidate's weighted SSR and AICc and the F test of the pair, against R
+// (table_compare_reference.R).
+TEST(GeneralFit, AWeightedComparisonOfATablesGroupsAgreesWithR) {
+  const Json j = run_json({"--compare", "--global", "--by", "plate", "--share", "Km", "--weight", "y2",
+                           set_path("mm_plates.csv")});
+  const Json& cmp = j["comparison"];
+  const std::vector<std::tuple<int, int, double, double>> want{{1, 3, 0.00117446052471, -187.353572765},
+                                                               {2, 5, 0.000214908920234, -214.534856114}};
+  ASSERT_EQ(cmp["candidates"].size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto& [model, k, ssr, aicc] = want[i];
+    const Json& got = cmp["candidates"][i];
+    const std::string what = "model " + std::to_string(model);
+    EXPECT_EQ(got["model"], model);
+    EXPECT_EQ(got["k"], k) << what;
+    expect_relative(got["ssr"].get<double>(), ssr, what + " SSR");
+    expect_relative(got["aicc"].get<double>(), aicc, what + " AICc");
+  }
+  ASSERT_EQ(cmp["tests"].size(), 1u);
+  const Json& t = cmp["tests"][0];
+  EXPECT_EQ(t["df1"], 2);
+  EXPECT_EQ(t["df2"], 15);
+  expect_relative(t["f"].get<double>(), 33.4869163447, "F");
+  expect_relative(t["p_value"].get<double>(), 2.9384623822e-06, "p");
+  EXPECT_EQ(cmp["verdict"]["text"], "model 2");
+}
+
 // With --compare the CSV has a record per candidate and data set, the text
 // a table of the candidates; the ranking's columns are the comparison's.
 TEST(GeneralFit, ComparisonIsInEveryFormat) {
@@ -493,8 +610,12 @@ TEST(GeneralFit, RefusesOptionsThatDoNotFitTheData) {
       {{"--share", "Km", a, b}, 2, "--share needs --global"},
       {{"--weight", "sd", a}, 2, "needs a table with a column of standard deviations: " + a + " is a data file"},
       {{"--weight", "x", a}, 2, "the weighting must be none, y, y2, fit, sd or sd:COLUMN"},
-      {{"--compare", "--weight", "sd", "--by", "plate", set_path("plates.csv")}, 2,
-       "--compare with --global, --weight or --fix compares the models of data files"},
+      {{"--compare", "--global", "--share", "Ki", "--by", "plate", set_path("plates.csv")}, 2,
+       "--share names \"Ki\", which none of the candidate models (1, 2) has"},
+      {{"--compare", "--global", "--fix", "Vmax=1e9", "--by", "plate", set_path("plates.csv")}, 2,
+       "--fix Vmax=1e9: the value is outside the bounds of P2 in "},
+      {{"--compare", "--global", "--by", "plate", set_path("plates.csv"), a}, 2,
+       "--compare with --global fits a table's or plate's groups, or data files, not both"},
       {{"--global", "--share", "Km", a, set_path("comp_1.dat")}, 1, "the data sets are not all of one model"},
   };
   for (const Case& c : cases) {
@@ -597,6 +718,96 @@ TEST(GeneralFit, OneFigureDrawsEveryDataSetOfAGlobalFit) {
   EXPECT_EQ(pixels->width, 800u);
   EXPECT_EQ(pixels->height, 600u);
   for (const std::string& c : colours) EXPECT_GT(pixels_of(*pixels, c, 74, 60, 556, 382), 200) << c;
+#endif
+}
+
+// With --compare the figures draw the rivals dashed beside the fit's own
+// model, as a compared file's figure does: the global one a curve per data
+// set and inhibitor level in the data set's colour, from that data set's own
+// parameters of the rival's joint fit.
+TEST(GeneralFit, ComparedGlobalFiguresDrawTheRivalsDashed) {
+  TempDir dir;
+  dir.write("lots.csv", competitive_lots());
+  const fs::path figures = dir.path() / "figures";
+  const auto run = [&](const std::string& rivals) {
+    fs::remove_all(figures);
+    const BatchRunResult r = run_batch_args({"-q", "--svg", figures.string(), "--rivals", rivals, "--compare", "--global",
+                                             "--share", "Km", "--by", "lot", (dir.path() / "lots.csv").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  run("all");
+  const std::string svg = read_file(figures / "global.svg");
+  const std::string lot_a = read_file(figures / "lots-lot=A.svg");
+  const std::vector<std::string> colours{"#0072B2", "#D55E00"};
+  for (const std::string& c : colours) {
+    EXPECT_EQ(lines_with(svg, "<polyline class=\"curve\"", "stroke=\"" + c + "\""), 4) << c;
+    // Three rivals (models 4, 5 and 6) at four inhibitor levels.
+    EXPECT_EQ(lines_with(svg, "<polyline class=\"rival\"", "stroke=\"" + c + "\""), 12) << c;
+  }
+  EXPECT_EQ(lines_with(svg, "<polyline class=\"rival\"", "stroke-dasharray=\""), 24);
+  EXPECT_NE(svg.find(">model 3 COMPETITIVE"), std::string::npos);
+  for (const char* rival : {">model 6 MIXED", ">model 4 NONCOMPETITIVE", ">model 5 UNCOMPETITIVE"}) {
+    EXPECT_NE(svg.find(rival), std::string::npos) << rival;
+    EXPECT_NE(lot_a.find(rival), std::string::npos) << rival;
+  }
+  // The lots' Vmax differ, so a rival's curves of the two lots do too.
+  const auto points_of = [&](const std::string& colour) {
+    std::vector<std::string> p;
+    std::size_t at = 0;
+    while ((at = svg.find("<polyline class=\"rival\"", at)) != std::string::npos) {
+      const std::string line = svg.substr(at, svg.find('\n', at) - at);
+      if (line.find("stroke=\"" + colour + "\"") != std::string::npos) p.push_back(line.substr(line.find("points=")));
+      ++at;
+    }
+    return p;
+  };
+  const auto a = points_of(colours[0]), b = points_of(colours[1]);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t k = 0; k < a.size(); ++k) EXPECT_NE(a[k], b[k]) << "rival curve " << k;
+  // One lot's figure: its own levels, one colour each.
+  EXPECT_EQ(lines_with(lot_a, "<polyline class=\"rival\"", "stroke-dasharray=\""), 12);
+
+  run("1");
+  const std::string one = read_file(figures / "global.svg");
+  EXPECT_EQ(lines_with(one, "<polyline class=\"rival\"", "stroke-dasharray=\""), 8);
+  EXPECT_NE(one.find(">model 6 MIXED"), std::string::npos);
+  EXPECT_NE(one.find("\u2026 and 2 more models not drawn"), std::string::npos);
+
+  // A real renderer draws the dashed curves in the data sets' colours: the
+  // top panel holds more of them than the same figure without its rivals.
+#ifndef _WIN32
+  if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0 || !can_read_png()) {
+    GTEST_SKIP() << "rsvg-convert or zlib not found: the figure is not rendered";
+  }
+  std::string bare;
+  std::size_t from = 0;
+  for (std::size_t end; (end = svg.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = svg.substr(from, end + 1 - from);
+    if (!line.starts_with("<polyline class=\"rival\"")) bare += line;
+  }
+  dir.write("bare.svg", bare);
+  const auto rendered = [&](const fs::path& file) {
+    const fs::path png = dir.path() / (file.stem().string() + ".png");
+    EXPECT_EQ(std::system(("rsvg-convert -o '" + png.string() + "' '" + file.string() + "'").c_str()), 0);
+    auto pixels = read_png(read_file(png));
+    EXPECT_TRUE(pixels);
+    return pixels.value_or(Pixels{});
+  };
+  const Pixels with = rendered(figures / "global.svg"), without = rendered(dir.path() / "bare.svg");
+  ASSERT_EQ(with.rgba.size(), without.rgba.size());
+  // Pixels of the top panel the rivals change, by the hue they take: the
+  // first lot's blue, the second's vermillion.
+  int bluish = 0, reddish = 0;
+  for (unsigned y = 60; y < 382; ++y) {
+    for (unsigned x = 74; x < 556; ++x) {
+      const std::uint8_t *p = with.at(x, y), *q = without.at(x, y);
+      if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+      bluish += p[2] > p[0] + 40;
+      reddish += p[0] > p[2] + 40;
+    }
+  }
+  EXPECT_GT(bluish, 300);
+  EXPECT_GT(reddish, 300);
 #endif
 }
 

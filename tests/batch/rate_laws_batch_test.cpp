@@ -246,6 +246,83 @@ TEST(RateLawsBatch, TheLawsParametersAreNamedInEveryFormat) {
   EXPECT_EQ(figure.str().find("nan", curve), std::string::npos);
 }
 
+// The text format's model block names a law's (or an equation's) own
+// parameters, X variables and constants; the six keep their fixed lines.
+TEST(RateLawsBatch, TheModelBlockDescribesTheLawFitted) {
+  const std::string mm = table_of("block_mm.csv", "S", {0.5, 1, 2, 4, 8, 16}, {3.1, 4.9, 6.4, 8.1, 8.8, 9.6});
+  const std::string dr = table_of("block_dr.csv", "I", kD, kLogistic);
+  const std::string six_params = "Parameters: P1, P2, P3, P4 (e.g., Km, Vmax, Ki)";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // each a whole line of the block
+  };
+  const std::vector<Case> cases{
+      {{"--model", "substrate-inhibition", mm},
+       {" SUBSTRATE INHIBITION MODEL", " Parameters: P1, P2, P3 (Km, Vmax, Ksi)", " Independent X variables: X1",
+        " Constants: C1 = 1"}},
+      {{"--model", "tight-binding", "--enzyme", "0.05", dr},
+       {" Parameters: P1, P2 (V0, Kapp)", " Constants: C1 = 1 and C2 = 0.05"}},
+      {{"--model", "dose-response", dr}, {" Parameters: P1, P2, P3, P4 (bottom, top, IC50, h)"}},
+      {{"--equation", "v = P2*X1/(P1 + X1) + C1", "--const", "C1=0.25", "--start", "P1=1,P2=10", mm},
+       {" Parameters: P1, P2", " Independent X variables: X1", " Constants: C1 = 0.25"}},
+      {{"--equation", "v = P2*X1/(P1 + X1)", "--names", "Km,Vmax", "--start", "P1=1,P2=10", mm},
+       {" Parameters: P1, P2 (Km, Vmax)", " Constants: none"}},
+      {{"--model", "1", mm}, {" " + six_params, " Independent X variables: X1 and X2 (e.g., [S] and [I])"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-q", "-f", "text"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const BatchRunResult r = run_batch_args(args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << "\n" << r.err;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << c.args[1] << ": " << line << "\n" << r.out;
+    }
+    if (c.args[1] != "1") EXPECT_EQ(r.out.find(six_params), std::string::npos) << c.args[1];
+  }
+}
+
+// A parameter of --start, --lower and --upper is named by its P-number or by
+// its name in the model; both give the same fit, and an unknown name is a
+// usage error that lists the model's names.
+TEST(RateLawsBatch, StartsAndBoundsTakeTheParametersNames) {
+  const std::string table = table_of("by_name.csv", "S", kS, kSubstrateInhibited);
+  struct Case {
+    std::vector<std::string> by_number, by_name;
+  };
+  const std::vector<Case> cases{
+      {{"--model", "substrate-inhibition", "--start", "P1=1,P3=2", "--upper", "P3=5"},
+       {"--model", "substrate-inhibition", "--start", "Km=1,Ksi=2", "--upper", "Ksi=5"}},
+      {{"--model", "1", "--start", "P1=0.2,P2=10", "--upper", "P1=0.3"},
+       {"--model", "michaelis-menten", "--start", "Vmax=10,Km=0.2", "--upper", "Km=0.3"}},
+      {{"--equation", "v = P2*X1/(P1 + X1)", "--names", "Km,Vmax", "--start", "P1=1,P2=60", "--lower", "P2=50"},
+       {"--equation", "v = P2*X1/(P1 + X1)", "--names", "Km,Vmax", "--start", "Km=1,Vmax=60", "--lower", "Vmax=50"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> a{"-q", "-f", "csv"};
+    std::vector<std::string> b = a;
+    a.insert(a.end(), c.by_number.begin(), c.by_number.end());
+    b.insert(b.end(), c.by_name.begin(), c.by_name.end());
+    a.push_back(table);
+    b.push_back(table);
+    const BatchRunResult x = run_batch_args(a);
+    const BatchRunResult y = run_batch_args(b);
+    ASSERT_EQ(x.status, 0) << x.err;
+    EXPECT_EQ(y.status, 0) << y.err;
+    EXPECT_EQ(x.out, y.out) << c.by_name[1];
+    // The bound given holds the fit away from its free minimum, so a name
+    // read as the wrong parameter would show.
+    std::vector<std::string> free_fit{"-q", "-f", "csv", c.by_number[0], c.by_number[1]};
+    if (c.by_number[0] == "--equation") free_fit.insert(free_fit.end(), {"--names", "Km,Vmax", "--start", "P1=1,P2=60"});
+    free_fit.push_back(table);
+    EXPECT_NE(run_batch_args(free_fit).out, x.out) << c.by_name[1];
+  }
+  const BatchRunResult bad = run_batch_args({"-q", "--model", "substrate-inhibition", "--start", "Ki=3", table});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("\"Ki=3\" is not Pn=VALUE with n from 1 to 8 or NAME=VALUE with NAME one of Km, Vmax, Ksi"),
+            std::string::npos)
+      << bad.err;
+}
+
 // The units rule of the six holds for the laws: tight-binding in molar
 // units, its enzyme concentration too, gives the micromolar fit's Kapp times
 // 1e-6 and the same V0, relative errors and R-squared; the fit says it was scaled.

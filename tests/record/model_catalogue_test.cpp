@@ -96,5 +96,24 @@ TEST(ModelCatalogue, TextsAreBlankPaddedTo512Characters) {
   EXPECT_NE(eq.find("( X1^P3 + P1^P3 )"), std::string::npos);
 }
 
+// A name stands for the parameter of that name, or else for those of the
+// same kind in the model (the half-saturating constant, the inhibition
+// constants by the part of the rate they act on).
+TEST(ModelCatalogue, ANameStandsForTheParametersOfItsMeaning) {
+  struct Case {
+    int model;
+    std::string name;
+    std::vector<int> parameters;
+  };
+  const std::vector<Case> cases{
+      {1, "Km", {0}},      {1, "vmax", {1}},     {2, "Km", {0}},  {1, "K", {0}},     {2, "n", {2}},
+      {1, "n", {}},        {3, "Ki", {2}},       {6, "Ki", {2, 3}}, {6, "ki1", {2}},  {3, "Ki1", {2}},
+      {5, "Ki2", {2}},     {4, "Ki1", {}},       {4, "Ki", {2}},  {3, "Ksi", {}},    {0, "Km", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parameters_meaning(c.model, c.name), c.parameters) << "model " << c.model << ", " << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvelant

@@ -71,6 +71,15 @@ std::optional<ChildResult> run_child(const std::filesystem::path& program, const
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // Small input goes into the pipe before the child exists: a child that
+  // ends at once (its output refused) would otherwise close the pipe before
+  // the write, and the write's SIGPIPE would end the test itself.
+  constexpr std::size_t kPipeHolds = 60000;
+  const bool written_first = options.input.size() <= kPipeHolds;
+  if (written_first && !options.input.empty()) {
+    const auto ignored = ::write(in_pipe[1], options.input.data(), options.input.size());
+    (void)ignored;
+  }
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
@@ -101,9 +110,10 @@ std::optional<ChildResult> run_child(const std::filesystem::path& program, const
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  // The input is small: it fits in the pipe, so writing it cannot wait for the child.
-  const auto ignored = ::write(in_pipe[1], options.input.data(), options.input.size());
-  (void)ignored;
+  if (!written_first) {
+    const auto ignored = ::write(in_pipe[1], options.input.data(), options.input.size());
+    (void)ignored;
+  }
   ::close(in_pipe[1]);
   if (options.while_running) options.while_running(pid);
   ChildResult r;
