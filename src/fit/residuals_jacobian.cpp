@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,10 @@ void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac)
   std::array<std::span<const double>, 3> x;
   const auto columns = x_columns(d, x);
   const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
-  std::vector<double> fplus(rows), fminus(rows);
+  // Every row a difference reads is written first: no need to clear them.
+  const auto plus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const auto minus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const std::span<double> fplus(plus_rows.get(), rows), fminus(minus_rows.get(), rows);
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
@@ -144,7 +148,10 @@ void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) 
   std::array<std::span<const double>, 3> x;
   const auto columns = x_columns(d, x);
   const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
-  std::vector<double> fplus(rows), fminus(rows);
+  // Every row a difference reads is written first: no need to clear them.
+  const auto plus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const auto minus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const std::span<double> fplus(plus_rows.get(), rows), fminus(minus_rows.get(), rows);
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
@@ -242,6 +249,34 @@ void matrix_multiply_jtr(const Matrix& jac, std::span<const double> resid, std::
     column_dots<true>(width, resid.data(), b, ndata, s);
     for (int w = 0; w < width; ++w) jtr[static_cast<std::size_t>(k + w)] = s[static_cast<std::size_t>(w)];
   }
+}
+
+double sum_of_squared_residuals(const FitData& d, std::span<const double> f) {
+  const std::size_t rows = f.size();
+  double sum = 0.0;
+  std::size_t i = 0;
+  // Four rows a step: their residuals and squares side by side, the squares
+  // added one after the other as a row at a time adds them.
+  auto four = [&](auto residual) {
+    for (; i + 4 <= rows; i += 4) {
+      const double r0 = residual(i), r1 = residual(i + 1), r2 = residual(i + 2), r3 = residual(i + 3);
+      const double q0 = r0 * r0, q1 = r1 * r1, q2 = r2 * r2, q3 = r3 * r3;
+      sum += q0;
+      sum += q1;
+      sum += q2;
+      sum += q3;
+    }
+  };
+  if (d.sqrtw.empty()) {
+    four([&](std::size_t k) { return d.y1[k] - f[k]; });
+  } else {
+    four([&](std::size_t k) { return d.sqrtw[k] * (d.y1[k] - f[k]); });
+  }
+  for (; i < rows; ++i) {
+    const double r = fit_residual(d, i, f[i]);
+    sum += r * r;
+  }
+  return sum;
 }
 
 double sum_of_squares(std::span<const double> resid) {

@@ -273,5 +273,47 @@ TEST(NormalEquations, BitForBitThePlainLoopsOnEveryShape) {
   }
 }
 
+// The sum of squared residuals four rows a step against one row at a time
+// (the residual, its square, the sum), weighted and not, on lengths around
+// the step, with values that lose bits in the sum, overflow or turn NaN.
+TEST(SumOfSquaredResiduals, BitForBitOneRowAtATime) {
+  std::mt19937_64 rng(4);
+  // Infinities and NaN rarely, so that most long sums stay finite.
+  auto draw = [&] {
+    switch (rng() % 1000) {
+      case 0: return -HUGE_VAL;
+      case 1: return std::nan("");
+      default: break;
+    }
+    switch (rng() % 10) {
+      case 0: return 0.0;
+      case 1: return 1e150;
+      case 2: return 1e-5;
+      default: return std::uniform_real_distribution<double>(-1e3, 1e3)(rng);
+    }
+  };
+  for (std::size_t rows : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 1004u, 1004u, 1004u, 1004u}) {
+    for (bool weighted : {false, true}) {
+      std::vector<double> x(rows), y(rows), f(rows), sqrtw(weighted ? rows : 0);
+      for (std::size_t i = 0; i < rows; ++i) {
+        y[i] = draw();
+        f[i] = draw();
+        if (weighted) sqrtw[i] = std::fabs(draw());
+      }
+      ModelFixture m("Y=P1", 1, 1, x, y);
+      FitData d = m.data();
+      d.sqrtw = sqrtw;
+      double plain = 0.0;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const double r = weighted ? sqrtw[i] * (y[i] - f[i]) : y[i] - f[i];
+        plain += r * r;
+      }
+      const double fast = sum_of_squared_residuals(d, f);
+      EXPECT_TRUE(bits(fast) == bits(plain) || (std::isnan(fast) && std::isnan(plain)))
+          << rows << " rows, weighted " << weighted << ": " << fast << " against " << plain;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvelant::testing
