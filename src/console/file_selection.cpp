@@ -39,7 +39,7 @@ void dir(Screen& out, std::string& filename) {
   // Three columns hold the numbers up to 999; a longer list gets the
   // columns its last number needs, and the typed number is read whole.
   const std::size_t width = std::max<std::size_t>(3, std::to_string(n).size());
-  const std::string numbered = width == 3 ? "(i3,2x,a)" : "(i" + std::to_string(width) + ",2x,a)";
+  const ParsedTemplate numbered(width == 3 ? "(i3,2x,a)" : "(i" + std::to_string(width) + ",2x,a)");
   for (int j = 1; j <= n; ++j) {
     out.write(numbered, {j, trim_right(names[static_cast<std::size_t>(j - 1)])});
   }

@@ -43,7 +43,7 @@ void model_help_screen(Screen& out) {
   out.free();
   out.free({"ENTER MODEL FUNCTION # IN 1ST LINE OF FILENAME.DAT FILE"});
   out.free();
-  for (const std::string& line : model_list_lines()) out.free({line});
+  for (std::string_view line : model_list_lines()) out.free({line});
   out.free({"ENTER <CR>"});
   wait_for_enter(out);
 }

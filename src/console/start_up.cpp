@@ -40,7 +40,7 @@ void write_banner(Screen& out) {
 
 void write_model_list(Screen& out) {
   out.free({"Model number is added to first line of data file."});
-  for (const std::string& line : model_list_lines()) out.free({line});
+  for (std::string_view line : model_list_lines()) out.free({line});
   out.free({"Mathematical Function Expression Parser"});
   out.free({std::string(40, '=')});
   out.free({"Supports: +, -, *, /, ^"});

@@ -21,6 +21,19 @@ void MaskBounds::reset(int nparam, std::span<const double> lo, std::span<const d
   }
 }
 
+namespace {
+
+// A step from c to b that leaves the box [l, h] from outside it, or from its
+// edge, is not shortened: the parameter is set just inside that side
+// (1 above, -1 below, 0 for a step the common factor shortens).
+int side_held(double b, double c, double l, double h) {
+  if (b > h) return c < h ? 0 : 1;
+  if (b < l) return c > l ? 0 : -1;
+  return 0;
+}
+
+}  // namespace
+
 void pboundalpha(std::span<const double> pold, std::span<double> pnew, int n, const MaskBounds& mb) {
   const auto count = static_cast<std::size_t>(std::max(n, 0));
   const double huge = std::numeric_limits<double>::max();
@@ -32,21 +45,14 @@ void pboundalpha(std::span<const double> pold, std::span<double> pnew, int n, co
   }
 
   double alpha = 1.0;
-  std::vector<int> side(count, 0);
   for (std::size_t i = 0; i < count; ++i) {
     if (!mb.pmask[i]) continue;
     const double b = pnew[i], c = pold[i], l = mb.pboundlo[i], h = mb.pboundhi[i];
-    if (b > h) {
-      if (c < h)
-        alpha = std::min(alpha, ((h - c) / (b - c)) * 0.99);
-      else
-        side[i] = 1;
-    } else if (b < l) {
-      if (c > l)
-        alpha = std::min(alpha, ((l - c) / (b - c)) * 0.99);
-      else
-        side[i] = -1;
-    }
+    if (side_held(b, c, l, h) != 0) continue;
+    if (b > h)
+      alpha = std::min(alpha, ((h - c) / (b - c)) * 0.99);
+    else if (b < l)
+      alpha = std::min(alpha, ((l - c) / (b - c)) * 0.99);
   }
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -55,9 +61,11 @@ void pboundalpha(std::span<const double> pold, std::span<double> pnew, int n, co
     // (1 - 0.99) is 0.010000000000000009 in doubles, not 0.01.
     const double margin = (h - l) * (1.0 - 0.99);
     const double c = pold[i];
-    if (side[i] == 1)
+    // pnew[i] is still the step's end here: the side is the first loop's.
+    const int side = side_held(pnew[i], c, l, h);
+    if (side == 1)
       pnew[i] = h - margin;
-    else if (side[i] == -1)
+    else if (side == -1)
       pnew[i] = l + margin;
     else
       pnew[i] = c + alpha * (pnew[i] - c);

@@ -12,139 +12,17 @@
 namespace orvelant {
 namespace {
 
-// Templates are the program's own constants; the limits only keep a
-// malformed template from running away.
-constexpr int kMaxNumber = 10000;
+// Only keeps a malformed template from running away.
 constexpr long kMaxSteps = 1000000;
+constexpr int kMaxNumber = template_parsing::kMaxNumber;
 
-enum class Kind { Text, Integer, Fixed, Exponent, DExponent, Scientific, General, Blanks, Slash, Dollar, Group };
-
-}  // namespace
-
-struct ParsedTemplate::Node {
-  Kind kind = Kind::Text;
-  int repeat = 1;
-  int w = -1;  // -1: no width given
-  int d = -1;
-  std::vector<Node> children;
-};
-
-namespace {
-
-using Node = ParsedTemplate::Node;
-
-// Templates are ASCII: no locale decides their letters or digits.
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using Node = TemplateNode;
+using Kind = TemplateNode::Kind;
 
 bool is_data(Kind k) {
   return k == Kind::Text || k == Kind::Integer || k == Kind::Fixed || k == Kind::Exponent || k == Kind::DExponent ||
          k == Kind::Scientific || k == Kind::General;
 }
-
-class Parser {
- public:
-  explicit Parser(std::string_view tmpl) {
-    for (char c : tmpl) {
-      if (c != ' ') text_ += ascii_upper(c);
-    }
-  }
-
-  std::vector<Node> parse() {
-    if (peek() == '(') ++pos_;
-    return parse_list();
-  }
-
- private:
-  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-
-  int number() {
-    long v = 0;
-    while (ascii_digit(peek())) {
-      v = std::min<long>(v * 10 + (text_[pos_] - '0'), kMaxNumber);
-      ++pos_;
-    }
-    return static_cast<int>(v);
-  }
-
-  bool has_number() const { return ascii_digit(peek()); }
-
-  void width_and_decimals(Node& n) {
-    if (has_number()) n.w = number();
-    if (peek() == '.') {
-      ++pos_;
-      n.d = number();
-    }
-    if (peek() == 'E' && n.d >= 0) {  // exponent digits, as in E12.5E3: accepted, not used
-      ++pos_;
-      number();
-    }
-  }
-
-  std::vector<Node> parse_list() {
-    std::vector<Node> nodes;
-    nodes.reserve(8);
-    while (pos_ < text_.size()) {
-      char c = peek();
-      if (c == ')') {
-        ++pos_;
-        return nodes;
-      }
-      if (c == ',' || c == ':') {
-        ++pos_;
-        continue;
-      }
-      int count = -1;
-      if (has_number()) count = number();
-      c = peek();
-      Node n;
-      if (c == '(') {
-        ++pos_;
-        n.kind = Kind::Group;
-        n.children = parse_list();
-        n.repeat = count < 0 ? 1 : count;
-      } else if (c == '/') {
-        ++pos_;
-        n.kind = Kind::Slash;
-        n.repeat = count < 0 ? 1 : count;
-      } else if (c == '$' || c == '\\') {
-        ++pos_;
-        n.kind = Kind::Dollar;
-      } else if (c == 'X') {
-        ++pos_;
-        n.kind = Kind::Blanks;
-        n.w = count < 0 ? 1 : count;
-      } else if (c == 'T' && pos_ + 1 < text_.size() && text_[pos_ + 1] == 'R') {
-        pos_ += 2;
-        n.kind = Kind::Blanks;
-        n.w = has_number() ? number() : 1;
-      } else if (c == 'E' && pos_ + 1 < text_.size() && text_[pos_ + 1] == 'S') {
-        pos_ += 2;
-        n.kind = Kind::Scientific;
-        n.repeat = count < 0 ? 1 : count;
-        width_and_decimals(n);
-      } else if (c == 'A' || c == 'I' || c == 'F' || c == 'E' || c == 'D' || c == 'G') {
-        ++pos_;
-        n.kind = c == 'A'   ? Kind::Text
-                 : c == 'I' ? Kind::Integer
-                 : c == 'F' ? Kind::Fixed
-                 : c == 'E' ? Kind::Exponent
-                 : c == 'D' ? Kind::DExponent
-                            : Kind::General;
-        n.repeat = count < 0 ? 1 : count;
-        width_and_decimals(n);
-      } else {
-        ++pos_;  // not a descriptor this program writes: ignored
-        continue;
-      }
-      nodes.push_back(std::move(n));
-    }
-    return nodes;
-  }
-
-  std::string text_;
-  std::size_t pos_ = 0;
-};
 
 std::string right_justify(std::string_view s, int w) {
   if (w <= 0) return std::string(s);
@@ -180,14 +58,81 @@ struct Digits {
   int exponent = 0;
 };
 
+// The quick way to n significant digits of a > 0: fixed_digits with the
+// decimals that leave n of them, once the decimal exponent is known exactly.
+// False where that way is not quick: the general conversion is taken.
+bool significant_by_fixed(double a, int n, Digits& out) {
+#ifdef __SIZEOF_INT128__
+  __extension__ using Wide = unsigned __int128;
+  constexpr std::array<std::uint64_t, 18> kPow10 = {1ULL,
+                                                    10ULL,
+                                                    100ULL,
+                                                    1000ULL,
+                                                    10000ULL,
+                                                    100000ULL,
+                                                    1000000ULL,
+                                                    10000000ULL,
+                                                    100000000ULL,
+                                                    1000000000ULL,
+                                                    10000000000ULL,
+                                                    100000000000ULL,
+                                                    1000000000000ULL,
+                                                    10000000000000ULL,
+                                                    100000000000000ULL,
+                                                    1000000000000000ULL,
+                                                    10000000000000000ULL,
+                                                    100000000000000000ULL};
+  const auto bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased == 0 || n > 17) return false;
+  const std::uint64_t m = (bits & 0xfffffffffffff) | (1ULL << 52);
+  const int k = 1075 - biased;  // a = m / 2^k
+  if (k <= 0) return false;
+  // a lies in [2^e2, 2^(e2+1)), so its decimal exponent is floor(e2 log10 2)
+  // or one more; which of the two, integer arithmetic tells exactly.
+  const int e2 = 52 - k;
+  const int low = (e2 * 78913) >> 18;
+  if (low < -10 || low > 16) return false;
+  const int p = low + 1;
+  const bool above = p >= 0 ? k < 64 && static_cast<Wide>(m) >= (static_cast<Wide>(kPow10[p]) << k)
+                            : static_cast<Wide>(m) * kPow10[-p] >= (static_cast<Wide>(1) << k);
+  const int exponent = above ? p : low;
+  const int d = n - 1 - exponent;
+  if (d < 0 || d > 9) return false;
+  std::array<char, 48> buf;
+  const char* const end = fixed_digits(buf.data(), buf.data() + buf.size(), a, d);
+  out.digits.clear();
+  for (const char* c = buf.data(); c != end; ++c) {
+    if (*c == '.' || (*c == '0' && out.digits.empty())) continue;
+    out.digits += *c;
+  }
+  const auto count = static_cast<std::size_t>(n);
+  // Rounded up to the next power of ten: a one and zeros, one digit more.
+  if (out.digits.size() == count + 1) {
+    out.digits.pop_back();
+    out.exponent = exponent + 1;
+    return true;
+  }
+  out.exponent = exponent;
+  return out.digits.size() == count;
+#else
+  (void)a;
+  (void)n;
+  (void)out;
+  return false;
+#endif
+}
+
 Digits significant_digits(double v, int n) {
   n = std::clamp(n, 1, 800);
+  Digits out;
+  if (significant_by_fixed(std::fabs(v), n, out)) return out;
   // "d.ddde+XX": the digits, then the exponent's sign and digits.
   std::array<char, 832> buf;
   const auto end =
       std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::scientific, n - 1).ptr;
   const char* e = std::find(buf.data(), end, 'e');
-  Digits out;
+  out.digits.clear();
   out.digits.reserve(static_cast<std::size_t>(n));
   for (const char* c = buf.data(); c != e; ++c) {
     if (*c != '.') out.digits += *c;
@@ -209,11 +154,18 @@ std::string decimal(long long v, int width = 1) {
   return s;
 }
 
-std::string exponent_part(int e, char letter) {
+// The exponent of an E, D or ES field: the letter, the sign and two digits,
+// or the sign and three digits past 99.
+void append_exponent_part(std::string& out, int e, char letter) {
   const int mag = std::abs(e);
   const char sign = e < 0 ? '-' : '+';
-  if (mag <= 99) return std::string{letter, sign} + decimal(mag, 2);
-  return sign + decimal(mag, 3);
+  if (mag <= 99) {
+    out += letter;
+    out += sign;
+  } else {
+    out += sign;
+  }
+  out += decimal(mag, mag <= 99 ? 2 : 3);
 }
 
 // A number text in w characters; a leading "0." may give up its zero to fit.
@@ -315,11 +267,15 @@ std::string format_exponent(double v, int w, int d, char letter) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   d = std::max(d, 1);
   std::string body;
+  body.reserve(static_cast<std::size_t>(d) + 8);
+  body += "0.";
   if (v == 0) {
-    body = "0." + std::string(static_cast<std::size_t>(d), '0') + exponent_part(0, letter);
+    body.append(static_cast<std::size_t>(d), '0');
+    append_exponent_part(body, 0, letter);
   } else {
-    Digits g = significant_digits(v, d);
-    body = "0." + g.digits + exponent_part(g.exponent + 1, letter);
+    const Digits g = significant_digits(v, d);
+    body += g.digits;
+    append_exponent_part(body, g.exponent + 1, letter);
   }
   return fit_field(std::signbit(v) ? "-" : "", body, w);
 }
@@ -328,11 +284,17 @@ std::string format_scientific(double v, int w, int d) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   d = std::max(d, 0);
   std::string body;
+  body.reserve(static_cast<std::size_t>(d) + 8);
   if (v == 0) {
-    body = "0." + std::string(static_cast<std::size_t>(d), '0') + exponent_part(0, 'E');
+    body += "0.";
+    body.append(static_cast<std::size_t>(d), '0');
+    append_exponent_part(body, 0, 'E');
   } else {
-    Digits g = significant_digits(v, d + 1);
-    body = g.digits.substr(0, 1) + "." + g.digits.substr(1) + exponent_part(g.exponent, 'E');
+    const Digits g = significant_digits(v, d + 1);
+    body += g.digits[0];
+    body += '.';
+    body.append(g.digits, 1);
+    append_exponent_part(body, g.exponent, 'E');
   }
   return fit_field(std::signbit(v) ? "-" : "", body, w);
 }
@@ -371,18 +333,17 @@ std::string format_free_integer(long long v) { return right_justify(decimal(v), 
 
 namespace {
 
-// Walks the parsed template over the items.
+// Walks the parsed template over the items, appending to out.
 class Writer {
  public:
-  explicit Writer(std::span<const Item> items) : items_(items) {}
+  Writer(std::string& out, std::span<const Item> items) : out_(out), items_(items) {}
 
-  std::string run(const std::vector<Node>& nodes) {
-    out_.reserve(128);
+  void run(std::span<const Node> nodes) {
     walk(nodes, 0);
     // Reversion: while items remain, a new record starts at the last
     // top-level group (or the start of the template when it has none).
     std::size_t restart = 0;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (std::size_t i = 0; i < nodes.size(); i += static_cast<std::size_t>(nodes[i].size)) {
       if (nodes[i].kind == Kind::Group) restart = i;
     }
     while (!stopped_ && next_ < items_.size() && steps_ < kMaxSteps) {
@@ -394,7 +355,6 @@ class Writer {
     }
     // A "$" leaves the last record open.
     if (!dollar_) end_record();
-    return std::move(out_);
   }
 
  private:
@@ -411,8 +371,9 @@ class Writer {
     return out_;
   }
 
-  void walk(const std::vector<Node>& nodes, std::size_t from) {
-    for (std::size_t i = from; i < nodes.size() && !stopped_; ++i) {
+  // The nodes of one list: each descriptor, or group with what it holds.
+  void walk(std::span<const Node> nodes, std::size_t from) {
+    for (std::size_t i = from; i < nodes.size() && !stopped_; i += static_cast<std::size_t>(nodes[i].size)) {
       const Node& n = nodes[i];
       int r = 0;
       // The plot's rows: a run of one-character items into A1 fields, a
@@ -432,7 +393,7 @@ class Writer {
           return;
         }
         if (n.kind == Kind::Group) {
-          walk(n.children, 0);
+          walk(nodes.subspan(i + 1, static_cast<std::size_t>(n.size) - 1), 0);
         } else if (n.kind == Kind::Blanks) {
           pending_ = std::min(pending_ + n.w, kMaxNumber);
         } else if (n.kind == Kind::Slash) {
@@ -475,7 +436,7 @@ class Writer {
     }
     if (n.kind == Kind::Fixed) {
       if (auto* x = std::get_if<double>(&item.value); x != nullptr && std::isfinite(*x)) {
-        append_fixed(field_start(), *x, std::max(n.w, 0), std::max(n.d, 0));
+        append_fixed(field_start(), *x, std::max<int>(n.w, 0), std::max<int>(n.d, 0));
         return;
       }
     }
@@ -484,7 +445,7 @@ class Writer {
 
   static std::string field(const Node& n, const Item& item) {
     if (n.kind == Kind::Integer) {
-      int w = std::max(n.w, 0);
+      int w = std::max<int>(n.w, 0);
       if (auto* i = std::get_if<long long>(&item.value)) return format_integer(*i, w);
       return w == 0 ? std::string("*") : stars(w);
     }
@@ -495,8 +456,8 @@ class Writer {
       v = static_cast<double>(*i);
     else
       return n.w > 0 ? stars(n.w) : std::string("*");
-    int w = std::max(n.w, 0);
-    int d = std::max(n.d, 0);
+    int w = std::max<int>(n.w, 0);
+    int d = std::max<int>(n.d, 0);
     switch (n.kind) {
       case Kind::Fixed: return format_fixed(v, w, d);
       case Kind::Exponent: return format_exponent(v, w, d, 'E');
@@ -506,9 +467,9 @@ class Writer {
     }
   }
 
+  std::string& out_;
   std::span<const Item> items_;
   std::size_t next_ = 0;
-  std::string out_;
   int pending_ = 0;
   bool stopped_ = false;
   bool dollar_ = false;
@@ -517,25 +478,27 @@ class Writer {
 
 }  // namespace
 
-ParsedTemplate::ParsedTemplate(std::string_view tmpl) : nodes_(Parser(tmpl).parse()) {}
-ParsedTemplate::ParsedTemplate(ParsedTemplate&&) noexcept = default;
-ParsedTemplate& ParsedTemplate::operator=(ParsedTemplate&&) noexcept = default;
-ParsedTemplate::~ParsedTemplate() = default;
+ParsedTemplate::ParsedTemplate(std::string_view tmpl) {
+  std::string normalized(tmpl.size(), '\0');
+  normalized.resize(template_parsing::normalize(tmpl, normalized.data()));
+  template_parsing::Parser(normalized, nodes_).parse();
+}
 
-std::string ParsedTemplate::format(std::span<const Item> items) const { return Writer(items).run(nodes_); }
+void append_records(std::string& out, std::span<const TemplateNode> nodes, std::span<const Item> items) {
+  Writer(out, items).run(nodes);
+}
 
 std::string format_template(std::string_view tmpl, std::span<const Item> items) {
-  return ParsedTemplate(tmpl).format(items);
+  std::string out;
+  append_records(out, ParsedTemplate(tmpl).nodes(), items);
+  return out;
 }
 
 std::string format_template(std::string_view tmpl, std::initializer_list<Item> items) {
   return format_template(tmpl, std::span<const Item>(items.begin(), items.size()));
 }
 
-std::string format_free(std::span<const Item> items) {
-  std::string out;
-  // Most records are one text: room for it, its blank and the line end.
-  if (items.size() == 1) out.reserve(items[0].text().size() + 2);
+void append_free(std::string& out, std::span<const Item> items) {
   bool previous_text = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto& v = items[i].value;
@@ -551,6 +514,13 @@ std::string format_free(std::span<const Item> items) {
     previous_text = text;
   }
   out += '\n';
+}
+
+std::string format_free(std::span<const Item> items) {
+  std::string out;
+  // Most records are one text: room for it, its blank and the line end.
+  if (items.size() == 1) out.reserve(items[0].text().size() + 2);
+  append_free(out, items);
   return out;
 }
 

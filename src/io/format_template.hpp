@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "io/template_parser.hpp"
+
 namespace orvelant {
 
 // One item of an output list: a text, an integer or a real. A text of one
@@ -20,7 +22,9 @@ struct Item {
   std::variant<std::string, long long, double, char, std::string_view> value;
 
   Item(const char* s) : value(std::string_view(s)) {}
-  Item(std::string s) : value(std::move(s)) {}
+  // A string the caller holds is viewed too; one made for the item is kept.
+  Item(const std::string& s) : value(std::string_view(s)) {}
+  Item(std::string&& s) : value(std::move(s)) {}
   Item(std::string_view s) : value(s) {}
   Item(char c) : value(c) {}
 
@@ -40,25 +44,21 @@ struct Item {
   Item(double v) : value(v) {}
 };
 
-// A template parsed into its descriptors once, for the records written
-// with it again and again.
+// A template made while running, parsed into its descriptors once for the
+// records written with it.
 class ParsedTemplate {
  public:
   explicit ParsedTemplate(std::string_view tmpl);
-  ParsedTemplate(const ParsedTemplate&) = delete;
-  ParsedTemplate(ParsedTemplate&&) noexcept;
-  ParsedTemplate& operator=(const ParsedTemplate&) = delete;
-  ParsedTemplate& operator=(ParsedTemplate&&) noexcept;
-  ~ParsedTemplate();
 
-  // What format_template writes for this template and the items.
-  std::string format(std::span<const Item> items) const;
-
-  struct Node;  // a descriptor, or a group of them
+  std::span<const TemplateNode> nodes() const { return nodes_; }
 
  private:
-  std::vector<Node> nodes_;
+  std::vector<TemplateNode> nodes_;
 };
+
+// The records the descriptors write for the items, appended to out; what
+// format_template returns.
+void append_records(std::string& out, std::span<const TemplateNode> nodes, std::span<const Item> items);
 
 // The records the template writes for the items, each ended by a line end,
 // except that a template ending in "$" leaves its last record open.
@@ -66,6 +66,7 @@ std::string format_template(std::string_view tmpl, std::span<const Item> items);
 std::string format_template(std::string_view tmpl, std::initializer_list<Item> items);
 
 // One free-form record with its line end.
+void append_free(std::string& out, std::span<const Item> items);
 std::string format_free(std::span<const Item> items);
 std::string format_free(std::initializer_list<Item> items);
 

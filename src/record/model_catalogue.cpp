@@ -223,22 +223,54 @@ std::vector<std::string_view> rival_laws(std::string_view name, bool with_enzyme
 
 std::span<const LawNesting> law_nestings() { return kLawNestings; }
 
-std::span<const std::string> model_list_lines() {
-  static const std::vector<std::string> lines = [] {
-    std::vector<std::string> out;
-    const std::string rule(47, '~');
-    for (const Model& m : kModels) {
-      out.push_back("#" + std::to_string(m.number) + " - " + std::string(m.name));
-      out.emplace_back(m.biochemical);
-      out.emplace_back(m.operands);
-      out.emplace_back(m.nxvar == 1 ? "NOTE: DATA.IN file requires X1,Y data columns"
-                                    : "NOTE: DATA.IN file requires X1,X2=I,Y data columns");
-      out.push_back(rule);
-    }
-    return out;
-  }();
-  return lines;
-}
+namespace {
+
+// The list's title lines, "#N - NAME", laid out while compiling.
+struct ListTitle {
+  std::array<char, 64> text{};
+  std::size_t size = 0;
+};
+
+constexpr std::array<ListTitle, kModelCount> kListTitles = [] {
+  std::array<ListTitle, kModelCount> titles{};
+  for (std::size_t i = 0; i < kModelCount; ++i) {
+    ListTitle& t = titles[i];
+    const auto put = [&t](std::string_view part) {
+      for (char c : part) t.text.at(t.size++) = c;
+    };
+    std::array<char, 4> digits{};
+    std::size_t count = 0;
+    for (int n = kModels[i].number; n > 0; n /= 10) digits.at(count++) = static_cast<char>('0' + n % 10);
+    put("#");
+    while (count > 0) put(std::string_view(&digits[--count], 1));
+    put(" - ");
+    put(kModels[i].name);
+  }
+  return titles;
+}();
+
+constexpr std::string_view kListRule = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~";  // 47
+
+constexpr std::array<std::string_view, 5 * kModelCount> kModelListLines = [] {
+  std::array<std::string_view, 5 * kModelCount> out{};
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < kModelCount; ++i) {
+    const Model& m = kModels[i];
+    out[k++] = std::string_view(kListTitles[i].text.data(), kListTitles[i].size);
+    out[k++] = m.biochemical;
+    out[k++] = m.operands;
+    out[k++] = m.nxvar == 1 ? "NOTE: DATA.IN file requires X1,Y data columns"
+                            : "NOTE: DATA.IN file requires X1,X2=I,Y data columns";
+    out[k++] = kListRule;
+  }
+  return out;
+}();
+
+static_assert(kListRule.size() == 47);
+
+}  // namespace
+
+std::span<const std::string_view> model_list_lines() { return kModelListLines; }
 
 void set_model(RunRecord& rec, int modelno) {
   const ModelCounts counts = npar(modelno);

@@ -158,6 +158,6 @@ ModelDefinition model_definition(const RateLaw& law, double enzyme);
 
 // The start-up model list block, which the model help screen shows again:
 // for each model its title, both display forms, the column note and a rule.
-std::span<const std::string> model_list_lines();
+std::span<const std::string_view> model_list_lines();
 
 }  // namespace orvelant

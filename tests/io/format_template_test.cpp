@@ -1,6 +1,7 @@
 // Template records and free-form records, one table per layout rule.
 
 #include "io/format_template.hpp"
+#include "io/line_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,53 @@ TEST(FixedDigits, AsTheGeneralConversionWritesThem) {
                                static_cast<std::size_t>(fixed_digits(quick, quick + sizeof quick, v, d) - quick));
       const char* end = std::to_chars(general, general + sizeof general, v, std::chars_format::fixed, d).ptr;
       ASSERT_EQ(a, std::string_view(general, static_cast<std::size_t>(end - general))) << v << " to " << d;
+    }
+  }
+}
+
+// E and ES fields round to their significant digits as the general
+// scientific conversion does, at the powers of ten, beside them, at exact
+// ties and where rounding carries into a new leading digit.
+TEST(SignificantDigits, EAndESFieldsAsTheGeneralScientificConversionRoundsThem) {
+  std::mt19937_64 rng(29);
+  std::vector<double> values{0.5, 0.125, 2.5, 0.0625, 1234.5, 99999.5, 9.9999995, 9.99995, 0.099999999999,
+                             1.8446744073709552e19, 5e-324, 2.2250738585072014e-308};
+  for (int p = -12; p <= 18; ++p) {
+    const double t = std::pow(10.0, p);
+    values.insert(values.end(), {t, std::nextafter(t, 0.0), std::nextafter(t, 1e300)});
+  }
+  for (int i = 0; i < 40000; ++i) {
+    switch (i % 4) {
+      case 0: values.push_back(std::ldexp(static_cast<double>(rng() % 100000001), -static_cast<int>(rng() % 50))); break;
+      case 1:
+        values.push_back(static_cast<double>(rng() % 10000000000ULL) / std::pow(10.0, static_cast<double>(rng() % 16)));
+        break;
+      case 2: values.push_back(std::ldexp(1.0 + static_cast<double>(rng() % 4096) / 4096.0, static_cast<int>(rng() % 120) - 60)); break;
+      default: values.push_back(std::bit_cast<double>(rng() % 0x7ff0000000000000ULL)); break;
+    }
+  }
+  char buf[64];
+  for (double magnitude : values) {
+    for (double v : {magnitude, -magnitude}) {
+      for (int n = 1; n <= 17; ++n) {
+        // "d.ddde+XX" from the standard conversion: the digits and the exponent.
+        const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, n - 1).ptr;
+        const std::string text(static_cast<const char*>(buf), end);
+        const std::size_t e = text.find('e');
+        std::string digits = text.substr(0, e);
+        if (digits.size() > 1) digits.erase(1, 1);
+        const int x = std::stoi(text.substr(e + 1));
+        const auto exponent = [](int value) {
+          const int mag = std::abs(value);
+          const std::string sign = value < 0 ? "-" : "+";
+          return mag <= 99 ? "E" + sign + (mag < 10 ? "0" : "") + std::to_string(mag) : sign + std::to_string(mag);
+        };
+        const std::string sign = v < 0 ? "-" : "";
+        ASSERT_EQ(format_exponent(v, 0, n, 'E'), sign + "0." + digits + exponent(x + 1)) << v << " to " << n;
+        ASSERT_EQ(format_scientific(v, 0, n - 1),
+                  sign + digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : ".") + exponent(x))
+            << v << " to " << n;
+      }
     }
   }
 }
@@ -318,6 +366,47 @@ TEST(FormatTemplate, OutputStopsAtTheFirstDescriptorWithoutItem) {
       {"(/A)", {}, "\n\n"},
       {"(3X,A)", {}, "\n"},
   });
+}
+
+// The program's templates are literals parsed while compiling; they must
+// write what the same text parsed at run time writes. One writer takes the
+// whole table, so a record left over from the one before would show.
+TEST(LineWriter, LiteralTemplatesWriteAsTheTextParsedAtRunTime) {
+  struct LiteralCase {
+    Template tmpl;
+    const char* text;
+    std::vector<Item> items;
+    std::string expected;
+  };
+  const std::vector<LiteralCase> table = {
+      {"(3X,A,I1,A,1X,E12.6,1X,A,1X,E12.6, 2X,A,E12.6,A,1X,E12.6,A)",
+       "(3X,A,I1,A,1X,E12.6,1X,A,1X,E12.6, 2X,A,E12.6,A,1X,E12.6,A)",
+       {"P(", 1, ") =", 0.5, "+/-", 0.25, "[", 0.125, ",", 1.0, "]"},
+       "   P(1) = 0.500000E+00 +/- 0.250000E+00  [0.125000E+00, 0.100000E+01]\n"},
+      // Descriptors after a group, groups inside groups.
+      {"(2(A,I2),1X,A)", "(2(A,I2),1X,A)", {"a", 1, "b", 2, "c"}, "a 1b 2 c\n"},
+      {"(I1,2(A1,2(I1)),A)", "(I1,2(A1,2(I1)),A)", {1, 'x', 2, 3, 'y', 4, 5, "end"}, "1x23y45end\n"},
+      // Reversion at the last group of the top level, one holding a group.
+      {"(2(I1),A,2(I2))", "(2(I1),A,2(I2))", {1, 2, "t", 3, 4, 5, 6, 7}, "12t 3 4\n 5 6\n 7\n"},
+      {"(A,2(I1,2(A1)))", "(A,2(I1,2(A1)))", {"r", 1, 'a', 'b', 2, 'c', 'd', 3, 'e', 'f'}, "r1ab2cd\n3ef\n"},
+      // Blanks, lower case, a letter that is no descriptor, exponent digits.
+      {"( 2x , a , q , i3 )", "( 2x , a , q , i3 )", {"v", 7}, "  v  7\n"},
+      {"(ES12.4E3, E12.5E3)", "(ES12.4E3, E12.5E3)", {1.5, 1.5}, "  1.5000E+00 0.15000E+01\n"},
+      {"(tr3,a$)", "(tr3,a$)", {"Select: "}, "   Select: "},
+      {"(A)", "(A)", {"short"}, "short\n"},
+  };
+  TextCollector text;
+  LineWriter out(text);
+  for (const LiteralCase& c : table) {
+    const std::size_t before = text.text().size();
+    out.write(c.tmpl, std::span<const Item>(c.items));
+    EXPECT_EQ(text.text().substr(before), c.expected) << c.text;
+    EXPECT_EQ(format_template(c.text, std::span<const Item>(c.items)), c.expected) << c.text;
+  }
+  // A template made while running: the file list's number column.
+  const std::size_t before = text.text().size();
+  out.write(ParsedTemplate("(i" + std::to_string(4) + ",2x,a)"), {12, "a.dat"});
+  EXPECT_EQ(text.text().substr(before), "  12  a.dat\n");
 }
 
 TEST(FormatFree, Records) {
