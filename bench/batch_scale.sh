@@ -6,15 +6,19 @@
 #
 # For FILES twelve-row files (default 100000) and JOBS workers (default 15):
 # wall time of -j 1, -j JOBS and of JOBS processes of xargs -P over the same
-# files; the maximum resident memory with CSV and with text output at FILES
-# and FILES/10; --svg at -j 1 and -j JOBS on FILES/10 files; and the time
-# per file of 300 1004-row files at -j 1. Prints the load average with each
-# figure: on a loaded machine compare instruction counts (bench/whole_run.sh,
-# valgrind --tool=callgrind) rather than times.
+# files, at FILES/5 and at FILES files, with the ratios; the maximum resident
+# memory with CSV and with text output at FILES/10 and FILES; --svg at -j 1
+# and -j JOBS on FILES/50 files; and the time per file of 300 1004-row files
+# at -j 1. Each time is the median of REPEAT runs (default 3). Prints the
+# load average with each figure: on a loaded machine the ratios are low, so
+# compare instruction counts (bench/whole_run.sh, valgrind --tool=callgrind)
+# rather than times, or repeat when the load is low. SCRATCH=DIR keeps the
+# copies there between runs (a folder in /dev/shm keeps the disk out of it).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 files=${2:-100000}
 jobs=${3:-15}
+repeat=${REPEAT:-3}
 batch=$build/orvelant-batch
 [ -x "$batch" ] || { echo "missing $batch"; exit 1; }
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,39 +28,55 @@ scratch=${SCRATCH:-$(mktemp -d)}
 make_copies() {  # folder count source
   [ -d "$1" ] && [ "$(find "$1" -name '*.dat' | wc -l)" -eq "$2" ] && return
   rm -rf "$1" && mkdir -p "$1"
-  for i in $(seq -w 1 "$2"); do cp "$3" "$1/t$i.dat"; done
+  seq -f "$1/t%07g.dat" 1 "$2" | xargs -n 1000 sh -c 'for f; do cp "$0" "$f"; done' "$3"
 }
 load() { cut -d' ' -f1 /proc/loadavg; }
-wall() {  # command...: seconds of wall time
+once() {  # command...: seconds of wall time
   local t0 t1
   t0=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc
+  printf '%.3f\n' "$(echo "$t1 - $t0" | bc)"
 }
+wall() {  # command...: the median of REPEAT wall times
+  local i
+  for ((i = 0; i < repeat; i++)); do once "$@"; done | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+}
+ratio() { printf '%.2f' "$(echo "scale=4; $1 / $2" | bc)"; }
 rss() {  # command...: maximum resident kB
   /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/{print $2}'
 }
+xargs_run() {  # folder count: JOBS processes of -j 1 over the folder's files
+  local per=$((($2 + jobs - 1) / jobs))
+  find "$1" -name '*.dat' -print0 | sort -z | xargs -0 -P "$jobs" -n "$per" "$batch" -q -f csv -j 1
+}
+svg_run() {  # jobs folder: a fresh figure folder each time
+  rm -rf "$scratch/svg"
+  "$batch" -q -f csv -j "$1" --svg "$scratch/svg" "$2"
+}
 
-small=$((files / 10))
-make_copies "$scratch/f$files" "$files" "$here/examples/treated_enzyme_model1.dat"
-make_copies "$scratch/f$small" "$small" "$here/examples/treated_enzyme_model1.dat"
+sizes=$(printf '%s\n' $((files / 50)) $((files / 10)) $((files / 5)) "$files" | sort -nu)
+for n in $sizes; do make_copies "$scratch/f$n" "$n" "$here/examples/treated_enzyme_model1.dat"; done
 if [ ! -d "$scratch/m300" ]; then
   mkdir -p "$scratch/m300"
   "$build/bench/write_mixed_data" "$scratch/m300/m001.dat"
   for i in $(seq -w 2 300); do cp "$scratch/m300/m001.dat" "$scratch/m300/m$i.dat"; done
 fi
 
-echo "load $(load): -j 1, $files files: $(wall "$batch" -q -f csv -j 1 "$scratch/f$files") s"
-echo "load $(load): -j $jobs, $files files: $(wall "$batch" -q -f csv -j "$jobs" "$scratch/f$files") s"
-per=$(((files + jobs - 1) / jobs))
-xargs_run() { find "$scratch/f$files" -name '*.dat' -print0 | sort -z | xargs -0 -P "$jobs" -n "$per" "$batch" -q -f csv -j 1; }
-echo "load $(load): xargs -P $jobs, $files files: $(wall xargs_run) s"
-for n in "$small" "$files"; do
+for n in $((files / 5)) "$files"; do
+  l=$(load)
+  one=$(wall "$batch" -q -f csv -j 1 "$scratch/f$n")
+  many=$(wall "$batch" -q -f csv -j "$jobs" "$scratch/f$n")
+  xa=$(wall xargs_run "$scratch/f$n" "$n")
+  echo "load $l-$(load): $n files, CSV: -j 1 $one s, -j $jobs $many s ($(ratio "$one" "$many")x)," \
+    "xargs -P $jobs $xa s ($(ratio "$one" "$xa")x)"
+done
+for n in $((files / 10)) "$files"; do
   for f in csv text; do
     echo "load $(load): max RSS -f $f -j $jobs, $n files: $(rss "$batch" -q -f "$f" -j "$jobs" "$scratch/f$n") kB"
   done
 done
-for j in 1 "$jobs"; do
-  rm -rf "$scratch/svg"
-  echo "load $(load): --svg -j $j, $small files: $(wall "$batch" -q -f csv -j "$j" --svg "$scratch/svg" "$scratch/f$small") s"
-done
+n=$((files / 50))
+l=$(load)
+one=$(wall svg_run 1 "$scratch/f$n")
+many=$(wall svg_run "$jobs" "$scratch/f$n")
+echo "load $l-$(load): --svg, $n files: -j 1 $one s, -j $jobs $many s ($(ratio "$one" "$many")x)"
 echo "load $(load): 1004-row files, -j 1, 300 files: $(wall "$batch" -q -f csv -j 1 "$scratch/m300") s"

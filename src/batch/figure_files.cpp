@@ -61,7 +61,7 @@ std::optional<std::string> FigureFolder::prepare() const { return make_figure_fo
 
 FigureOutcome FigureFolder::write_own(std::string_view source_name, std::string_view svg) const {
   const std::string stem = figure_stem(source_name);
-  if (auto why = write_whole_file(dir_ / (stem + ".svg"), svg)) {
+  if (auto why = write_whole_file(dir_ / (stem + ".svg"), svg, new_mode_)) {
     return {false, "the figure " + (dir_ / (stem + ".svg")).string() + " " + *why};
   }
   return {true, {}};
@@ -70,7 +70,7 @@ FigureOutcome FigureFolder::write_own(std::string_view source_name, std::string_
 FigureOutcome FigureFolder::write(std::string_view source_name, std::string_view svg) {
   const std::string stem = names_.take(source_name);
   const std::string path = (dir_ / (stem + ".svg")).string();
-  if (auto why = write_whole_file(dir_ / (stem + ".svg"), svg)) return {false, "the figure " + path + " " + *why};
+  if (auto why = write_whole_file(dir_ / (stem + ".svg"), svg, new_mode_)) return {false, "the figure " + path + " " + *why};
   if (stem == figure_stem(source_name)) return {true, {}};
   return {true,
           "its figure is " + path + ", as an earlier file's figure has the name " + figure_stem(source_name) + ".svg"};

@@ -49,7 +49,9 @@ struct FigureOutcome {
 // The figure folder of one run.
 class FigureFolder {
  public:
-  FigureFolder(std::filesystem::path dir, FigureNames names) : dir_(std::move(dir)), names_(std::move(names)) {}
+  // Made before any figure is written: the mode of new figures is read here, once.
+  FigureFolder(std::filesystem::path dir, FigureNames names)
+      : dir_(std::move(dir)), names_(std::move(names)), new_mode_(new_file_mode()) {}
 
   // Every path a figure of the run may get, before any is written: the
   // names handed out should every file be fitted (a refused file only lets
@@ -77,6 +79,7 @@ class FigureFolder {
  private:
   std::filesystem::path dir_;
   FigureNames names_;
+  unsigned new_mode_;  // of a figure made new
 };
 
 // Creates the folder and any missing parents; the reason when there is no

@@ -114,13 +114,65 @@ mode_t read_file_mask() {
   return mask;
 }
 
-// The permission bits a new file gets: 0666 less the process's mask. Read,
-// not set: workers write figures side by side, and a mask set for a moment
-// by one of them would be the mask another's file is made with.
-mode_t new_file_mode() { return 0666 & ~read_file_mask(); }
+#endif
+
+#if defined(O_TMPFILE) && !defined(_WIN32)
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long n = write_some(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Where nothing stands at path yet: an unnamed file, written whole, then
+// given the name, which a link never takes from an entry that is there.
+// A handful of system calls where the general way takes three times as
+// many, and the folder's lock once. Nullopt when the general way must do it
+// (an entry is there, or no unnamed files here); else what happened.
+std::optional<std::optional<std::string>> write_where_nothing_is(const fs::path& path, std::string_view bytes,
+                                                                 unsigned new_mode) {
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(new_mode));
+  if (fd < 0) return std::nullopt;
+  if (!write_all(fd, bytes)) {
+    const int err = errno;
+    ::close(fd);
+    return std::optional<std::string>("could not be written in full: " + reason(err));
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+#ifdef AT_EMPTY_PATH
+  // Without /proc; this way wants a privilege on older kernels.
+  if (!linked && errno == ENOENT) linked = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+#endif
+  if (::close(fd) != 0 && linked) {
+    // The name is new, so taking it away again loses nothing.
+    const int close_err = errno;
+    ::unlink(path.c_str());
+    return std::optional<std::string>("could not be written in full: " + reason(close_err));
+  }
+  if (linked) return std::optional<std::string>();
+  return std::nullopt;
+}
 #endif
 
 }  // namespace
+
+unsigned new_file_mode() {
+#ifdef _WIN32
+  return 0666;
+#else
+  // Read, not set: workers write figures side by side, and a mask set for a
+  // moment by one of them would be the mask another's file is made with.
+  return 0666 & ~read_file_mask();
+#endif
+}
 
 DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
 
@@ -202,7 +254,7 @@ std::optional<std::string> WholeFile::open_temporary() {
 #ifndef _WIN32
   struct stat existing {};
   // The file keeps its permission bits; a new one gets what any new file would.
-  mode_ = ::stat(final_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : new_file_mode();
+  mode_ = ::stat(final_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : new_mode_ ? *new_mode_ : new_file_mode();
 #endif
 #ifdef O_TMPFILE
   // No name until it is whole: nothing is left behind, whatever ends the run.
@@ -295,8 +347,12 @@ std::optional<std::string> WholeFile::commit() {
   return std::nullopt;
 }
 
-std::optional<std::string> write_whole_file(const fs::path& path, std::string_view bytes) {
-  WholeFile file(path);
+std::optional<std::string> write_whole_file(const fs::path& path, std::string_view bytes,
+                                            std::optional<unsigned> new_mode) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+  if (auto done = write_where_nothing_is(path, bytes, new_mode ? *new_mode : 0666)) return *done;
+#endif
+  WholeFile file(path, TempKind::Best, new_mode);
   if (auto why = file.open()) return why;
   file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return file.commit();

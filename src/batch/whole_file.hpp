@@ -39,8 +39,11 @@ class DescriptorBuffer final : public std::streambuf {
 
 class WholeFile {
  public:
-  explicit WholeFile(std::filesystem::path target, TempKind kind = TempKind::Best)
-      : target_(std::move(target)), kind_(kind) {}
+  // new_mode: the permission bits a file made new gets, when known already
+  // (new_file_mode()); else they are read when it is made.
+  explicit WholeFile(std::filesystem::path target, TempKind kind = TempKind::Best,
+                     std::optional<unsigned> new_mode = std::nullopt)
+      : target_(std::move(target)), kind_(kind), new_mode_(new_mode) {}
   // A file never committed leaves nothing behind.
   ~WholeFile();
   WholeFile(const WholeFile&) = delete;
@@ -59,6 +62,7 @@ class WholeFile {
 
   std::filesystem::path target_;
   TempKind kind_;
+  std::optional<unsigned> new_mode_;
   std::filesystem::path final_;  // the file the target names, links followed
   std::filesystem::path temp_;   // the temporary file's name, when it has one
   int fd_ = -1;
@@ -70,8 +74,15 @@ class WholeFile {
   std::ostream stream_{nullptr};
 };
 
-// The bytes as a whole file at path; the reason when they cannot be.
-std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+// The permission bits a new file of this process gets: 0666 less its file
+// mask. The mask stays as it is for the whole run: read once, before files
+// are written side by side, and passed on.
+unsigned new_file_mode();
+
+// The bytes as a whole file at path; the reason when they cannot be. Where
+// no entry has the name yet, the file gets it directly once written.
+std::optional<std::string> write_whole_file(const std::filesystem::path& path, std::string_view bytes,
+                                            std::optional<unsigned> new_mode = std::nullopt);
 
 // Removes the temporary files of unfinished whole files when the program is
 // interrupted (SIGINT, SIGTERM, SIGHUP), then ends it by the same signal.

@@ -49,6 +49,22 @@ std::string group_figure_name(const std::string& table, const TableGroupJob& g) 
 
 namespace {
 
+// A job built member by member: memory running out half-way through a
+// nested-brace initialiser once freed strings it had not made.
+Job file_job(const std::string& name, const std::string& path, std::optional<std::string> refusal,
+             std::shared_ptr<const TableGroupJob> group, const std::string& figure_name) {
+  Job job;
+  job.source.name = name;
+  job.source.path = path;
+  job.refusal = std::move(refusal);
+  job.group = std::move(group);
+  job.figure_name = figure_name;
+  return job;
+}
+
+// A refusal of the operand as a whole.
+Job refused_job(const std::string& op, std::string why) { return file_job(op, op, std::move(why), {}, op); }
+
 TableOptions table_options(const TableConfig& tables) {
   TableOptions o;
   o.delimiter = tables.delimiter;
@@ -81,7 +97,7 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
   if (!from_stdin) {
     file = open_regular_file(fs::path(op));
     if (!file.file) {
-      jobs.push_back({{op, op, std::nullopt}, file.why, {}, op});
+      jobs.push_back(refused_job(op, file.why));
       return std::nullopt;
     }
   }
@@ -89,11 +105,11 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
   const TableRead read = read_table(reader, table_options(tables));
   if (const auto* p = std::get_if<TableProblem>(&read)) {
     if (p->kind == TableProblem::Kind::Usage) return op + ": " + p->message;
-    jobs.push_back({{op, op, std::nullopt}, p->message, {}, op});
+    jobs.push_back(refused_job(op, p->message));
     return std::nullopt;
   }
   const Table& table = std::get<Table>(read);
-  if (table.groups.empty()) jobs.push_back({{op, op, std::nullopt}, "the table has no data rows", {}, op});
+  if (table.groups.empty()) jobs.push_back(refused_job(op, "the table has no data rows"));
   for (const TableGroup& g : table.groups) {
     auto job = std::make_shared<TableGroupJob>();
     for (std::size_t k = 0; k < g.key.size(); ++k) job->group.emplace_back(table.by[k], g.key[k]);
@@ -104,7 +120,7 @@ std::optional<std::string> add_table(const std::string& op, std::istream& in, bo
     job->x3 = g.x3;
     job->left_out = g.left_out;
     const std::string figure = group_figure_name(op, *job);
-    jobs.push_back({{op, op, std::nullopt}, std::nullopt, std::move(job), figure});
+    jobs.push_back(file_job(op, op, std::nullopt, std::move(job), figure));
   }
   return std::nullopt;
 }
@@ -149,7 +165,7 @@ std::string_view JobList::figure_name(std::size_t i) const { return paths_[first
 std::optional<std::string> OperandExpansion::add(const std::string& op) {
   if (is_table_operand(op, tables_) && !(op != "-" && fs::is_directory(fs::path(op)))) {
     if (op == "-" && stdin_used_) {
-      jobs_.add({{"-", "", std::nullopt}, "standard input was already read", {}, "-"});
+      jobs_.add(file_job("-", "", "standard input was already read", {}, "-"));
       return std::nullopt;
     }
     stdin_used_ = stdin_used_ || op == "-";
@@ -159,7 +175,7 @@ std::optional<std::string> OperandExpansion::add(const std::string& op) {
     return usage;
   }
   if (op == "-") {
-    Job j{{"-", "", std::nullopt}, std::nullopt, {}, "-"};
+    Job j = file_job("-", "", std::nullopt, {}, "-");
     if (stdin_used_) {
       j.refusal = "standard input was already read";
     } else {
@@ -177,19 +193,29 @@ std::optional<std::string> OperandExpansion::add(const std::string& op) {
     const NameList& names = scan.names;
     // What the folder could not give is said, never passed over in silence.
     if (scan.error) {
-      jobs_.add({{op, op, std::nullopt}, "the folder cannot be read: " + *scan.error, {}, op});
+      jobs_.add(refused_job(op, "the folder cannot be read: " + *scan.error));
     } else if (names.empty() && scan.names_with_line_ends == 0) {
-      jobs_.add({{op, op, std::nullopt}, "the folder holds no *.dat files", {}, op});
+      jobs_.add(refused_job(op, "the folder holds no *.dat files"));
     }
     if (scan.names_with_line_ends > 0) {
       const int n = scan.names_with_line_ends;
-      jobs_.add({{op, op, std::nullopt},
-                 std::to_string(n) + (n == 1 ? " *.dat file was" : " *.dat files were") +
-                     " left out: a name holding a line end cannot be listed",
-                 {},
-                 op});
+      jobs_.add(refused_job(op, std::to_string(n) + (n == 1 ? " *.dat file was" : " *.dat files were") +
+                                    " left out: a name holding a line end cannot be listed"));
     }
+#ifdef _WIN32
     for (std::size_t i = 0; i < names.size(); ++i) jobs_.add_path((fs::path(op) / names[i]).string());
+#else
+    // The folder's part of every path once: a path object per name costs
+    // more than the listing itself.
+    std::string prefix = (fs::path(op) / "x").string();
+    prefix.pop_back();
+    jobs_.reserve_paths(names.size(), names.bytes() + names.size() * prefix.size());
+    std::string path;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      path.assign(prefix).append(names[i]);
+      jobs_.add_path(path);
+    }
+#endif
     return std::nullopt;
   }
   jobs_.add_path(op);

@@ -37,6 +37,8 @@ struct Job {
 class JobList {
  public:
   void add_path(std::string_view path);
+  // Room for n more paths of `bytes` bytes in all.
+  void reserve_paths(std::size_t n, std::size_t bytes) { paths_.reserve_more(n, bytes); }
   void add(Job job);
   // Keeps only part k (1-based) of n: the jobs from floor((k-1)T/n) up to
   // floor(kT/n) of the T there are, so the parts in order are the whole.

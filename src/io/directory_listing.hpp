@@ -2,6 +2,7 @@
 // Writes the listing scratch file DirContents.txt without a command
 // interpreter: the bare names of the directory's ".dat" files, one a line.
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -21,7 +22,14 @@ class NameList {
     bytes_ += name;
     ends_.push_back(bytes_.size());
   }
+  // Room for `names` more names of `bytes` more bytes in all, made at once:
+  // growing step by step would hold the old buffer and the new together.
+  void reserve_more(std::size_t names, std::size_t bytes) {
+    grow(ends_, ends_.size() + names);
+    if (bytes_.size() + bytes > bytes_.capacity()) bytes_.reserve(bytes_.size() + bytes);
+  }
   std::size_t size() const { return ends_.size(); }
+  std::size_t bytes() const { return bytes_.size(); }
   bool empty() const { return ends_.empty(); }
   std::string_view operator[](std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
@@ -29,6 +37,11 @@ class NameList {
   }
 
  private:
+  // At least twice the room when there is too little, so that many small
+  // reservations still grow it geometrically.
+  static void grow(std::vector<std::size_t>& v, std::size_t n) {
+    if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+  }
   std::string bytes_;
   std::vector<std::size_t> ends_;
 };

@@ -6,6 +6,13 @@
 
 #include "io/text_file.hpp"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace orvelant {
 
 namespace {
@@ -29,26 +36,77 @@ const std::string* TextLines::next() {
 }
 
 FileLines::FileLines(const std::filesystem::path& path, std::size_t longest_line) : longest_line_(longest_line) {
+#ifdef _WIN32
   OpenedFile opened = open_regular_file(path);
   file_ = std::move(opened.file);
   why_ = std::move(opened.why);
   short_of_memory_ = opened.short_of_memory;
+#else
+  RegularFileCheck check = check_regular_file(path);
+  if (!check.why.empty()) {
+    why_ = std::move(check.why);
+    short_of_memory_ = check.short_of_memory;
+    return;
+  }
+  size_ = check.size;
+  errno = 0;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) {
+    const int err = errno;
+    why_ = open_failure(err);
+    short_of_memory_ = err == ENOMEM;
+  }
+#endif
+}
+
+FileLines::~FileLines() {
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+bool FileLines::is_open() const {
+#ifdef _WIN32
+  return file_ != nullptr;
+#else
+  return fd_ >= 0;
+#endif
+}
+
+std::size_t FileLines::read_piece(std::size_t n) {
+#ifdef _WIN32
+  const std::size_t got = std::fread(buffer_.get(), 1, n, file_.get());
+  if (std::ferror(file_.get())) failed_ = true;
+  return failed_ ? 0 : got;
+#else
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.get(), n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno == EINTR) continue;
+    failed_ = true;
+    return 0;
+  }
+#endif
 }
 
 bool FileLines::fill() {
-  if (!file_) return false;
-  // Not cleared first: fread fills what is read of it.
+  if (!is_open() || whole_) return false;
+  // Not cleared first: the read fills what is read of it.
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kPiece);
   pos_ = 0;
-  end_ = std::fread(buffer_.get(), 1, kPiece, file_.get());
+  end_ = read_piece(kPiece);
   any_bytes_ = any_bytes_ || end_ > 0;
-  if (std::ferror(file_.get())) {
-    failed_ = true;
-    end_ = 0;
-  }
   if (at_start_) {
     at_start_ = false;
     if (std::string_view(buffer_.get(), end_).starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+    top_ = pos_;
+    // The whole file in one piece: a scan from the top again needs no
+    // reading, nor does the end.
+#ifdef _WIN32
+    whole_ = !failed_ && end_ < kPiece && std::feof(file_.get());
+#else
+    whole_ = !failed_ && end_ < kPiece && end_ == size_;
+#endif
   }
   return pos_ < end_;
 }
@@ -82,11 +140,20 @@ const std::string* FileLines::next() {
 }
 
 void FileLines::rewind() {
-  if (!file_) return;
+  if (!is_open()) return;
+  number_ = 0;
+  if (whole_) {
+    pos_ = top_;
+    return;
+  }
+  if (at_start_) return;  // nothing read yet: at the top already
+#ifdef _WIN32
   std::rewind(file_.get());
+#else
+  if (::lseek(fd_, 0, SEEK_SET) != 0) failed_ = true;
+#endif
   pos_ = end_ = 0;
   at_start_ = true;
-  number_ = 0;
 }
 
 }  // namespace orvelant

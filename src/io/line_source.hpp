@@ -4,6 +4,7 @@
 // a scan that stops early reads no further.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -69,7 +70,10 @@ class FileLines final : public LineSource {
  public:
   // Opens the file; why() says why not, in the words of read_file_bytes.
   FileLines(const std::filesystem::path& path, std::size_t longest_line);
-  bool is_open() const { return file_ != nullptr; }
+  ~FileLines();
+  FileLines(const FileLines&) = delete;
+  FileLines& operator=(const FileLines&) = delete;
+  bool is_open() const;
   const std::string& why() const { return why_; }
   bool short_of_memory() const { return short_of_memory_; }
   // Not a byte was read from the file: it is empty.
@@ -79,14 +83,26 @@ class FileLines final : public LineSource {
 
  private:
   bool fill();
+  // Up to n bytes of the file into the buffer; failed_ when the read fails.
+  std::size_t read_piece(std::size_t n);
 
+#ifdef _WIN32
   platform::File file_;
+#else
+  // Read by the system's calls: no stream of the C library, whose opening
+  // and closing take one lock for every thread of the process, and no
+  // status call of its own.
+  int fd_ = -1;
+  std::uintmax_t size_ = 0;  // when it was looked up
+#endif
   std::string why_;
   bool short_of_memory_ = false;
   std::size_t longest_line_;
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;  // nothing read since the top: a byte-order mark may come
+  bool whole_ = false;    // the buffer holds the whole file, from end_ on nothing
+  std::size_t top_ = 0;   // where the first line begins in it
   bool any_bytes_ = false;
   int number_ = 0;        // lines handed out since the top
   std::string line_;

@@ -11,6 +11,10 @@
 #include "io/line_source.hpp"
 #include "io/platform.hpp"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace orvelant {
 
 namespace {
@@ -34,26 +38,43 @@ FileBytes refused(std::string why) { return {std::nullopt, std::move(why)}; }
 
 FileBytes read_file_bytes(const fs::path& path) { return read_file_bytes(path, 0); }
 
-OpenedFile open_regular_file(const fs::path& path) {
+RegularFileCheck check_regular_file(const fs::path& path) {
+#ifndef _WIN32
+  // The size comes with the type from the one call.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    const int err = errno;
+    if (err == ENOENT) return {"the file does not exist"};
+    return {"cannot be opened: " + std::generic_category().message(err), err == ENOMEM};
+  }
+  if (S_ISREG(info.st_mode)) return {{}, false, static_cast<std::uintmax_t>(info.st_size)};
+#endif
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) {
-    return {nullptr,
-            ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
+    return {ec && ec != std::errc::no_such_file_or_directory ? "cannot be opened: " + ec.message()
                                                              : "the file does not exist",
             ec == std::errc::not_enough_memory};
   }
   if (!fs::is_regular_file(st)) {
     const std::string kind = kind_of(st);
-    return {nullptr, kind.empty() ? "it is not a regular file" : "it is not a regular file but " + kind};
+    return {kind.empty() ? "it is not a regular file" : "it is not a regular file but " + kind};
   }
+  return {};
+}
+
+std::string open_failure(int err) {
+  return "cannot be opened: " + (err ? std::generic_category().message(err) : std::string("the system refused it"));
+}
+
+OpenedFile open_regular_file(const fs::path& path) {
+  RegularFileCheck check = check_regular_file(path);
+  if (!check.why.empty()) return {nullptr, std::move(check.why), check.short_of_memory};
   errno = 0;
   platform::File in = platform::open_file(path, "rb");
   if (!in) {
     const int err = errno;
-    return {nullptr,
-            "cannot be opened: " + (err ? std::generic_category().message(err) : std::string("the system refused it")),
-            err == ENOMEM};
+    return {nullptr, open_failure(err), err == ENOMEM};
   }
   return {std::move(in), {}};
 }

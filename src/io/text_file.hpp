@@ -2,6 +2,7 @@
 // A text file read whole, as bytes or lines. LF and CRLF line ends read alike.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -39,6 +40,19 @@ struct OpenedFile {
   bool short_of_memory = false;
 };
 OpenedFile open_regular_file(const std::filesystem::path& path);
+
+// What open_regular_file finds before it opens the file, found without
+// opening it (opening a device or a pipe could wait or do harm): why not
+// and the file's size then.
+struct RegularFileCheck {
+  std::string why;  // empty for a regular file
+  bool short_of_memory = false;
+  std::uintmax_t size = 0;  // known on POSIX systems only
+};
+RegularFileCheck check_regular_file(const std::filesystem::path& path);
+
+// Why a regular file could not be opened, for the system's error number.
+std::string open_failure(int err);
 
 // Directories, devices and pipes are refused: reading them could fail or
 // never end.

@@ -4,6 +4,9 @@
 #include "batch/figure_files.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -93,6 +96,50 @@ TEST(WriteWholeFile, ANameOfTheLongestLengthIsAlwaysWritten) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 #endif
+
+// A name nothing holds yet is taken straight away; any entry that stands
+// there already goes the careful way: a link is followed, a file keeps its
+// mode, and no other name is left in the folder.
+TEST(WriteWholeFile, ANewNameIsTakenDirectlyAndAnEntryThereIsKeptInMind) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links need rights there, and no permission bits";
+#else
+  TempDir dir, elsewhere;
+  const auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+  };
+  dir.write("own.svg", "old");
+  fs::permissions(dir.path() / "own.svg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  elsewhere.write("target.svg", "old");
+  fs::permissions(elsewhere.path() / "target.svg", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(elsewhere.path() / "target.svg", dir.path() / "link.svg");
+  fs::create_symlink(elsewhere.path() / "made.svg", dir.path() / "dangling.svg");
+  struct Case {
+    std::string name;        // written in dir
+    fs::path lands;          // where the bytes are afterwards
+    unsigned mode;           // that file's mode
+  };
+  // The mode handed in stands for the process's mask; 0604 is no mask's default.
+  const std::vector<Case> cases{
+      {"new.svg", dir.path() / "new.svg", 0604},
+      {"own.svg", dir.path() / "own.svg", 0640},
+      {"link.svg", elsewhere.path() / "target.svg", 0600},
+      {"dangling.svg", elsewhere.path() / "made.svg", 0604},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(write_whole_file(dir.path() / c.name, "new " + c.name, 0604u), std::nullopt) << c.name;
+    EXPECT_EQ(read_file(c.lands), "new " + c.name) << c.name;
+    EXPECT_EQ(mode_of(c.lands), c.mode) << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.svg"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling.svg"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dangling.svg", "link.svg", "new.svg", "own.svg"}));
+#endif
+}
 
 struct BatchRun {
   int status = -1;

@@ -2,6 +2,9 @@
 // and stops at the first line longer than its limit.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -82,7 +85,32 @@ TEST(FileLines, SaysWhyAFileCannotBeRead) {
   EXPECT_FALSE(FileLines(dir.path() / "none.dat", kLongestLine).is_open());
   EXPECT_EQ(FileLines(dir.path() / "none.dat", kLongestLine).why(), "the file does not exist");
   EXPECT_EQ(FileLines(dir.path(), kLongestLine).why(), "it is not a regular file but a folder");
+#ifndef _WIN32
+  dir.write("locked.dat", "1\n");
+  std::filesystem::permissions(dir.path() / "locked.dat", std::filesystem::perms::none);
+  // Root reads it all the same.
+  if (::geteuid() != 0) {
+    EXPECT_EQ(FileLines(dir.path() / "locked.dat", kLongestLine).why(), "cannot be opened: Permission denied");
+  }
+  EXPECT_EQ(FileLines(dir.path() / "locked.dat" / "x", kLongestLine).why(), "cannot be opened: Not a directory");
+#endif
 }
+
+#ifdef __linux__
+// A file the system gives a size of 0 and then bytes (procfs) is read to its
+// end, and again from the top: the size looked up is no promise.
+TEST(FileLines, AFileLongerThanItsSizeIsReadToItsEnd) {
+  const std::filesystem::path version = "/proc/version";
+  const FileBytes whole = read_file_bytes(version);
+  if (!whole.bytes || std::filesystem::file_size(version) != 0) GTEST_SKIP() << "no procfs";
+  FileLines lines(version, kLongestLine);
+  const std::vector<std::string> expected = split_text_lines(*whole.bytes);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(all_lines(lines), expected);
+  lines.rewind();
+  EXPECT_EQ(all_lines(lines), expected);
+}
+#endif
 
 }  // namespace
 }  // namespace orvelant::testing
