@@ -545,13 +545,24 @@ std::optional<std::string> unknown_names(const BatchConfig& c, const std::vector
   return std::nullopt;
 }
 
+// A data set refused before its fit, as the results show it.
+GeneralResult refused_set(const FileOutcome& o) {
+  GeneralResult r;
+  r.name = o.name;
+  r.sets = {o.name};
+  r.message = o.message;
+  return r;
+}
+
 // Data sets of no model (a table's or plate's groups) compared among the
 // six of their columns: each candidate self-started on every data set,
 // fitted with the same weights, shared and held by meaning (a candidate
 // without the parameter named shares nothing there), and ranked. The result
-// is the verdict's model's fit, with the others as its rivals.
+// is the verdict's model's fit, with the others as its rivals. A group no
+// candidate can fit is left out of a global comparison and added to
+// left_out, as a group a chosen model cannot fit is left out of its fit.
 GeneralResult compare_groups(const BatchConfig& c, const std::vector<ReadSet>& sets, bool global,
-                             std::optional<std::string>& usage) {
+                             std::optional<std::string>& usage, std::vector<GeneralResult>& left_out) {
   GeneralResult refused;
   refused.name = global ? "global" : sets.front().outcome.name;
   refused.global = global;
@@ -570,24 +581,53 @@ GeneralResult compare_groups(const BatchConfig& c, const std::vector<ReadSet>& s
     if ((catalogue_model(m).nxvar >= 2) == inhibited) models.push_back(m);
   }
   if ((usage = unknown_names(c, models))) return refused;
+  // Every candidate's own fit of every group: its self-started estimates and bounds.
+  std::vector<std::vector<ReadSet>> read(models.size(), sets);
+  for (std::size_t m = 0; m < models.size(); ++m) {
+    TableConfig one = c.tables;
+    one.model = models[m];
+    for (std::size_t f = 0; f < sets.size(); ++f) {
+      ReadSet& set = read[m][f];
+      set.outcome = fit_table_group(set.table, *set.group, one, false);
+      set.outcome.name = sets[f].outcome.name;
+    }
+  }
+  if (global) {
+    std::vector<std::size_t> kept;
+    for (std::size_t f = 0; f < sets.size(); ++f) {
+      const bool any = std::any_of(read.begin(), read.end(), [f](const auto& r) { return r[f].outcome.fitted; });
+      if (any) {
+        kept.push_back(f);
+      } else {
+        left_out.push_back(refused_set(read.front()[f].outcome));
+      }
+    }
+    if (kept.size() < 2) {
+      refused.message = "fewer than two of the data sets could be read";
+      refused.sets.clear();
+      return refused;
+    }
+    refused.sets.clear();
+    for (std::size_t f : kept) refused.sets.push_back(sets[f].outcome.name);
+    for (auto& r : read) {
+      std::vector<ReadSet> k;
+      for (std::size_t f : kept) k.push_back(std::move(r[f]));
+      r = std::move(k);
+    }
+  }
   Comparison cmp;
   cmp.name = refused.name;
   std::vector<GeneralResult> fits;
-  for (int model : models) {
-    TableConfig one = c.tables;
-    one.model = model;
-    std::vector<ReadSet> read = sets;
+  for (std::size_t m = 0; m < models.size(); ++m) {
+    const int model = models[m];
     GeneralResult fit = refused;
-    for (std::size_t f = 0; f < read.size(); ++f) {
-      ReadSet& set = read[f];
-      set.outcome = fit_table_group(set.table, *set.group, one, false);
-      set.outcome.name = sets[f].outcome.name;
+    for (const ReadSet& set : read[m]) {
       if (!set.outcome.fitted && fit.message.empty()) {
         fit.message = (global ? set.outcome.name + ": " : "") + set.outcome.message;
       }
     }
     if (fit.message.empty()) {
-      fit = fit_general(c, read, global, usage, std::nullopt, [model](std::string_view name) {
+      fit = fit_general(c, read[m], global, usage, std::nullopt, [model](std::string_view name) {
         return std::optional<std::vector<int>>(candidate_parameters(model, name));
       });
       if (usage) {
@@ -675,20 +715,13 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
     r.figure_name = std::string(jobs.figure_name(i));
     files.push_back(std::move(r));
   }
-  auto refused = [](const FileOutcome& o) {
-    GeneralResult r;
-    r.name = o.name;
-    r.sets = {o.name};
-    r.message = o.message;
-    return r;
-  };
   try {
     if (!config.global) {
       for (const ReadSet& f : files) {
         if (!f.usable()) {
-          run.results.push_back(refused(f.outcome));
+          run.results.push_back(refused_set(f.outcome));
         } else if (f.group) {
-          run.results.push_back(compare_groups(config, {f}, false, run.usage_error));
+          run.results.push_back(compare_groups(config, {f}, false, run.usage_error, run.results));
         } else {
           run.results.push_back(config.compare ? compare_any(config, {f}, false, run.usage_error)
                                                : fit_general(config, {f}, false, run.usage_error));
@@ -702,7 +735,7 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
       if (f.usable()) {
         sets.push_back(f);
       } else {
-        run.results.push_back(refused(f.outcome));
+        run.results.push_back(refused_set(f.outcome));
       }
     }
     if (sets.size() < 2) {
@@ -719,9 +752,13 @@ GeneralRun run_general(const BatchConfig& config, const JobList& jobs) {
                         "the groups name no model and the data files do";
       return run;
     }
-    run.results.push_back(grouped > 0       ? compare_groups(config, sets, true, run.usage_error)
-                          : config.compare ? compare_any(config, sets, true, run.usage_error)
+    if (grouped > 0) {
+      GeneralResult compared = compare_groups(config, sets, true, run.usage_error, run.results);
+      run.results.push_back(std::move(compared));
+    } else {
+      run.results.push_back(config.compare ? compare_any(config, sets, true, run.usage_error)
                                            : fit_general(config, sets, true, run.usage_error));
+    }
   } catch (const std::exception& e) {
     GeneralResult r;
     r.name = config.global ? "global" : "";

@@ -8,6 +8,10 @@
 
 #include "io/run_stop.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvelant {
 
 void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, std::span<double> x3, int n, int kflag) {
@@ -20,8 +24,9 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
   // which cost close to n * n on such rows, are skipped. Ties, NaN and
   // signed zeros go through the sort, which decides their order.
   const auto head = x1.first(std::min(x1.size(), static_cast<std::size_t>(n)));
-  const bool in_order = kflag > 0 ? std::adjacent_find(head.begin(), head.end(), std::not_fn(std::less<>())) == head.end()
-                                  : std::adjacent_find(head.begin(), head.end(), std::not_fn(std::greater<>())) == head.end();
+  const bool in_order = kflag > 0
+                            ? std::adjacent_find(head.begin(), head.end(), std::not_fn(std::less<>())) == head.end()
+                            : std::adjacent_find(head.begin(), head.end(), std::not_fn(std::greater<>())) == head.end();
   if (in_order) return;
 
   // 1-based views, so the loop reads like the method it follows.
@@ -40,15 +45,40 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
   }
 
   // The partition's scans: the last l >= i with key(l) not above t, and the
-  // first k <= j with key(k) not below t. On data in order they run over
-  // most of a segment, so they test four keys at a time (counted, not
-  // joined by &&: one branch for the four) before going on one by one.
+  // first k <= j with key(k) not below t. Rows in order with ties make the
+  // partitions split off a few rows at a time while the scans run over most
+  // of the segment, so they test eight keys at a time in vector compares
+  // where the processor has them, then four (counted, not joined by &&: one
+  // branch for the four), before going on one by one. A NaN compares false
+  // in either form and stops the wide steps as it stops the narrow ones.
   auto scan_down = [&](int l, int i, double t) {
+#if defined(__SSE2__)
+    const __m128d tt = _mm_set1_pd(t);
+    while (l - 7 >= i) {
+      const double* x = &key(l - 7);
+      const __m128d above =
+          _mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(_mm_loadu_pd(x), tt), _mm_cmpgt_pd(_mm_loadu_pd(x + 2), tt)),
+                     _mm_and_pd(_mm_cmpgt_pd(_mm_loadu_pd(x + 4), tt), _mm_cmpgt_pd(_mm_loadu_pd(x + 6), tt)));
+      if (_mm_movemask_pd(above) != 3) break;
+      l -= 8;
+    }
+#endif
     while (l - 3 >= i && (key(l) > t) + (key(l - 1) > t) + (key(l - 2) > t) + (key(l - 3) > t) == 4) l -= 4;
     while (l >= i && key(l) > t) --l;
     return l;
   };
   auto scan_up = [&](int k, int j, double t) {
+#if defined(__SSE2__)
+    const __m128d tt = _mm_set1_pd(t);
+    while (k + 7 <= j) {
+      const double* x = &key(k);
+      const __m128d below =
+          _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(x), tt), _mm_cmplt_pd(_mm_loadu_pd(x + 2), tt)),
+                     _mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(x + 4), tt), _mm_cmplt_pd(_mm_loadu_pd(x + 6), tt)));
+      if (_mm_movemask_pd(below) != 3) break;
+      k += 8;
+    }
+#endif
     while (k + 3 <= j && (key(k) < t) + (key(k + 1) < t) + (key(k + 2) < t) + (key(k + 3) < t) == 4) k += 4;
     while (k <= j && key(k) < t) ++k;
     return k;

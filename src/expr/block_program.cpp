@@ -4,6 +4,8 @@
 #include <array>
 #include <memory>
 
+#include "expr/fused_program.hpp"
+
 namespace orvelant {
 namespace {
 
@@ -106,6 +108,7 @@ std::optional<BlockProgram> compile_block_program(std::span<const EvalOp> progra
   if (stack.empty()) return std::nullopt;
   p.result = stack.back().operand;
   p.temporaries = busy.size();
+  p.fused = find_fused_rows(p, p.fused_columns);
   return p;
 }
 
@@ -145,6 +148,22 @@ struct ColumnStep {
 };
 
 
+// The fused run, where the program has one and reads as columns just the
+// values it was made for.
+bool run_fused(const BlockProgram& p, std::span<const double> values, std::span<const std::span<const double>> columns,
+               std::span<double> out) {
+  constexpr std::size_t kFusedValues = 32;
+  if (p.fused == nullptr || p.values > kFusedValues) return false;
+  std::array<const double*, kFusedValues> by_value{};
+  for (std::size_t k = 0; k < p.values; ++k) {
+    const bool column = k < columns.size() && !columns[k].empty();
+    if (column != (((p.fused_columns >> k) & 1u) != 0)) return false;
+    if (column) by_value[k] = columns[k].data();
+  }
+  p.fused(values.data(), by_value.data(), p.constants.data(), out.data(), out.size());
+  return true;
+}
+
 }  // namespace
 
 double run_block_row(const BlockProgram& p, std::span<const double> values) {
@@ -176,6 +195,7 @@ bool run_block_program(const BlockProgram& p, std::span<const double> values,
   for (const std::span<const double>& c : columns) {
     if (!c.empty() && c.size() < rows) return false;
   }
+  if (run_fused(p, values, columns, out)) return true;
 
   // Steps on scalars alone give one value for every row: worked out once
   // here. The others are kept, their scalar operands resolved, for the rows.

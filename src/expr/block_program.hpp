@@ -29,12 +29,19 @@ struct BlockOp {
   unsigned short result = 0;             // temporary written
 };
 
+// A program's rows run fused (see fused_program.hpp): values[k], or
+// columns[k][r] for the values read as columns, the program's constants.
+using FusedRows = void (*)(const double* values, const double* const* columns, const double* constants, double* out,
+                           std::size_t rows);
+
 struct BlockProgram {
   std::vector<BlockOp> steps;
   std::vector<double> constants;
   std::size_t values = 0;       // values the program reads
   std::size_t temporaries = 0;  // columns of intermediate results
   BlockOperand result;
+  FusedRows fused = nullptr;   // where the steps are those of a known shape
+  unsigned fused_columns = 0;  // bit k: the fused run reads value k as a column
 };
 
 // The block program of a stack program; none where an operand would be missing.

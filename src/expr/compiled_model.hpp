@@ -59,6 +59,8 @@ class CompiledModel {
 
   int nparam() const { return nparam_; }
   int nxvar() const { return nxvar_; }
+  // Whether its rows run fused (all steps on a row before the next row).
+  bool fused() const { return equation_.block && equation_.block->fused != nullptr; }
 
   // Row `row` of the columns (one per X value) at the first nparam entries
   // of params.

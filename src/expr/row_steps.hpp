@@ -6,6 +6,15 @@
 #include <cmath>
 #include <cstddef>
 
+// Where the processor may have AVX2, a second copy of the loops runs four
+// rows per instruction; vector lanes are rows of their own, so every bit
+// stays. Not for Windows, whose compilers misalign the stack for AVX spills.
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+#define ORVELANT_AVX2_ROWS 1
+#else
+#define ORVELANT_AVX2_ROWS 0
+#endif
+
 namespace orvelant {
 
 enum class RowStep : unsigned char { kAdd, kSub, kMul, kDiv, kPow, kNegate, kFunction };

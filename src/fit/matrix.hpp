@@ -19,6 +19,9 @@ class Matrix {
   double& operator()(int i, int j) { return data_[index(i, j)]; }
   double operator()(int i, int j) const { return data_[index(i, j)]; }
 
+  // Column j's rows, one after the other.
+  const double* column(int j) const { return data_.data() + index(0, j); }
+
   void fill(double v) { data_.assign(data_.size(), v); }
 
  private:

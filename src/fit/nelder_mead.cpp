@@ -51,12 +51,7 @@ double ssr(std::span<double> x, const FitData& d, std::span<const double> var, c
   if (rows > kLocalRows) more_ycalc = std::make_unique_for_overwrite<double[]>(rows);
   double* const ycalc = more_ycalc ? more_ycalc.get() : local_ycalc.data();
   calculate_model_values(d, s, std::span<double>(ycalc, rows));
-  double sum = 0.0;
-  for (std::size_t i = 0; i < rows; ++i) {
-    const double r = fit_residual(d, i, ycalc[i]);
-    sum += r * r;
-  }
-  return sum;
+  return sum_of_squared_residuals(d, std::span<const double>(ycalc, rows));
 }
 
 void nelder_mead(std::span<const double> x, const FitData& d, std::span<const double> var, const MaskBounds& mb,

@@ -1,7 +1,10 @@
 #include "fit/residuals_jacobian.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvelant {
@@ -67,7 +70,10 @@ void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac)
   std::array<std::span<const double>, 3> x;
   const auto columns = x_columns(d, x);
   const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
-  std::vector<double> fplus(rows), fminus(rows);
+  // Every row a difference reads is written first: no need to clear them.
+  const auto plus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const auto minus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const std::span<double> fplus(plus_rows.get(), rows), fminus(minus_rows.get(), rows);
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
@@ -142,7 +148,10 @@ void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) 
   std::array<std::span<const double>, 3> x;
   const auto columns = x_columns(d, x);
   const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
-  std::vector<double> fplus(rows), fminus(rows);
+  // Every row a difference reads is written first: no need to clear them.
+  const auto plus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const auto minus_rows = std::make_unique_for_overwrite<double[]>(rows);
+  const std::span<double> fplus(plus_rows.get(), rows), fminus(minus_rows.get(), rows);
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
@@ -173,11 +182,57 @@ void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) 
 
 }  // namespace
 
+namespace {
+
+// Sums of products of column a with up to four columns b[0..W-1] over rows
+// 0..n-1, each sum from 0 in row order on its own: one pass over the rows
+// for W sums, each with the very additions a pass of its own would make.
+// Each product is a[l] * b[w][l], or b[w][l] * a[l] where a goes second.
+template <int W, bool ASecond>
+void column_dots(const double* a, const std::array<const double*, 4>& b, int n, std::array<double, 4>& out) {
+  // Written out per column, so that the sums stay in registers.
+  [&]<std::size_t... w>(std::index_sequence<w...>) {
+    const std::array<const double*, W> c{b[w]...};
+    std::array<double, W> s{};
+    for (int l = 0; l < n; ++l) {
+      const double x = a[l];
+      ((s[w] += ASecond ? c[w][l] * x : x * c[w][l]), ...);
+    }
+    ((out[w] = s[w]), ...);
+  }(std::make_index_sequence<W>{});
+}
+
+template <bool ASecond>
+void column_dots(int width, const double* a, const std::array<const double*, 4>& b, int n,
+                 std::array<double, 4>& out) {
+  switch (width) {
+    case 1: column_dots<1, ASecond>(a, b, n, out); break;
+    case 2: column_dots<2, ASecond>(a, b, n, out); break;
+    case 3: column_dots<3, ASecond>(a, b, n, out); break;
+    default: column_dots<4, ASecond>(a, b, n, out); break;
+  }
+}
+
+}  // namespace
+
 void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam) {
   jtj.fill(0.0);
+  if (ndata <= 0) return;
+  // jac(l, j) * jac(l, i) is jac(l, i) * jac(l, j) bit for bit (a NaN here
+  // is the processor's own, whatever the order), summed over the same rows
+  // in the same order: the lower triangle is the upper's mirror.
+  std::array<const double*, 4> b{};
+  std::array<double, 4> s{};
   for (int j = 0; j < nparam; ++j) {
-    for (int i = 0; i < nparam; ++i) {
-      for (int l = 0; l < ndata; ++l) jtj(j, i) += jac(l, j) * jac(l, i);
+    const double* a = jac.column(j);
+    for (int i = j; i < nparam; i += 4) {
+      const int width = std::min(4, nparam - i);
+      for (int w = 0; w < width; ++w) b[static_cast<std::size_t>(w)] = jac.column(i + w);
+      column_dots<false>(width, a, b, ndata, s);
+      for (int w = 0; w < width; ++w) {
+        jtj(j, i + w) = s[static_cast<std::size_t>(w)];
+        jtj(i + w, j) = s[static_cast<std::size_t>(w)];
+      }
     }
   }
 }
@@ -185,9 +240,43 @@ void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam) 
 void matrix_multiply_jtr(const Matrix& jac, std::span<const double> resid, std::span<double> jtr, int ndata,
                          int nparam) {
   for (int k = 0; k < nparam; ++k) jtr[static_cast<std::size_t>(k)] = 0.0;
-  for (int k = 0; k < nparam; ++k) {
-    for (int i = 0; i < ndata; ++i) jtr[static_cast<std::size_t>(k)] += jac(i, k) * resid[static_cast<std::size_t>(i)];
+  if (ndata <= 0) return;
+  std::array<const double*, 4> b{};
+  std::array<double, 4> s{};
+  for (int k = 0; k < nparam; k += 4) {
+    const int width = std::min(4, nparam - k);
+    for (int w = 0; w < width; ++w) b[static_cast<std::size_t>(w)] = jac.column(k + w);
+    column_dots<true>(width, resid.data(), b, ndata, s);
+    for (int w = 0; w < width; ++w) jtr[static_cast<std::size_t>(k + w)] = s[static_cast<std::size_t>(w)];
   }
+}
+
+double sum_of_squared_residuals(const FitData& d, std::span<const double> f) {
+  const std::size_t rows = f.size();
+  double sum = 0.0;
+  std::size_t i = 0;
+  // Four rows a step: their residuals and squares side by side, the squares
+  // added one after the other as a row at a time adds them.
+  auto four = [&](auto residual) {
+    for (; i + 4 <= rows; i += 4) {
+      const double r0 = residual(i), r1 = residual(i + 1), r2 = residual(i + 2), r3 = residual(i + 3);
+      const double q0 = r0 * r0, q1 = r1 * r1, q2 = r2 * r2, q3 = r3 * r3;
+      sum += q0;
+      sum += q1;
+      sum += q2;
+      sum += q3;
+    }
+  };
+  if (d.sqrtw.empty()) {
+    four([&](std::size_t k) { return d.y1[k] - f[k]; });
+  } else {
+    four([&](std::size_t k) { return d.sqrtw[k] * (d.y1[k] - f[k]); });
+  }
+  for (; i < rows; ++i) {
+    const double r = fit_residual(d, i, f[i]);
+    sum += r * r;
+  }
+  return sum;
 }
 
 double sum_of_squares(std::span<const double> resid) {

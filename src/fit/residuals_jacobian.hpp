@@ -56,4 +56,8 @@ inline double fit_residual(const FitData& d, std::size_t i, double f) {
 // Sum of squares of the residuals, in row order from 0.
 double sum_of_squares(std::span<const double> resid);
 
+// Sum of squares of the rows' residuals fit_residual(d, i, f[i]), in row
+// order from 0.
+double sum_of_squared_residuals(const FitData& d, std::span<const double> f);
+
 }  // namespace orvelant

@@ -392,6 +392,18 @@ TEST(GeneralFit, ComparesATablesGroupsAmongTheSixSharingByMeaning) {
     EXPECT_EQ(mixed["weighting"], j["weighting"]) << c.name;
   }
 
+  // A lot no candidate can fit is refused alone; the others are compared.
+  dir.write("three.csv", competitive_lots() + "C,1,0,3\n");
+  const BatchRunResult three = run_batch_args(
+      {"-f", "json", "--compare", "--global", "--share", "Km", "--by", "lot", (dir.path() / "three.csv").string()});
+  EXPECT_EQ(three.status, 1) << three.err;
+  const Json both = Json::parse(three.out);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0]["status"], "refused");
+  EXPECT_NE(both[0]["message"].get<std::string>().find("the group has 1 usable rows"), std::string::npos) << both[0];
+  EXPECT_EQ(both[1]["data_sets"].size(), 2u);
+  EXPECT_EQ(both[1]["comparison"]["verdict"]["text"], "model 3");
+
   // Without --global each lot is a comparison of its own, weighted as asked.
   const BatchRunResult apart = run_batch_args({"-f", "json", "--compare", "--weight", "y", "--by", "lot", lots});
   ASSERT_EQ(apart.status, 0) << apart.err;

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <tuple>
+#include <utility>
 #include <numeric>
 #include <vector>
 
@@ -134,6 +141,119 @@ TEST(Dsort3, RowsInStrictOrderStayAndTiesStillMove) {
   dsort3(z.x1, z.y1, z.x2, z.x3, 2, 2);
   EXPECT_EQ(order_of(z), (std::vector<int>{2, 1}));
   EXPECT_FALSE(std::signbit(z.x1[0]));
+}
+
+// The method with its scans one key at a time, as it has always run: the
+// order every input must keep, ties above all.
+void reference_sort(Rows& rows, int n, int kflag) {
+  auto key = [&](int i) -> double& { return rows.x1[static_cast<std::size_t>(i - 1)]; };
+  const int carried = std::abs(kflag);
+  auto exchange = [&](int a, int b) {
+    const auto ia = static_cast<std::size_t>(a - 1), ib = static_cast<std::size_t>(b - 1);
+    std::swap(rows.x1[ia], rows.x1[ib]);
+    if (carried >= 2) std::swap(rows.y1[ia], rows.y1[ib]);
+    if (carried >= 3) std::swap(rows.x2[ia], rows.x2[ib]);
+    if (carried >= 4) std::swap(rows.x3[ia], rows.x3[ib]);
+  };
+  if (kflag < 0) {
+    for (int i = 1; i <= n; ++i) key(i) = -key(i);
+  }
+  std::vector<std::pair<int, int>> stack;
+  double r = 0.375;
+  int i = 1, j = n;
+  for (;;) {
+    while (i < j) {
+      r = r <= 0.5898437 ? r + 0.0390625 : r - 0.21875;
+      const int p = i + static_cast<int>(static_cast<double>(j - i) * r);
+      double t = key(p);
+      if (key(i) > t) {
+        exchange(i, p);
+        t = key(p);
+      }
+      if (key(j) > t) {
+        exchange(j, p);
+        t = key(p);
+        if (key(i) > t) {
+          exchange(i, p);
+          t = key(p);
+        }
+      }
+      int l = j, k = i;
+      for (;;) {
+        while (l >= i && key(l) > t) --l;
+        while (k <= j && key(k) < t) ++k;
+        if (k > l) break;
+        exchange(k, l);
+        --l;
+        ++k;
+        if (l < i || k > j) break;
+      }
+      if (l - i > j - k) {
+        stack.emplace_back(i, l);
+        i = k;
+      } else {
+        stack.emplace_back(k, j);
+        j = l;
+      }
+    }
+    bool found = false;
+    while (!stack.empty() && !found) {
+      std::tie(i, j) = stack.back();
+      stack.pop_back();
+      found = i < j;
+    }
+    if (!found) break;
+  }
+  if (kflag < 0) {
+    for (int q = 1; q <= n; ++q) key(q) = -key(q);
+  }
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+           return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+         });
+}
+
+// Rows in order with ties (runs of equal keys, long and short, zeros of
+// both signs, infinities), the same reversed for a descending sort, and
+// rows in no order, NaN among them: every kflag leaves every array as the
+// method one key at a time leaves it, bit for bit.
+TEST(Dsort3, EveryInputEndsAsTheMethodOneKeyAtATimeLeavesIt) {
+  std::mt19937_64 rng(1994);
+  auto below = [&](std::uint64_t m) { return static_cast<int>(rng() % m); };
+  const double specials[] = {0.0, -0.0, HUGE_VAL, -HUGE_VAL, std::nan(""), 1e-300, -1e300};
+  for (int n = 1; n <= 2000; n += n < 80 ? 1 : 1 + below(60)) {
+    for (int form = 0; form < 4; ++form) {
+      // Runs of equal keys of up to `run` rows, rising by steps of 0 to 2.
+      const int run = 1 + below(form == 0 ? 3 : form == 1 ? 12 : 400);
+      std::vector<double> keys;
+      double level = static_cast<double>(below(7)) - 3.0;
+      while (static_cast<int>(keys.size()) < n) {
+        const int length = 1 + below(static_cast<std::uint64_t>(run));
+        for (int q = 0; q < length && static_cast<int>(keys.size()) < n; ++q) {
+          keys.push_back(level == 0.0 && below(2) == 0 ? -0.0 : level);
+        }
+        level += 0.5 * below(5);
+      }
+      if (form == 1 && n > 2) keys.back() = HUGE_VAL;
+      if (form == 2 && n > 2) keys.front() = -HUGE_VAL;
+      if (form == 3) {
+        // No order at all, now and then a special value among the keys.
+        for (double& k : keys) k = below(9) == 0 ? specials[below(std::size(specials))] : below(20) * 0.25;
+      }
+      for (int kflag : {1, 2, 3, 4, -1, -4}) {
+        std::vector<double> given = keys;
+        if (kflag < 0) std::reverse(given.begin(), given.end());
+        Rows fast = numbered(given), plain = numbered(given);
+        dsort3(fast.x1, fast.y1, fast.x2, fast.x3, n, kflag);
+        reference_sort(plain, n, kflag);
+        ASSERT_TRUE(same_bits(fast.x1, plain.x1) && same_bits(fast.y1, plain.y1) && same_bits(fast.x2, plain.x2) &&
+                    same_bits(fast.x3, plain.x3))
+            << n << " rows, form " << form << ", runs to " << run << ", kflag " << kflag;
+      }
+    }
+  }
 }
 
 TEST(Dsort3, StopsOnNoRowsAndOnABadKflag) {

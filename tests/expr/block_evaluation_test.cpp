@@ -1,7 +1,7 @@
 // The block program against the stack program: over columns of rows and on
 // one row, every result the same to the last bit, for the six catalogue
-// models and for every kind of step, with values that are zero, negative,
-// huge, tiny, infinite or NaN.
+// models (their fused runs too) and for every kind of step, with values
+// that are zero, negative, huge, tiny, infinite or NaN.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 
 #include "expr/equation_parser.hpp"
 #include "expr/compiled_model.hpp"
+#include "expr/fused_program.hpp"
 #include "expr/row_steps.hpp"
 #include "io/console.hpp"
 #include "io/screen.hpp"
@@ -249,6 +250,59 @@ TEST_F(BlockEvaluation, RefusedWhereTheRowsMustGoOneByOne) {
   EXPECT_EQ(more, std::vector<double>(11, -7.0));
   EXPECT_TRUE(evaluate_block(p, values, columns, out));
   EXPECT_EQ(out, std::vector<double>(10, 7.0));
+}
+
+// The catalogue models run fused, as the program compiles them and as the
+// engine builds their letters alike. Fused, step by step and on the stack
+// they give the same bits on every row, with each value a column or not
+// (the fused run takes only the X values as columns; any other way runs
+// step by step), around the lengths of the vector loops and their tails.
+TEST_F(BlockEvaluation, CatalogueModelsRunFusedWithTheStepsBits) {
+  for (int number = 1; number <= 6; ++number) {
+    const ModelDefinition d = model_definition(number);
+    const auto prepared = prepare_equation(pad_to(d.equation, 512));
+    ASSERT_TRUE(std::holds_alternative<PreparedEquation>(prepared));
+    const auto built =
+        CompiledModel::compile(std::get<PreparedEquation>(prepared).letters, d.nparam, d.nxvar, d.constants);
+    ASSERT_TRUE(std::holds_alternative<CompiledModel>(built));
+    EXPECT_TRUE(std::get<CompiledModel>(built).fused()) << number;
+  }
+  Values random(2026);
+  for (const Model& m : model_catalogue()) {
+    SCOPED_TRACE(m.number);
+    const auto nvars = static_cast<std::size_t>(m.nparam + m.nxvar + m.nconst);
+    const Equation fused = build(letter_equation(m), nvars);
+    ASSERT_TRUE(fused.block.has_value());
+    ASSERT_NE(fused.block->fused, nullptr);
+    Equation stepwise = fused;
+    stepwise.block->fused = nullptr;
+    for (unsigned mask = 0; mask < (1u << nvars); ++mask) {
+      for (std::size_t rows : {0u, 1u, 3u, 4u, 5u, 8u, 9u, 1004u}) {
+        SCOPED_TRACE(testing::Message() << "columns " << mask << ", " << rows << " rows");
+        const std::vector<double> values = random.many(nvars);
+        std::vector<std::vector<double>> columns(nvars);
+        for (std::size_t k = 0; k < nvars; ++k) {
+          if ((mask >> k) & 1u) columns[k] = random.many(rows);
+        }
+        expect_rows_as_stack(fused, values, columns, rows);
+        expect_rows_as_stack(stepwise, values, columns, rows);
+      }
+    }
+  }
+  EXPECT_EQ(console_.out(), "");
+}
+
+// A program that differs from a known one in a single operand, or in the
+// order of two, is not taken for it.
+TEST_F(BlockEvaluation, NearlyTheCatalogueStepsRunStepByStep) {
+  for (const char* equation : {"Y=b*c/(a+c)", "Y=c*b/(c+a)", "Y=b*c/(c-a)", "Y=b*c/(c+b)", "Y=b*a/(a+c)",
+                               "Y=b*e/(a*(g+f/c)+e*(g+f/c))", "Y=b*e/(a*(g+f/c)+e*(g+e/d))"}) {
+    SCOPED_TRACE(equation);
+    const Equation p = build(equation, 7);
+    ASSERT_TRUE(p.block.has_value());
+    EXPECT_EQ(p.block->fused, nullptr);
+  }
+  EXPECT_NE(build("Y=b*c/(c+a)", 3).block->fused, nullptr);
 }
 
 // The loops run in two copies, one of them four rows to an instruction;

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,107 @@ TEST(NormalEquations, JtjOfAFittedModelIsExactlySymmetric) {
   EXPECT_EQ(jtj(0, 1), jtj(1, 0));
   EXPECT_GT(jtj(0, 0), 0.0);
   EXPECT_GT(jtj(1, 1), 0.0);
+}
+
+// The normal equations as one plain loop per entry, in the order the fit
+// has always summed them; the fast ones must give every bit of these.
+void plain_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam) {
+  jtj.fill(0.0);
+  for (int j = 0; j < nparam; ++j) {
+    for (int i = 0; i < nparam; ++i) {
+      for (int l = 0; l < ndata; ++l) jtj(j, i) += jac(l, j) * jac(l, i);
+    }
+  }
+}
+
+void plain_jtr(const Matrix& jac, std::span<const double> resid, std::span<double> jtr, int ndata, int nparam) {
+  for (int k = 0; k < nparam; ++k) {
+    jtr[static_cast<std::size_t>(k)] = 0.0;
+    for (int i = 0; i < ndata; ++i) jtr[static_cast<std::size_t>(k)] += jac(i, k) * resid[static_cast<std::size_t>(i)];
+  }
+}
+
+TEST(NormalEquations, BitForBitThePlainLoopsOnEveryShape) {
+  std::mt19937_64 rng(29);
+  // Magnitudes from 1e-300 to 1e300, both signs, zeros of both signs and
+  // infinities, so that sums cancel, lose bits, overflow and turn NaN.
+  auto draw = [&] {
+    switch (rng() % 8) {
+      case 0: return 0.0;
+      case 1: return -0.0;
+      case 2: return (rng() % 2 ? 1.0 : -1.0) * std::ldexp(1.0, static_cast<int>(rng() % 1990) - 995);
+      case 3: return rng() % 16 == 0 ? -HUGE_VAL : 1e300;
+      default: return std::uniform_real_distribution<double>(-1e3, 1e3)(rng);
+    }
+  };
+  for (int nparam = 1; nparam <= 9; ++nparam) {
+    for (int ndata : {0, 1, 2, 3, 5, 17, 64}) {
+      for (int round = 0; round < 20; ++round) {
+        Matrix jac(ndata, nparam);
+        for (int k = 0; k < nparam; ++k) {
+          for (int l = 0; l < ndata; ++l) jac(l, k) = draw();
+        }
+        std::vector<double> resid(static_cast<std::size_t>(ndata));
+        for (double& r : resid) r = draw();
+        Matrix fast(nparam, nparam), plain(nparam, nparam);
+        fast.fill(7.0);
+        matrix_multiply_jtj(jac, fast, ndata, nparam);
+        plain_jtj(jac, plain, ndata, nparam);
+        std::vector<double> fast_r(static_cast<std::size_t>(nparam), 7.0), plain_r(fast_r.size());
+        matrix_multiply_jtr(jac, resid, fast_r, ndata, nparam);
+        plain_jtr(jac, resid, plain_r, ndata, nparam);
+        for (int j = 0; j < nparam; ++j) {
+          for (int i = 0; i < nparam; ++i) {
+            ASSERT_EQ(bits(fast(j, i)), bits(plain(j, i))) << nparam << " x " << ndata << " at " << j << "," << i;
+          }
+          ASSERT_EQ(bits(fast_r[static_cast<std::size_t>(j)]), bits(plain_r[static_cast<std::size_t>(j)]))
+              << nparam << " x " << ndata << " at " << j;
+        }
+      }
+    }
+  }
+}
+
+// The sum of squared residuals four rows a step against one row at a time
+// (the residual, its square, the sum), weighted and not, on lengths around
+// the step, with values that lose bits in the sum, overflow or turn NaN.
+TEST(SumOfSquaredResiduals, BitForBitOneRowAtATime) {
+  std::mt19937_64 rng(4);
+  // Infinities and NaN rarely, so that most long sums stay finite.
+  auto draw = [&] {
+    switch (rng() % 1000) {
+      case 0: return -HUGE_VAL;
+      case 1: return std::nan("");
+      default: break;
+    }
+    switch (rng() % 10) {
+      case 0: return 0.0;
+      case 1: return 1e150;
+      case 2: return 1e-5;
+      default: return std::uniform_real_distribution<double>(-1e3, 1e3)(rng);
+    }
+  };
+  for (std::size_t rows : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 1004u, 1004u, 1004u, 1004u}) {
+    for (bool weighted : {false, true}) {
+      std::vector<double> x(rows), y(rows), f(rows), sqrtw(weighted ? rows : 0);
+      for (std::size_t i = 0; i < rows; ++i) {
+        y[i] = draw();
+        f[i] = draw();
+        if (weighted) sqrtw[i] = std::fabs(draw());
+      }
+      ModelFixture m("Y=P1", 1, 1, x, y);
+      FitData d = m.data();
+      d.sqrtw = sqrtw;
+      double plain = 0.0;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const double r = weighted ? sqrtw[i] * (y[i] - f[i]) : y[i] - f[i];
+        plain += r * r;
+      }
+      const double fast = sum_of_squared_residuals(d, f);
+      EXPECT_TRUE(bits(fast) == bits(plain) || (std::isnan(fast) && std::isnan(plain)))
+          << rows << " rows, weighted " << weighted << ": " << fast << " against " << plain;
+    }
+  }
 }
 
 }  // namespace
