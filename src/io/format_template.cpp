@@ -168,6 +168,9 @@ void append_exponent_part(std::string& out, int e, char letter) {
   out += decimal(mag, mag <= 99 ? 2 : 3);
 }
 
+// The sign a real field shows: a minus, negative zero's too.
+std::string_view sign_of(double v) { return std::signbit(v) ? std::string_view("-") : std::string_view(); }
+
 // A number text in w characters; a leading "0." may give up its zero to fit.
 // Appended to out, where a record is being written.
 void append_field(std::string& out, std::string_view sign, std::string_view body, int w) {
@@ -198,7 +201,7 @@ void append_fixed(std::string& out, double v, int w, int d) {
   std::array<char, 720> buf;
   char* end = fixed_digits(buf.data(), buf.data() + buf.size(), std::fabs(v), d);
   if (d == 0) *end++ = '.';
-  append_field(out, std::signbit(v) ? "-" : "",
+  append_field(out, sign_of(v),
                std::string_view(buf.data(), static_cast<std::size_t>(end - buf.data())), w);
 }
 
@@ -277,7 +280,7 @@ std::string format_exponent(double v, int w, int d, char letter) {
     body += g.digits;
     append_exponent_part(body, g.exponent + 1, letter);
   }
-  return fit_field(std::signbit(v) ? "-" : "", body, w);
+  return fit_field(sign_of(v), body, w);
 }
 
 std::string format_scientific(double v, int w, int d) {
@@ -296,7 +299,7 @@ std::string format_scientific(double v, int w, int d) {
     body.append(g.digits, 1);
     append_exponent_part(body, g.exponent, 'E');
   }
-  return fit_field(std::signbit(v) ? "-" : "", body, w);
+  return fit_field(sign_of(v), body, w);
 }
 
 std::string format_general(double v, int w, int d) {
