@@ -70,7 +70,9 @@ FigureOutcome FigureFolder::write_own(std::string_view source_name, std::string_
 FigureOutcome FigureFolder::write(std::string_view source_name, std::string_view svg) {
   const std::string stem = names_.take(source_name);
   const std::string path = (dir_ / (stem + ".svg")).string();
-  if (auto why = write_whole_file(dir_ / (stem + ".svg"), svg, new_mode_)) return {false, "the figure " + path + " " + *why};
+  if (auto why = write_whole_file(dir_ / (stem + ".svg"), svg, new_mode_)) {
+    return {false, "the figure " + path + " " + *why};
+  }
   if (stem == figure_stem(source_name)) return {true, {}};
   return {true,
           "its figure is " + path + ", as an earlier file's figure has the name " + figure_stem(source_name) + ".svg"};

@@ -254,7 +254,8 @@ std::optional<std::string> WholeFile::open_temporary() {
 #ifndef _WIN32
   struct stat existing {};
   // The file keeps its permission bits; a new one gets what any new file would.
-  mode_ = ::stat(final_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : new_mode_ ? *new_mode_ : new_file_mode();
+  const unsigned fresh = new_mode_ ? *new_mode_ : new_file_mode();
+  mode_ = ::stat(final_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : fresh;
 #endif
 #ifdef O_TMPFILE
   // No name until it is whole: nothing is left behind, whatever ends the run.

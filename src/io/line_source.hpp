@@ -101,7 +101,7 @@ class FileLines final : public LineSource {
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;  // nothing read since the top: a byte-order mark may come
-  bool whole_ = false;    // the buffer holds the whole file, from end_ on nothing
+  bool whole_ = false;    // the buffer holds the whole file: nothing is left to read
   std::size_t top_ = 0;   // where the first line begins in it
   bool any_bytes_ = false;
   int number_ = 0;        // lines handed out since the top

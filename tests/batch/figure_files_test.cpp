@@ -116,9 +116,9 @@ TEST(WriteWholeFile, ANewNameIsTakenDirectlyAndAnEntryThereIsKeptInMind) {
   fs::create_symlink(elsewhere.path() / "target.svg", dir.path() / "link.svg");
   fs::create_symlink(elsewhere.path() / "made.svg", dir.path() / "dangling.svg");
   struct Case {
-    std::string name;        // written in dir
-    fs::path lands;          // where the bytes are afterwards
-    unsigned mode;           // that file's mode
+    std::string name;  // written in dir
+    fs::path lands;    // where the bytes are afterwards
+    unsigned mode;     // that file's mode
   };
   // The mode handed in stands for the process's mask; 0604 is no mask's default.
   const std::vector<Case> cases{
