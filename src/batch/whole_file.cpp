@@ -130,13 +130,25 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Where nothing stands at path yet: an unnamed file, written whole, then
-// given the name, which a link never takes from an entry that is there.
-// A handful of system calls where the general way takes three times as
-// many, and the folder's lock once. Nullopt when the general way must do it
-// (an entry is there, or no unnamed files here); else what happened.
-std::optional<std::optional<std::string>> write_where_nothing_is(const fs::path& path, std::string_view bytes,
-                                                                 unsigned new_mode) {
+// The unnamed file of fd under a new name; false when the name cannot be had.
+bool link_descriptor(int fd, const fs::path& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+#ifdef AT_EMPTY_PATH
+  // Without /proc; this way wants a privilege on older kernels.
+  if (errno == ENOENT) return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+#endif
+  return false;
+}
+
+// An unnamed file, written whole, then given the name, which a link never
+// takes from an entry that is there; a regular file there gives way to it
+// by a rename, keeping its mode, as the general way would have it. A
+// handful of system calls where the general way takes twice as many.
+// Nullopt when the general way must do it (a link or something else is
+// there, or no unnamed files here); else what happened.
+std::optional<std::optional<std::string>> write_unnamed_first(const fs::path& path, std::string_view bytes,
+                                                              unsigned new_mode) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(new_mode));
   if (fd < 0) return std::nullopt;
@@ -145,19 +157,39 @@ std::optional<std::optional<std::string>> write_where_nothing_is(const fs::path&
     ::close(fd);
     return std::optional<std::string>("could not be written in full: " + reason(err));
   }
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  bool linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-#ifdef AT_EMPTY_PATH
-  // Without /proc; this way wants a privilege on older kernels.
-  if (!linked && errno == ENOENT) linked = ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
-#endif
-  if (::close(fd) != 0 && linked) {
-    // The name is new, so taking it away again loses nothing.
-    const int close_err = errno;
-    ::unlink(path.c_str());
-    return std::optional<std::string>("could not be written in full: " + reason(close_err));
+  const bool linked = link_descriptor(fd, path);
+  const int link_err = linked ? 0 : errno;
+  fs::path temp;
+  int slot = -1;
+  struct stat existing {};
+  if (link_err == EEXIST && ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::fchmod(fd, existing.st_mode & 07777) == 0) {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16 && temp.empty(); ++attempt) {
+      const fs::path candidate = temp_candidate(folder, rd);
+      if (link_descriptor(fd, candidate)) {
+        temp = candidate;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    if (!temp.empty()) slot = remember_temp(temp);
   }
-  if (linked) return std::optional<std::string>();
+  const int closed = ::close(fd);
+  const int close_err = errno;
+  if (linked || !temp.empty()) {
+    const fs::path& made = linked ? path : temp;
+    std::optional<std::string> why;
+    if (closed != 0) {
+      why = "could not be written in full: " + reason(close_err);
+    } else if (!linked && ::rename(temp.c_str(), path.c_str()) != 0) {
+      why = "could not be put in place: " + reason(errno);
+    }
+    // A name made here and now: taking it away again loses nothing.
+    if (why) ::unlink(made.c_str());
+    forget_temp(slot);
+    return why;
+  }
   return std::nullopt;
 }
 #endif
@@ -351,7 +383,7 @@ std::optional<std::string> WholeFile::commit() {
 std::optional<std::string> write_whole_file(const fs::path& path, std::string_view bytes,
                                             std::optional<unsigned> new_mode) {
 #if defined(O_TMPFILE) && !defined(_WIN32)
-  if (auto done = write_where_nothing_is(path, bytes, new_mode ? *new_mode : 0666)) return *done;
+  if (auto done = write_unnamed_first(path, bytes, new_mode ? *new_mode : 0666)) return *done;
 #endif
   WholeFile file(path, TempKind::Best, new_mode);
   if (auto why = file.open()) return why;

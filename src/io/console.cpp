@@ -25,7 +25,26 @@ std::string output_failure(int err) {
 
 }  // namespace
 
-StdConsole::StdConsole() { platform::prepare_standard_streams(); }
+namespace {
+// As much as standard output's own buffer takes at once.
+constexpr std::size_t kHeldBytes = 4096;
+}  // namespace
+
+StdConsole::StdConsole() {
+  platform::prepare_standard_streams();
+  held_.reserve(kHeldBytes);
+}
+
+// Whatever is still held goes out; a failure shows at the close of the
+// stream, as it would have from the stream's own buffer.
+StdConsole::~StdConsole() { hand_over(); }
+
+bool StdConsole::hand_over() {
+  if (held_.empty()) return true;
+  const bool ok = std::fwrite(held_.data(), 1, held_.size(), stdout) == held_.size();
+  held_.clear();
+  return ok;
+}
 
 // A screen that did not reach its reader must not end as a run that did.
 void StdConsole::check_output(bool ok) {
@@ -39,7 +58,7 @@ void StdConsole::check_output(bool ok) {
 std::optional<std::string> StdConsole::read_line() {
   // Prompts end without a line end: show them before waiting for the answer.
   errno = 0;
-  check_output(std::fflush(stdout) == 0);
+  check_output(hand_over() && std::fflush(stdout) == 0);
   // As std::getline reads a line: up to the line end, which is dropped, or
   // the end of input; nothing at all read is the end.
   std::string line;
@@ -54,11 +73,14 @@ std::optional<std::string> StdConsole::read_line() {
 }
 
 void StdConsole::write(std::string_view text) {
+  held_ += text;
+  if (held_.size() < kHeldBytes) return;
   errno = 0;
-  check_output(std::fwrite(text.data(), 1, text.size(), stdout) == text.size());
+  check_output(hand_over());
 }
 
 void StdConsole::error(std::string_view text) {
+  hand_over();
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
@@ -66,13 +88,14 @@ void StdConsole::error(std::string_view text) {
 
 void StdConsole::pause_seconds(int seconds) {
   errno = 0;
-  check_output(std::fflush(stdout) == 0);
+  check_output(hand_over() && std::fflush(stdout) == 0);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
 int StdConsole::finish(int status) {
   errno = 0;
-  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const bool handed = hand_over();
+  const bool flushed = std::fflush(stdout) == 0 && handed && !std::ferror(stdout);
   const int flush_err = errno;
   errno = 0;
   const bool closed = std::fclose(stdout) == 0;

@@ -26,9 +26,16 @@ class Console : public TextSink {
 
 // Standard input, output and error; pauses really wait. A write to
 // standard output that fails ends the run (RunStop with the system's reason).
+// What is written is held and handed to standard output in pieces: before
+// an answer is read, a pause, an error line and at the end, and whenever
+// a piece is full (a record a call to the C library cost more than the
+// record itself).
 class StdConsole final : public Console {
  public:
   StdConsole();
+  ~StdConsole() override;
+  StdConsole(const StdConsole&) = delete;
+  StdConsole& operator=(const StdConsole&) = delete;
   std::optional<std::string> read_line() override;
   void write(std::string_view text) override;
   void error(std::string_view text) override;
@@ -42,7 +49,10 @@ class StdConsole final : public Console {
 
  private:
   void check_output(bool ok);
+  // The held text to standard output; false when that write failed.
+  bool hand_over();
   bool output_failed_ = false;
+  std::string held_;
 };
 
 class MemoryConsole final : public Console {

@@ -117,12 +117,14 @@ class TypedInput {
 TEST(StdConsole, OutputAndErrorLinesKeepTheirOrder) {
   TempDir dir;
   CapturedStreams streams(dir.path() / "screen.txt");
-  StdConsole console;
-  console.write("Iter    1 SSR:");
-  console.error("first error\n");
-  console.write(" rest of the line\n");
-  console.error("second error\n");
-  console.write("last line\n");
+  {
+    StdConsole console;
+    console.write("Iter    1 SSR:");
+    console.error("first error\n");
+    console.write(" rest of the line\n");
+    console.error("second error\n");
+    console.write("last line\n");
+  }  // what the console still holds goes out as it ends
   streams.restore();
   EXPECT_EQ(read_file(dir.path() / "screen.txt"), "Iter    1 SSR:first error" + kEol + " rest of the line" + kEol +
                                                       "second error" + kEol + "last line" + kEol);

@@ -37,6 +37,7 @@ TEST(FileLines, GivesTheLinesOfTheWholeFileReaderAndFromTheTopAgain) {
                                "\xEF\xBB\xBF\n1\n",
                                "x\xEF\xBB\xBF\n",
                                std::string("nul\0byte\n", 9),
+                               std::string(65535, 'b') + "\n",  // one piece exactly
                                piece + "\r\n" + piece + piece + "\n" + piece};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.size());
@@ -46,6 +47,11 @@ TEST(FileLines, GivesTheLinesOfTheWholeFileReaderAndFromTheTopAgain) {
     ASSERT_TRUE(lines.is_open());
     const std::vector<std::string> expected = split_text_lines(text);
     EXPECT_EQ(all_lines(lines), expected);
+    lines.rewind();
+    EXPECT_EQ(all_lines(lines), expected);
+    // From the top again after a scan that stopped at its first line.
+    lines.rewind();
+    lines.next();
     lines.rewind();
     EXPECT_EQ(all_lines(lines), expected);
     EXPECT_EQ(lines.long_line(), 0);
