@@ -52,6 +52,10 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
   // branch for the four), before going on one by one. A NaN compares false
   // in either form and stops the wide steps as it stops the narrow ones.
   auto scan_down = [&](int l, int i, double t) {
+    // Most scans in rows in no order stop within a key or two.
+    for (const int stop = l - 4; l >= i && l > stop; --l) {
+      if (!(key(l) > t)) return l;
+    }
 #if defined(__SSE2__)
     const __m128d tt = _mm_set1_pd(t);
     while (l - 7 >= i) {
@@ -68,6 +72,9 @@ void dsort3(std::span<double> x1, std::span<double> y1, std::span<double> x2, st
     return l;
   };
   auto scan_up = [&](int k, int j, double t) {
+    for (const int stop = k + 4; k <= j && k < stop; ++k) {
+      if (!(key(k) < t)) return k;
+    }
 #if defined(__SSE2__)
     const __m128d tt = _mm_set1_pd(t);
     while (k + 7 <= j) {
