@@ -194,9 +194,9 @@ int run_batch(const BatchConfig& config, BatchStreams streams) {
   for (const std::string& op : config.operands) {
     if (!usage) usage = expansion.add(op);
   }
-  if (!usage) usage = expansion.add_listed(listed);
-  listed = std::vector<std::string>();
   const unsigned threads = config.jobs > 0 ? static_cast<unsigned>(config.jobs) : std::thread::hardware_concurrency();
+  if (!usage) usage = expansion.add_listed(listed, threads);
+  listed = std::vector<std::string>();
   PlateInput plates;
   if (!usage && !config.plates.reads.empty()) {
     plates = read_plates(config.plates, config.tables, threads);

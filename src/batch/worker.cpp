@@ -8,6 +8,7 @@
 #include <iterator>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "batch/profile.hpp"
 #include "batch/result_text.hpp"
@@ -162,8 +163,12 @@ Job JobList::operator[](std::size_t i) const {
 
 std::string_view JobList::figure_name(std::size_t i) const { return paths_[first_ + i]; }
 
-std::optional<std::string> OperandExpansion::add(const std::string& op) {
-  if (is_table_operand(op, tables_) && !(op != "-" && fs::is_directory(fs::path(op)))) {
+std::optional<std::string> OperandExpansion::add(const std::string& op, std::optional<bool> folder) {
+  const auto is_folder = [&] {
+    std::error_code ec;
+    return folder ? *folder : fs::is_directory(fs::path(op), ec);
+  };
+  if (is_table_operand(op, tables_) && !(op != "-" && is_folder())) {
     if (op == "-" && stdin_used_) {
       jobs_.add(file_job("-", "", "standard input was already read", {}, "-"));
       return std::nullopt;
@@ -187,8 +192,7 @@ std::optional<std::string> OperandExpansion::add(const std::string& op) {
     jobs_.add(std::move(j));
     return std::nullopt;
   }
-  std::error_code ec;
-  if (fs::is_directory(fs::path(op), ec)) {
+  if (is_folder()) {
     const FolderScan scan = scan_data_files(fs::path(op));
     const NameList& names = scan.names;
     // What the folder could not give is said, never passed over in silence.
@@ -249,9 +253,47 @@ std::optional<std::string> OperandExpansion::read_list(const std::string& list, 
   return std::nullopt;
 }
 
-std::optional<std::string> OperandExpansion::add_listed(const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    if (auto usage = add(name)) return usage;
+namespace {
+
+// Whether each name is a folder (-1 where it was not found out), looked up
+// in parts on several threads: one thread's status calls took a third of a
+// run's time over a list of 100,000 files.
+std::vector<signed char> folders_among(const std::vector<std::string>& names, unsigned threads) {
+  std::vector<signed char> folder(names.size(), -1);
+  constexpr std::size_t kWorthThreads = 2048;
+  if (threads < 2 || names.size() < kWorthThreads) return folder;
+  const std::size_t parts = std::min<std::size_t>(threads, names.size() / (kWorthThreads / 4));
+  // Each thread a run of names of its own, so no two write side by side.
+  const auto look = [&](std::size_t part) noexcept {
+    try {
+      const std::size_t end = names.size() * (part + 1) / parts;
+      for (std::size_t i = names.size() * part / parts; i < end; ++i) {
+        std::error_code ec;
+        folder[i] = fs::is_directory(fs::path(names[i]), ec) ? 1 : 0;
+      }
+    } catch (...) {
+      // Left at -1: the expansion looks the name up itself.
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    workers.reserve(parts);
+    for (std::size_t part = 1; part < parts; ++part) workers.emplace_back(look, part);
+  } catch (...) {
+    // Fewer threads than asked: the names they would have had stay unknown.
+  }
+  look(0);
+  for (std::thread& t : workers) t.join();
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::string> OperandExpansion::add_listed(const std::vector<std::string>& names, unsigned threads) {
+  const std::vector<signed char> folder = folders_among(names, threads);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<bool> known = folder[i] < 0 ? std::nullopt : std::optional<bool>(folder[i] == 1);
+    if (auto usage = add(names[i], known)) return usage;
   }
   return std::nullopt;
 }

@@ -65,15 +65,17 @@ inline constexpr std::size_t kLongestListedName = 4096;
 class OperandExpansion {
  public:
   OperandExpansion(std::istream& in, const TableConfig& tables) : in_(in), tables_(tables) {}
-  // The usage error when a table's columns cannot be found.
-  std::optional<std::string> add(const std::string& operand);
+  // The usage error when a table's columns cannot be found. folder: whether
+  // the operand is a folder, where that was looked up already.
+  std::optional<std::string> add(const std::string& operand, std::optional<bool> folder = std::nullopt);
   // The names of a --files-from list ("-": standard input), one an entry
   // ended by a line end (a CR before it dropped) or a NUL byte, empty ones
   // passed over; read as a stream. The reason when it cannot be read or a
   // name is longer than kLongestListedName.
   std::optional<std::string> read_list(const std::string& list, bool null_separated, std::vector<std::string>& names);
-  // Those names, each taken as an operand.
-  std::optional<std::string> add_listed(const std::vector<std::string>& names);
+  // Those names, each taken as an operand; a long list has its folders
+  // looked up on up to `threads` threads first.
+  std::optional<std::string> add_listed(const std::vector<std::string>& names, unsigned threads = 1);
   JobList& jobs() { return jobs_; }
 
  private:

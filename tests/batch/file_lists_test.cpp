@@ -167,6 +167,44 @@ TEST(BatchFilesFrom, ListedNamesAreTheOperandsInTheirOrder) {
   EXPECT_EQ(both.out, both_direct.out);
 }
 
+// A list long enough that its folders are looked up on several threads
+// gives the same run as its names typed one by one: folders (one named like
+// a data file) expand where they stand, missing names are refused where
+// they stand.
+TEST(BatchFilesFrom, ALongListKeepsItsFoldersAndMissingNamesInPlace) {
+  const SmallFolder folder;
+  const fs::path dir = folder.dir().path();
+  fs::create_directory(dir / "sub.dat");
+  fs::create_directory(dir / "more");
+  folder.dir().write("sub.dat/inner.dat", folder.dir().read("f01.dat"));
+  folder.dir().write("more/inner2.dat", folder.dir().read("f02.dat"));
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3000; ++i) {
+    if (i == 700) paths.push_back((dir / "sub.dat").string());
+    if (i == 1900) paths.push_back((dir / "nowhere.dat").string());
+    if (i == 2500) paths.push_back((dir / "more").string());
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d.dat", i % 11);
+    paths.push_back((dir / name).string());
+  }
+  std::string lines;
+  for (const std::string& p : paths) lines += p + "\n";
+  folder.dir().write("long.txt", lines);
+  std::vector<std::string> direct{"-q", "-j", "1", "-f", "csv", "--"};
+  direct.insert(direct.end(), paths.begin(), paths.end());
+  const BatchRunResult expected = run_batch_args(direct);
+  ASSERT_EQ(expected.status, 1) << expected.err.substr(0, 500);
+  ASSERT_NE(expected.out.find("inner.dat"), std::string::npos);
+  ASSERT_NE(expected.out.find("inner2.dat"), std::string::npos);
+  for (const char* jobs : {"1", "4", "15"}) {
+    const BatchRunResult r =
+        run_batch_args({"-q", "-j", jobs, "-f", "csv", "--files-from", (dir / "long.txt").string()});
+    EXPECT_EQ(r.status, expected.status) << jobs;
+    EXPECT_EQ(r.out, expected.out) << jobs;
+    EXPECT_EQ(r.err, expected.err) << jobs;
+  }
+}
+
 TEST(BatchFilesFrom, AListThatCannotBeReadAndStandardInputTwice) {
   TempDir dir;
   const std::string missing = (dir.path() / "none.txt").string();
