@@ -12,9 +12,12 @@
 
 #ifndef _WIN32
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #endif
 
 namespace orvelant {
@@ -24,16 +27,23 @@ namespace {
 struct Gathered {
   NameList names;
   NameList folded;  // each name's key, made once rather than per comparison
+  std::string key;  // the key being made, its room kept from name to name
 };
 
 // A name of the folder's regular files taken into the listing, or counted
 // when a line end keeps it out.
 void gather(std::string_view name, Gathered& g, FolderScan& scan) {
   if (name.size() < 4) return;
-  std::string key = lowercase(name);
+  std::string& key = g.key;
+  key.assign(name);
+  bool line_end = false;
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    line_end = line_end || c == '\r' || c == '\n';
+  }
   if (std::string_view(key).substr(key.size() - 4) != ".dat") return;
   // A name with a line end cannot stand on one line of the listing.
-  if (name.find_first_of("\r\n") != std::string_view::npos) {
+  if (line_end) {
     ++scan.names_with_line_ends;
     return;
   }
@@ -41,11 +51,54 @@ void gather(std::string_view name, Gathered& g, FolderScan& scan) {
   g.folded.push_back(key);
 }
 
+// The first eight bytes of a key as one number in their order (bytes
+// unsigned, a short key padded with zeros), so that most comparisons of a
+// sort are of two numbers.
+std::uint64_t key_prefix(std::string_view key) {
+  std::uint64_t p = 0;
+  for (std::size_t k = 0; k < 8; ++k) p = (p << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+  return p;
+}
+
 #ifndef _WIN32
-// The folder read by the system's own calls: the entry's type comes with its
-// name, so a large folder costs no path object and no status call per file
-// (only a link, or an entry of a type the file system does not say, is
-// looked up).
+// Whether the entry is a regular file: the type comes with the name, and
+// only a link, or an entry of a type the file system does not say, is
+// looked up.
+bool regular_entry(int dir, const char* name, unsigned char type) {
+  if (type == DT_REG) return true;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::fstatat(dir, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+#ifdef __linux__
+// The folder read by the system's own calls, many entries a call: a large
+// folder costs no path object and no status call per file.
+void read_folder(const std::filesystem::path& dir, Gathered& g, FolderScan& scan) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    scan.error = std::generic_category().message(errno);
+    return;
+  }
+  constexpr std::size_t kEntries = std::size_t{256} << 10;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kEntries);
+  for (;;) {
+    const ssize_t got = ::getdents64(fd, buffer.get(), kEntries);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      scan.error = std::generic_category().message(errno);
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
+      at += e->d_reclen;
+      if (regular_entry(fd, e->d_name, e->d_type)) gather(e->d_name, g, scan);
+    }
+  }
+  ::close(fd);
+}
+#else
 void read_folder(const std::filesystem::path& dir, Gathered& g, FolderScan& scan) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) {
@@ -59,15 +112,11 @@ void read_folder(const std::filesystem::path& dir, Gathered& g, FolderScan& scan
       if (errno != 0) scan.error = std::generic_category().message(errno);
       break;
     }
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      regular = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-    }
-    if (regular) gather(e->d_name, g, scan);
+    if (regular_entry(::dirfd(d), e->d_name, e->d_type)) gather(e->d_name, g, scan);
   }
   ::closedir(d);
 }
+#endif
 #else
 void read_folder(const std::filesystem::path& dir, Gathered& g, FolderScan& scan) {
   std::error_code ec;
@@ -98,17 +147,22 @@ FolderScan scan_data_files(const std::filesystem::path& dir) {
   read_folder(dir, g, scan);
   const NameList& names = g.names;
   const NameList& folded = g.folded;
-  std::vector<std::uint32_t> order(names.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const std::string_view fa = folded[a], fb = folded[b];
-    return fa != fb ? fa < fb : names[a] < names[b];
+  struct Entry {
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  std::vector<Entry> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = {key_prefix(folded[i]), static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const std::string_view fa = folded[a.index], fb = folded[b.index];
+    return fa != fb ? fa < fb : names[a.index] < names[b.index];
   });
   // The keys go before the sorted copy is made: at most two lists are held at once.
   const std::size_t bytes = names.bytes();
   g.folded = NameList();
   scan.names.reserve_more(order.size(), bytes);
-  for (std::uint32_t i : order) scan.names.push_back(names[i]);
+  for (const Entry& e : order) scan.names.push_back(names[e.index]);
   return scan;
 }
 

@@ -91,10 +91,19 @@ std::size_t FileLines::read_piece(std::size_t n) {
 
 bool FileLines::fill() {
   if (!is_open() || whole_) return false;
-  // Not cleared first: the read fills what is read of it.
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kPiece);
+  // Not cleared first: the read fills what is read of it. A file whose
+  // size is known is read whole into a buffer one byte longer (the byte
+  // shows it did not grow): a small file costs a small buffer, not a piece.
+  std::size_t piece = kPiece;
+#ifndef _WIN32
+  if (at_start_ && size_ < kPiece) piece = static_cast<std::size_t>(size_) + 1;
+#endif
+  if (piece > room_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(piece);
+    room_ = piece;
+  }
   pos_ = 0;
-  end_ = read_piece(kPiece);
+  end_ = read_piece(piece);
   any_bytes_ = any_bytes_ || end_ > 0;
   if (at_start_) {
     at_start_ = false;
@@ -105,7 +114,7 @@ bool FileLines::fill() {
 #ifdef _WIN32
     whole_ = !failed_ && end_ < kPiece && std::feof(file_.get());
 #else
-    whole_ = !failed_ && end_ < kPiece && end_ == size_;
+    whole_ = !failed_ && end_ < piece && end_ == size_;
 #endif
   }
   return pos_ < end_;

@@ -99,6 +99,7 @@ class FileLines final : public LineSource {
   bool short_of_memory_ = false;
   std::size_t longest_line_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t room_ = 0;  // the buffer's size
   std::size_t pos_ = 0, end_ = 0;
   bool at_start_ = true;  // nothing read since the top: a byte-order mark may come
   bool whole_ = false;    // the buffer holds the whole file: nothing is left to read

@@ -14,7 +14,12 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,43 @@ TEST(ListDataFiles, TakesRegularFilesAndLinksToThemWithNamesThatFitOnALine) {
   EXPECT_NE(r.out.find("  2  link.dat\n"), std::string::npos);
   EXPECT_NE(r.out.find("DATA FILE PATH NAME: "), std::string::npos);
   EXPECT_EQ(r.out.find("No data file was found"), std::string::npos);
+#endif
+}
+
+// The order is by name without regard to case, then by bytes; names that
+// share their first eight bytes or more, short ones, names that differ in
+// case only and bytes above 127 (which order after every ASCII byte).
+TEST(ListDataFiles, OrdersByNameWithoutRegardToCaseThenByBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "names that differ in case only share one file there";
+#else
+  const std::string letters[] = {"a", "A", "b", "B", "z", "Z", "0", "9", "_", "-", ".", "~", "\xc3\xa9", "\xff"};
+  const std::string stems[] = {"", "plate_2026_", "plate_2026_12_", "PLATE_2026_", "t000000", "T000000", "x"};
+  const std::string tails[] = {".dat", ".DAT", ".Dat"};
+  std::mt19937_64 rng(5);
+  std::set<std::string> names = {"a.dat", "A.dat", "a.DAT", ".dat", "_.dat", "ab.dat", "aB.dat", "ab.datx.dat"};
+  while (names.size() < 600) {
+    std::string name = stems[rng() % std::size(stems)];
+    for (std::size_t n = rng() % 6; n > 0; --n) name += letters[rng() % std::size(letters)];
+    names.insert(name + tails[rng() % std::size(tails)]);
+  }
+  TempDir dir;
+  for (const std::string& n : names) dir.write(n, "1\n");
+  const auto key = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::vector<std::string> expected(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+    const auto ka = key(a), kb = key(b);
+    if (ka != kb) return std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+      });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  });
+  EXPECT_EQ(list_data_files(dir.path()), expected);
 #endif
 }
 

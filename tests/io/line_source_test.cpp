@@ -59,6 +59,30 @@ TEST(FileLines, GivesTheLinesOfTheWholeFileReaderAndFromTheTopAgain) {
   }
 }
 
+#ifndef _WIN32
+// A file is sized when it is opened; one that grows or shrinks before it is
+// read is still read to its end, around the size of a piece of reading.
+TEST(FileLines, ReadsToTheEndOfAFileThatChangedSinceItWasOpened) {
+  const struct {
+    std::size_t before, after;
+  } cases[] = {{0, 5}, {3, 4}, {10, 4000}, {4000, 10}, {65535, 65537}, {65534, 65536}, {20, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
+    TempDir dir;
+    dir.write("t.dat", std::string(c.before, 'x'));
+    FileLines lines(dir.path() / "t.dat", kLongestLine);
+    ASSERT_TRUE(lines.is_open());
+    const std::string text = std::string(c.after / 2, 'a') + "\n" + std::string(c.after - c.after / 2, 'b');
+    dir.write("t.dat", text.substr(0, c.after));
+    const std::vector<std::string> expected = split_text_lines(text.substr(0, c.after));
+    EXPECT_EQ(all_lines(lines), expected);
+    lines.rewind();
+    EXPECT_EQ(all_lines(lines), expected);
+    EXPECT_FALSE(lines.failed());
+  }
+}
+#endif
+
 TEST(FileLines, StopsAtTheFirstLineLongerThanTheLimit) {
   struct Case {
     std::string text;
