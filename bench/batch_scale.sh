@@ -80,3 +80,23 @@ one=$(wall svg_run 1 "$scratch/f$n")
 many=$(wall svg_run "$jobs" "$scratch/f$n")
 echo "load $l-$(load): --svg, $n files: -j 1 $one s, -j $jobs $many s ($(ratio "$one" "$many")x)"
 echo "load $(load): 1004-row files, -j 1, 300 files: $(wall "$batch" -q -f csv -j 1 "$scratch/m300") s"
+
+# What the machine itself gives to JOBS busy cores: the same in-memory fit
+# (no files, no threads) in one process alone and in JOBS processes side by
+# side. JOBS times the ratio of the two is the most that any -j JOBS run can
+# gain here; on a virtual machine whose cores slow down when all are busy it
+# is well below JOBS.
+fit_bench=$build/bench/orvelant_bench
+if [ -x "$fit_bench" ]; then
+  fit_time() {
+    "$fit_bench" --benchmark_filter='^BM_FitTreated$' --benchmark_min_time=2 --benchmark_format=csv 2>/dev/null |
+      awk -F, '/^"BM_FitTreated"/{print $3}'
+  }
+  l=$(load)
+  alone=$(fit_time)
+  for ((k = 0; k < jobs; k++)); do fit_time >"$scratch/fit.$k" & done
+  wait
+  side=$(cat "$scratch"/fit.* | awk '{s += $1} END {printf "%.1f", s / NR}')
+  echo "load $l-$(load): one fit alone $alone us, mean of $jobs side by side $side us:" \
+    "at most $(echo "scale=4; $jobs * $alone / $side" | bc | xargs printf '%.2f')x from $jobs workers"
+fi
