@@ -49,7 +49,7 @@ LevenbergMarquardt::LevenbergMarquardt(const FitData& data, std::span<double> va
       mb_(mb),
       state_(state),
       observer_(observer),
-      solve_(solve ? std::move(solve) : ScaledSolve(solve_scaled)),
+      solve_(std::move(solve)),
       pwork_(static_cast<std::size_t>(data.nparam())),
       ptrial_(static_cast<std::size_t>(data.nparam())),
       held_(std::move(held)) {
@@ -82,7 +82,7 @@ std::optional<FitEnding> ending_of(PassOutcome outcome) {
 void LevenbergMarquardt::sensitivities() {
   FitState& st = state_;
   const int np = data_.nparam();
-  calculate_jacobian(data_, var_, st.jac);
+  calculate_jacobian(data_, var_, st.jac, jacobian_work_);
   for (int k = 0; k < np; ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double scale = params_[kk] == 0.0 ? 1.0 : std::fabs(params_[kk]);
@@ -130,7 +130,10 @@ void LevenbergMarquardt::damped_system() {
   }
 }
 
-bool LevenbergMarquardt::solve_damped() { return solve_(state_.jtj, state_.jtr, state_.dp, data_.nparam()); }
+bool LevenbergMarquardt::solve_damped() {
+  if (!solve_) return solve_scaled(state_.jtj, state_.jtr, state_.dp, data_.nparam(), work_);
+  return solve_(state_.jtj, state_.jtr, state_.dp, data_.nparam());
+}
 
 // The step taken from the current point and cut back into the box; the
 // residuals there in resid_trial and their sum of squares returned. The
@@ -187,8 +190,7 @@ PassOutcome LevenbergMarquardt::one_step(int iter) {
   accept(ssr_trial);
   observer_.pass(iter, ssr_now_, lambda_);
   for (std::size_t k = 0; k < state_.gscale.size(); ++k) {
-    state_.gscale[k] =
-        state_.jtjdiag[k] > 0 ? std::fabs(state_.jtr[k]) / std::sqrt(state_.jtjdiag[k]) : 0.0;
+    state_.gscale[k] = state_.jtjdiag[k] > 0 ? std::fabs(state_.jtr[k]) / std::sqrt(state_.jtjdiag[k]) : 0.0;
   }
   if (converged()) return PassOutcome::Converged;
   ssr_prev_ = ssr_now_;

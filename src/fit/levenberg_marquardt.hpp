@@ -12,6 +12,7 @@
 #include "fit/fit_observer.hpp"
 #include "fit/matrix.hpp"
 #include "fit/residuals_jacobian.hpp"
+#include "fit/scaled_solve.hpp"
 
 namespace orvelant {
 
@@ -97,7 +98,9 @@ class LevenbergMarquardt {
   const MaskBounds& mb_;
   FitState& state_;
   FitObserver& observer_;
-  ScaledSolve solve_;
+  ScaledSolve solve_;  // empty: solve_scaled in work_
+  SolveWork work_;
+  JacobianWork jacobian_work_;
   double lambda_ = fit_constants::kInitialLambda;
   double ssr_now_ = 0.0;
   double ssr_prev_ = 0.0;

@@ -23,6 +23,13 @@ class Matrix {
   const double* column(int j) const { return data_.data() + index(0, j); }
 
   void fill(double v) { data_.assign(data_.size(), v); }
+  // rows x cols, its room kept: what it held is left unspecified, for a
+  // caller that writes every element before it reads one.
+  void reshape(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    data_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+  }
 
  private:
   std::size_t index(int i, int j) const {

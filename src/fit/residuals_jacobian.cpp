@@ -13,7 +13,8 @@ namespace {
 
 std::span<const std::span<const double>> x_columns(const FitData& d, std::array<std::span<const double>, 3>& x) {
   x = d.columns();
-  return std::span<const std::span<const double>>(x.data(), static_cast<std::size_t>(std::clamp(d.model.nxvar(), 0, 3)));
+  return std::span<const std::span<const double>>(x.data(),
+                                                  static_cast<std::size_t>(std::clamp(d.model.nxvar(), 0, 3)));
 }
 
 using LocalParams = std::array<double, CompiledModel::kMaxOperands>;
@@ -64,16 +65,14 @@ bool depends_on(const GlobalLayout& g, int s, int k) {
 // The Jacobian of a fit of several data sets: a parameter's column is
 // nonzero only on the rows of the data sets that use it, and only those are
 // evaluated. The step is that of one data set's fit.
-void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) {
+void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac, JacobianWork& work) {
   const GlobalLayout& g = *d.layout;
-  std::vector<double> s(var.begin(), var.end());
+  std::vector<double>& s = work.params;
+  s.assign(var.begin(), var.end());
   std::array<std::span<const double>, 3> x;
   const auto columns = x_columns(d, x);
   const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
-  // Every row a difference reads is written first: no need to clear them.
-  const auto plus_rows = std::make_unique_for_overwrite<double[]>(rows);
-  const auto minus_rows = std::make_unique_for_overwrite<double[]>(rows);
-  const std::span<double> fplus(plus_rows.get(), rows), fminus(minus_rows.get(), rows);
+  const std::span<double> fplus = work.plus(rows), fminus = work.minus(rows);
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
@@ -93,7 +92,7 @@ void layout_jacobian(const FitData& d, std::span<const double> var, Matrix& jac)
   }
 }
 
-void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac);
+void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac, JacobianWork& work);
 
 }  // namespace
 
@@ -126,10 +125,15 @@ void calculate_residuals(const FitData& d, std::span<const double> var, std::spa
 }
 
 void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) {
+  JacobianWork work;
+  calculate_jacobian(d, var, jac, work);
+}
+
+void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac, JacobianWork& work) {
   if (d.layout) {
-    layout_jacobian(d, var, jac);
+    layout_jacobian(d, var, jac, work);
   } else {
-    plain_jacobian(d, var, jac);
+    plain_jacobian(d, var, jac, work);
   }
   if (d.weighted()) {
     for (int k = 0; k < d.nparam(); ++k) {
@@ -143,15 +147,13 @@ void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& j
 
 namespace {
 
-void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac) {
-  std::vector<double> s(var.begin(), var.end());
+void plain_jacobian(const FitData& d, std::span<const double> var, Matrix& jac, JacobianWork& work) {
+  std::vector<double>& s = work.params;
+  s.assign(var.begin(), var.end());
   std::array<std::span<const double>, 3> x;
   const auto columns = x_columns(d, x);
   const auto rows = static_cast<std::size_t>(std::max(d.ndata(), 0));
-  // Every row a difference reads is written first: no need to clear them.
-  const auto plus_rows = std::make_unique_for_overwrite<double[]>(rows);
-  const auto minus_rows = std::make_unique_for_overwrite<double[]>(rows);
-  const std::span<double> fplus(plus_rows.get(), rows), fminus(minus_rows.get(), rows);
+  const std::span<double> fplus = work.plus(rows), fminus = work.minus(rows);
   for (int k = 0; k < d.nparam(); ++k) {
     const auto kk = static_cast<std::size_t>(k);
     const double p = var[kk];
@@ -199,12 +201,12 @@ void column_dots(const double* a, const std::array<const double*, 4>& b, int n, 
       ((s[w] += ASecond ? c[w][l] * x : x * c[w][l]), ...);
     }
     ((out[w] = s[w]), ...);
-  }(std::make_index_sequence<W>{});
+  }
+  (std::make_index_sequence<W>{});
 }
 
 template <bool ASecond>
-void column_dots(int width, const double* a, const std::array<const double*, 4>& b, int n,
-                 std::array<double, 4>& out) {
+void column_dots(int width, const double* a, const std::array<const double*, 4>& b, int n, std::array<double, 4>& out) {
   switch (width) {
     case 1: column_dots<1, ASecond>(a, b, n, out); break;
     case 2: column_dots<2, ASecond>(a, b, n, out); break;

@@ -2,6 +2,7 @@
 // Residuals, the central-difference Jacobian and the normal equations.
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -43,6 +44,31 @@ void calculate_model_values(const FitData& d, std::span<const double> var, std::
 
 void calculate_residuals(const FitData& d, std::span<const double> var, std::span<double> resid);
 void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac);
+// What the Jacobian works in, kept from pass to pass so that a fit's passes
+// allocate nothing.
+class JacobianWork {
+ public:
+  std::vector<double> params;
+  // The model's rows at the parameter stepped up and down, `rows` each;
+  // never cleared, as every row a difference reads is written first.
+  std::span<double> plus(std::size_t rows) { return sized(plus_, rows); }
+  std::span<double> minus(std::size_t rows) { return sized(minus_, rows); }
+
+ private:
+  struct Rows {
+    std::unique_ptr<double[]> data;
+    std::size_t room = 0;
+  };
+  static std::span<double> sized(Rows& r, std::size_t rows) {
+    if (rows > r.room) {
+      r.data = std::make_unique_for_overwrite<double[]>(rows);
+      r.room = rows;
+    }
+    return {r.data.get(), rows};
+  }
+  Rows plus_, minus_;
+};
+void calculate_jacobian(const FitData& d, std::span<const double> var, Matrix& jac, JacobianWork& work);
 void matrix_multiply_jtj(const Matrix& jac, Matrix& jtj, int ndata, int nparam);
 void matrix_multiply_jtr(const Matrix& jac, std::span<const double> resid, std::span<double> jtr, int ndata,
                          int nparam);

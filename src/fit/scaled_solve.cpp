@@ -6,23 +6,35 @@
 namespace orvelant {
 
 bool solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> x, int n) {
+  SolveWork work;
+  return solve_scaled(a, g, x, n, work);
+}
+
+bool solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> x, int n, SolveWork& work) {
   const auto un = static_cast<std::size_t>(n);
   for (std::size_t i = 0; i < un; ++i) x[i] = 0.0;
-  std::vector<double> d(un);
+  std::vector<double>& d = work.d;
+  d.resize(un);
   for (int i = 0; i < n; ++i) {
     if (a(i, i) <= 0) return false;
     d[static_cast<std::size_t>(i)] = 1.0 / std::sqrt(a(i, i));
   }
-  Matrix s(n, n);
-  std::vector<double> c(un);
+  Matrix& s = work.scaled;
+  s.reshape(n, n);
+  std::vector<double>& c = work.c;
+  c.resize(un);
   for (int j = 0; j < n; ++j) {
     for (int i = 0; i < n; ++i) s(i, j) = (d[static_cast<std::size_t>(i)] * a(i, j)) * d[static_cast<std::size_t>(j)];
   }
   for (std::size_t j = 0; j < un; ++j) c[j] = d[j] * g[j];
-  std::vector<double> y(un);
+  std::vector<double>& y = work.y;
+  y.resize(un);
+  for (std::size_t i = 0; i < un; ++i) y[i] = c[i];
   int info = 0;
-  solve_system(s, c, n, y, info);
+  lu_factor(s, n, work.ipiv, info);
   if (info != 0) return false;
+  work.w.resize(un);
+  lu_solve(s, n, work.ipiv, y, work.w);
   for (std::size_t i = 0; i < un; ++i) x[i] = d[i] * y[i];
   return true;
 }
@@ -76,8 +88,12 @@ void lu_factor(Matrix& a, int n, std::vector<int>& ipiv, int& info) {
 }
 
 void lu_solve(const Matrix& lu, int n, const std::vector<int>& ipiv, std::span<double> b) {
+  std::vector<double> w(static_cast<std::size_t>(n));
+  lu_solve(lu, n, ipiv, b, w);
+}
+
+void lu_solve(const Matrix& lu, int n, const std::vector<int>& ipiv, std::span<double> b, std::span<double> w) {
   const auto un = static_cast<std::size_t>(n);
-  std::vector<double> w(un);
   for (std::size_t i = 0; i < un; ++i) w[i] = b[static_cast<std::size_t>(ipiv[i])];
   for (std::size_t i = 0; i < un; ++i) b[i] = w[i];
   for (int i = 1; i < n; ++i) {

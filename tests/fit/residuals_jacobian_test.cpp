@@ -129,6 +129,32 @@ TEST(CalculateJacobian, BlockColumnsAreTheRowCallDifferences) {
   EXPECT_EQ(f.out(), "");
 }
 
+// A fit keeps one work area for all its passes: a Jacobian made in it after
+// others of more rows, fewer rows and other parameters is the one made afresh.
+TEST(CalculateJacobian, AWorkAreaUsedBeforeGivesTheSameColumns) {
+  const std::vector<double> x1 = {0.5, 1, 2, 4, 8, 16, 32, 64};
+  const std::vector<double> y = {19, 33, 51, 66, 83, 92, 97, 99};
+  JacobianWork work;
+  const struct {
+    std::size_t rows;
+    std::vector<double> p;
+  } calls[] = {{8, {2, 80}}, {3, {0.5, 120}}, {8, {7, 60}}, {1, {0, 1}}, {6, {2, 80}}};
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.rows);
+    const std::vector<double> xs(x1.begin(), x1.begin() + static_cast<std::ptrdiff_t>(c.rows));
+    const std::vector<double> ys(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(c.rows));
+    ModelFixture f("Y=P2*X1/(X1+P1)", 2, 1, xs, ys);
+    const std::vector<double> var = f.var(c.p);
+    const int n = static_cast<int>(c.rows);
+    Matrix fresh(n, 2), reused(n, 2);
+    calculate_jacobian(f.data(), var, fresh);
+    calculate_jacobian(f.data(), var, reused, work);
+    for (int k = 0; k < 2; ++k) {
+      for (int i = 0; i < n; ++i) EXPECT_EQ(bits(reused(i, k)), bits(fresh(i, k))) << i << ", " << k;
+    }
+  }
+}
+
 TEST(CalculateJacobian, LinearModelGivesMinusX) {
   ModelFixture f("Y=P1*X1", 1, 1, {2, 3, -5}, {0, 0, 0});
   const std::vector<double> var = f.var({0.7});

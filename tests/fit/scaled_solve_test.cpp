@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 namespace orvelant {
@@ -52,6 +54,32 @@ TEST(SolveScaled, GeneralSystem) {
   EXPECT_TRUE(solve_scaled(a, std::vector<double>{8, 7}, x, 2));
   EXPECT_NEAR(x[0], 1.25, 1e-15);
   EXPECT_NEAR(x[1], 1.5, 1e-15);
+}
+
+// One work area for every pass of a fit: after solves of other sizes, and
+// after one that was refused, a solve gives the fresh solve's bits.
+TEST(SolveScaled, AWorkAreaUsedBeforeGivesTheSameSolution) {
+  const struct {
+    int n;
+    std::vector<double> a, g;
+  } calls[] = {
+      {3, {4, 1, 0.5, 1, 3, 0.25, 0.5, 0.25, 2}, {1, 2, 3}},
+      {2, {4, 1, 1, 0}, {2, 3}},  // refused: a zero diagonal
+      {1, {7}, {3}},
+      {4, {5, 1, 0, 2, 1, 6, 1, 0, 0, 1, 7, 1, 2, 0, 1, 8}, {1, -1, 2, 0.5}},
+      {2, {1e-3, 2e-4, 2e-4, 3e5}, {1, 1}},
+      {3, {4, 1, 0.5, 1, 3, 0.25, 0.5, 0.25, 2}, {3, 2, 1}},
+  };
+  SolveWork work;
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.n);
+    const Matrix a = matrix(c.n, c.a);
+    std::vector<double> fresh(static_cast<std::size_t>(c.n), 42.0), reused(fresh);
+    const bool solved = solve_scaled(a, c.g, fresh, c.n);
+    EXPECT_EQ(solve_scaled(a, c.g, reused, c.n, work), solved);
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(reused[i]), std::bit_cast<std::uint64_t>(fresh[i])) << i;
+  }
 }
 
 TEST(LuFactor, PivotingAndSingularity) {

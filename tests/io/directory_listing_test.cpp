@@ -76,15 +76,15 @@ TEST(ListDataFiles, OrdersByNameWithoutRegardToCaseThenByBytes) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
-  std::vector<std::string> expected(names.begin(), names.end());
-  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
-    const auto ka = key(a), kb = key(b);
-    if (ka != kb) return std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-      });
+  const auto bytes_before = [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
       return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
+  };
+  std::vector<std::string> expected(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+    const auto ka = key(a), kb = key(b);
+    return ka != kb ? bytes_before(ka, kb) : bytes_before(a, b);
   });
   EXPECT_EQ(list_data_files(dir.path()), expected);
 #endif
