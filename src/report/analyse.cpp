@@ -92,7 +92,7 @@ std::variant<PreparedEquation, ParenthesesError> prepared_definition(const Model
 
 ReadyModels::ReadyModels() {
   for (int m = 1; m <= kMaxModelNumber; ++m) {
-    const ModelDefinition model = model_definition(m);
+    ModelDefinition model = model_definition(m);
     auto prepared = prepared_definition(model);
     auto* equation = std::get_if<PreparedEquation>(&prepared);
     HeardWarnings heard;
@@ -102,7 +102,7 @@ ReadyModels::ReadyModels() {
     if (built == nullptr || heard.heard) {
       models_.emplace_back();
     } else {
-      models_.emplace_back(ReadyModel{std::move(*equation), std::move(*built)});
+      models_.emplace_back(ReadyModel{std::move(model), std::move(*equation), std::move(*built)});
     }
   }
 }
@@ -115,8 +115,11 @@ const ReadyModel* ReadyModels::find(int modelno) const {
 
 std::optional<Refusal> analyse_record(RunRecord& rec, const MaskBounds& mb, AnalysisObserver& observer,
                                       FileFit& result, const ReadyModels* ready) {
-  return analyse_definition(rec, model_definition(rec.modelno), mb, observer, result,
-                            ready ? ready->find(rec.modelno) : nullptr);
+  // A ready model's definition is made once with it, not again per file.
+  if (const ReadyModel* r = ready ? ready->find(rec.modelno) : nullptr) {
+    return analyse_definition(rec, r->definition, mb, observer, result, r);
+  }
+  return analyse_definition(rec, model_definition(rec.modelno), mb, observer, result, nullptr);
 }
 
 std::optional<Refusal> analyse_definition(RunRecord& rec, const ModelDefinition& model, const MaskBounds& mb,

@@ -75,6 +75,7 @@ struct FileReport {
 // A catalogue model's equation prepared and compiled, for every file fitted
 // with it.
 struct ReadyModel {
+  ModelDefinition definition;
   PreparedEquation prepared;
   CompiledModel compiled;
 };
