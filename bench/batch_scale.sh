@@ -93,10 +93,11 @@ if [ -x "$fit_bench" ]; then
       awk -F, '/^"BM_FitTreated"/{print $3}'
   }
   l=$(load)
-  alone=$(fit_time)
+  # A core alone is fast or slow from minute to minute: its best of three.
+  alone=$(for k in 1 2 3; do fit_time; done | sort -g | head -1)
   for ((k = 0; k < jobs; k++)); do fit_time >"$scratch/fit.$k" & done
   wait
   side=$(cat "$scratch"/fit.* | awk '{s += $1} END {printf "%.1f", s / NR}')
-  echo "load $l-$(load): one fit alone $alone us, mean of $jobs side by side $side us:" \
+  echo "load $l-$(load): one fit alone (best of 3) $alone us, mean of $jobs side by side $side us:" \
     "at most $(echo "scale=4; $jobs * $alone / $side" | bc | xargs printf '%.2f')x from $jobs workers"
 fi
