@@ -16,16 +16,18 @@
 #include <vector>
 
 #include "batch_support.hpp"
+#include "support/test_support.hpp"
 
 namespace orvelant::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of this test process's own, removed when it ends: tests that run
+// side by side never write each other's files.
 fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / "orvelant-rate-law-tests";
-  fs::create_directories(dir);
-  return dir / name;
+  static const TempDir dir;
+  return dir.path() / name;
 }
 
 // A table headed x_head and v of the rows, at 17 digits.

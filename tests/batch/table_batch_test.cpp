@@ -21,10 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of this test process's own, removed when it ends: tests that run
+// side by side never write each other's files.
 fs::path scratch(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / "orvelant-table-tests";
-  fs::create_directories(dir);
-  return dir / name;
+  static const TempDir dir;
+  return dir.path() / name;
 }
 
 void write(const fs::path& p, const std::string& text) {

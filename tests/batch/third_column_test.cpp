@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch_support.hpp"
+#include "support/test_support.hpp"
 
 namespace orvelant::testing {
 namespace {
@@ -25,9 +26,10 @@ double cell(const std::vector<std::vector<std::string>>& csv, const std::string&
 // engine groups a/b*c to the right); the columns are
 // given out of order so that X3 is found by its header, not its place.
 std::string enzyme_table() {
-  const fs::path dir = fs::temp_directory_path() / "orvelant-third-column-tests";
-  fs::create_directories(dir);
-  const fs::path p = dir / "enzyme.csv";
+  // A folder of this test process's own, removed when it ends: the tests
+  // run side by side, and one would read the table while another rewrote it.
+  static const TempDir dir;
+  const fs::path p = dir.path() / "enzyme.csv";
   std::ofstream out(p, std::ios::binary);
   const std::vector<double> s{0.5, 1, 2, 4, 8, 16};
   const std::vector<double> i{0, 2, 6};
