@@ -29,21 +29,24 @@ bool solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> 
   for (std::size_t j = 0; j < un; ++j) c[j] = d[j] * g[j];
   std::vector<double>& y = work.y;
   y.resize(un);
-  for (std::size_t i = 0; i < un; ++i) y[i] = c[i];
   int info = 0;
-  lu_factor(s, n, work.ipiv, info);
+  solve_system(s, c, n, y, info, work);
   if (info != 0) return false;
-  work.w.resize(un);
-  lu_solve(s, n, work.ipiv, y, work.w);
   for (std::size_t i = 0; i < un; ++i) x[i] = d[i] * y[i];
   return true;
 }
 
 void solve_system(Matrix& a, std::span<const double> b, int n, std::span<double> x, int& info) {
+  SolveWork work;
+  solve_system(a, b, n, x, info, work);
+}
+
+void solve_system(Matrix& a, std::span<const double> b, int n, std::span<double> x, int& info, SolveWork& work) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) x[i] = b[i];
-  std::vector<int> ipiv;
-  lu_factor(a, n, ipiv, info);
-  if (info == 0) lu_solve(a, n, ipiv, x);
+  lu_factor(a, n, work.ipiv, info);
+  if (info != 0) return;
+  work.w.resize(static_cast<std::size_t>(n));
+  lu_solve(a, n, work.ipiv, x, work.w);
 }
 
 void lu_factor(Matrix& a, int n, std::vector<int>& ipiv, int& info) {

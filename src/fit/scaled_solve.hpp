@@ -23,6 +23,8 @@ bool solve_scaled(const Matrix& a, std::span<const double> g, std::span<double> 
 
 // x = b, A factored in place, then solved in x when info = 0.
 void solve_system(Matrix& a, std::span<const double> b, int n, std::span<double> x, int& info);
+// The same with its pivots and row copy in work's.
+void solve_system(Matrix& a, std::span<const double> b, int n, std::span<double> x, int& info, SolveWork& work);
 
 // LU with partial pivoting; info = k when pivot k is within n*eps*max|A|.
 // ipiv is 0-based: row i of the factors is row ipiv[i] of A.

@@ -35,15 +35,11 @@ struct Gathered {
 void gather(std::string_view name, Gathered& g, FolderScan& scan) {
   if (name.size() < 4) return;
   std::string& key = g.key;
-  key.assign(name);
-  bool line_end = false;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    line_end = line_end || c == '\r' || c == '\n';
-  }
+  lowercase_into(name, key);
   if (std::string_view(key).substr(key.size() - 4) != ".dat") return;
-  // A name with a line end cannot stand on one line of the listing.
-  if (line_end) {
+  // A name with a line end cannot stand on one line of the listing (a
+  // plain loop: find_first_of looks each byte up in the set by memchr).
+  if (std::any_of(name.begin(), name.end(), [](char c) { return c == '\r' || c == '\n'; })) {
     ++scan.names_with_line_ends;
     return;
   }

@@ -57,11 +57,16 @@ std::string uppercase(std::string_view text) {
 }
 
 std::string lowercase(std::string_view text) {
-  std::string out(text);
+  std::string out;
+  lowercase_into(text, out);
+  return out;
+}
+
+void lowercase_into(std::string_view text, std::string& out) {
+  out.assign(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return out;
 }
 
 bool ch_is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }

@@ -37,6 +37,8 @@ std::string uppercase(std::string_view text);
 
 // "A" to "Z" to lower case, everything else unchanged (whatever the locale).
 std::string lowercase(std::string_view text);
+// The same into out, whose room is kept from call to call.
+void lowercase_into(std::string_view text, std::string& out);
 
 // A text as a message shows it whole: CR, LF, tab and the other control
 // characters as escapes, so that no name can forge a line of its own.
